@@ -1,0 +1,296 @@
+#include "app/console/console.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t SEUIL_VIDAGE = 1 << 15;
+
+bool estBlanc(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool estChiffre(int c) { return c >= '0' && c <= '9'; }
+bool estSigne(int c) { return c == '+' || c == '-'; }
+int minuscule(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- streams
+
+static_assert(sizeof(termios) <= 128, "termios must fit the saved settings");
+
+EntreeFd::EntreeFd(int fd) : fd_(fd) {}
+
+EntreeFd::~EntreeFd() { masquerEcho(false); }
+
+std::size_t EntreeFd::lire(char* tampon, std::size_t taille) {
+  while (true) {
+    ssize_t n = ::read(fd_, tampon, taille);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+bool EntreeFd::estTerminal() const { return ::isatty(fd_) == 1; }
+
+void EntreeFd::masquerEcho(bool masquer) {
+  auto* sauves = reinterpret_cast<termios*>(reglages_.data());
+  if (masquer && !echoMasque_) {
+    if (::tcgetattr(fd_, sauves) != 0) return;
+    termios sansEcho = *sauves;
+    sansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    if (::tcsetattr(fd_, TCSANOW, &sansEcho) == 0) echoMasque_ = true;
+  } else if (!masquer && echoMasque_) {
+    ::tcsetattr(fd_, TCSANOW, sauves);
+    echoMasque_ = false;
+  }
+}
+
+void SortieFd::ecrire(std::string_view texte) {
+  while (!texte.empty()) {
+    ssize_t n = ::write(fd_, texte.data(), texte.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report it
+    }
+    texte.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// ---------------------------------------------------------------- output
+
+Console::Console(Entree& entree, Sortie& sortie, Sortie& erreur)
+    : entree_(entree), sortie_(sortie), erreur_(erreur) {
+  enAttente_.reserve(SEUIL_VIDAGE * 2);
+  jeton_.reserve(64);
+}
+
+Console::~Console() { vider(); }
+
+void Console::ecrire(Flux flux, std::string_view texte) {
+  if (flux != fluxEnAttente_) {
+    vider();
+    fluxEnAttente_ = flux;
+  }
+  enAttente_.append(texte);
+  if (enAttente_.size() >= SEUIL_VIDAGE) vider();
+}
+
+void Console::vider() {
+  if (enAttente_.empty()) return;
+  (fluxEnAttente_ == Flux::Sortie ? sortie_ : erreur_).ecrire(enAttente_);
+  enAttente_.clear();
+}
+
+void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
+  char ligne[512];
+  va_list copie;
+  va_copy(copie, args);
+  int n = std::vsnprintf(ligne, sizeof ligne, format, args);
+  if (n < 0) {
+    va_end(copie);
+    return;
+  }
+  if (static_cast<std::size_t>(n) < sizeof ligne) {
+    ecrire(flux, std::string_view(ligne, static_cast<std::size_t>(n)));
+  } else {
+    std::string long_(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(long_.data(), long_.size(), format, copie);
+    long_.pop_back();
+    ecrire(flux, long_);
+  }
+  va_end(copie);
+}
+
+void Console::imprimer(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ecrireFormat(Flux::Sortie, format, args);
+  va_end(args);
+}
+
+void Console::imprimerErreur(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ecrireFormat(Flux::Erreur, format, args);
+  va_end(args);
+}
+
+void Console::signalerErreurSysteme(const char* texte, int erreur) {
+  imprimerErreur("%s: %s\n", texte, std::strerror(erreur));
+}
+
+// ---------------------------------------------------------------- input
+
+bool Console::remplir() {
+  if (finAtteinte_) return false;
+  if (debut_ > 0) {
+    std::memmove(tampon_.data(), tampon_.data() + debut_, fin_ - debut_);
+    fin_ -= debut_;
+    debut_ = 0;
+  }
+  // The program may block here: everything printed must be visible first.
+  vider();
+  std::size_t n = entree_.lire(tampon_.data() + fin_, tampon_.size() - fin_);
+  if (n == 0) {
+    finAtteinte_ = true;
+    return false;
+  }
+  fin_ += n;
+  return true;
+}
+
+int Console::voir(std::size_t decalage) {
+  while (fin_ - debut_ <= decalage) {
+    if (!remplir()) return -1;
+  }
+  return static_cast<unsigned char>(tampon_[debut_ + decalage]);
+}
+
+void Console::sauterBlancs() {
+  while (estBlanc(voir(0))) avancer(1);
+  if (voir(0) < 0) throw FinDeSaisie{};
+}
+
+void Console::purgerLigne() {
+  while (true) {
+    int c = voir(0);
+    if (c < 0) throw FinDeSaisie{};
+    avancer(1);
+    if (c == '\n') return;
+  }
+}
+
+bool Console::lireEntier(int& valeur) {
+  sauterBlancs();
+  std::size_t k = estSigne(voir(0)) ? 1 : 0;
+  if (!estChiffre(voir(k))) {
+    if (voir(k) < 0) throw FinDeSaisie{};  // a lone sign, then the end
+    return false;
+  }
+  const bool negatif = k == 1 && voir(0) == '-';
+  avancer(k);
+  // Accumulate as a negative number, which also holds INT_MIN; saturate.
+  constexpr int MIN = std::numeric_limits<int>::min();
+  int acc = 0;
+  bool sature = false;
+  while (estChiffre(voir(0))) {
+    int chiffre = voir(0) - '0';
+    avancer(1);
+    if (sature) continue;
+    if (acc < (MIN + chiffre) / 10) {
+      sature = true;
+    } else {
+      acc = acc * 10 - chiffre;
+    }
+  }
+  if (negatif) {
+    valeur = sature ? MIN : acc;
+  } else {
+    valeur = (sature || acc == MIN) ? std::numeric_limits<int>::max() : -acc;
+  }
+  return true;
+}
+
+bool Console::lireJetonReel() {
+  sauterBlancs();
+  jeton_.clear();
+  std::size_t k = estSigne(voir(0)) ? 1 : 0;
+  const int c = voir(k);
+  if (estChiffre(c) || (c == '.' && estChiffre(voir(k + 1)))) {
+    for (std::size_t i = 0; i < k; ++i) jeton_.push_back(static_cast<char>(voir(i)));
+    avancer(k);
+    while (estChiffre(voir(0))) {
+      jeton_.push_back(static_cast<char>(voir(0)));
+      avancer(1);
+    }
+    if (voir(0) == '.') {
+      jeton_.push_back('.');
+      avancer(1);
+      while (estChiffre(voir(0))) {
+        jeton_.push_back(static_cast<char>(voir(0)));
+        avancer(1);
+      }
+    }
+    if (voir(0) == 'e' || voir(0) == 'E') {
+      std::size_t j = estSigne(voir(1)) ? 2 : 1;
+      if (estChiffre(voir(j))) {
+        for (std::size_t i = 0; i < j; ++i) jeton_.push_back(static_cast<char>(voir(i)));
+        avancer(j);
+        while (estChiffre(voir(0))) {
+          jeton_.push_back(static_cast<char>(voir(0)));
+          avancer(1);
+        }
+      }
+    }
+    return true;
+  }
+  if (c == '.') {
+    if (voir(k + 1) < 0) throw FinDeSaisie{};
+    return false;
+  }
+  // inf, infinity, nan, in any case.
+  const std::string_view mot = (minuscule(c) == 'n') ? "nan" : "infinity";
+  std::size_t m = 0;
+  while (m < mot.size() && minuscule(voir(k + m)) == mot[m]) ++m;
+  std::size_t pris = 0;
+  if (m == mot.size()) {
+    pris = m;
+  } else if (mot.size() == 8 && m >= 3) {
+    pris = 3;
+  } else {
+    if (voir(k + m) < 0) throw FinDeSaisie{};  // a partial word, then the end
+    return false;
+  }
+  for (std::size_t i = 0; i < k + pris; ++i) jeton_.push_back(static_cast<char>(voir(i)));
+  avancer(k + pris);
+  return true;
+}
+
+bool Console::lireReel(float& valeur) {
+  if (!lireJetonReel()) return false;
+  valeur = std::strtof(jeton_.c_str(), nullptr);
+  return true;
+}
+
+bool Console::lireDouble(double& valeur) {
+  if (!lireJetonReel()) return false;
+  valeur = std::strtod(jeton_.c_str(), nullptr);
+  return true;
+}
+
+void Console::lireMot(std::string& mot) {
+  sauterBlancs();
+  mot.clear();
+  while (true) {
+    int c = voir(0);
+    if (c < 0 || estBlanc(c)) return;
+    mot.push_back(static_cast<char>(c));
+    avancer(1);
+  }
+}
+
+void Console::lireMotSecret(std::string& mot) {
+  if (!entree_.estTerminal()) {
+    lireMot(mot);
+    return;
+  }
+  // Echo comes back even when the input ends inside the read.
+  struct Masque {
+    Entree& entree;
+    explicit Masque(Entree& e) : entree(e) { entree.masquerEcho(true); }
+    ~Masque() { entree.masquerEcho(false); }
+  };
+  {
+    Masque masque(entree_);
+    lireMot(mot);
+  }
+  ecrire("\n");
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The console: every byte the program reads from the user or prints goes
+// through one Console, so a whole dialogue can be driven in memory by a test
+// while the real program uses standard input, output and error.
+
+#include <array>
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Where the console reads from. lire() returns 0 only at the end of input.
+class Entree {
+ public:
+  virtual ~Entree() = default;
+  virtual std::size_t lire(char* tampon, std::size_t taille) = 0;
+  // Only a terminal can hide what is typed; other inputs ignore this.
+  virtual bool estTerminal() const { return false; }
+  virtual void masquerEcho(bool /*masquer*/) {}
+};
+
+// Where the console writes to.
+class Sortie {
+ public:
+  virtual ~Sortie() = default;
+  virtual void ecrire(std::string_view texte) = 0;
+};
+
+// Standard input, output and error of the process (file descriptors).
+class EntreeFd final : public Entree {
+ public:
+  explicit EntreeFd(int fd);
+  ~EntreeFd() override;
+  std::size_t lire(char* tampon, std::size_t taille) override;
+  bool estTerminal() const override;
+  void masquerEcho(bool masquer) override;
+
+ private:
+  int fd_;
+  bool echoMasque_ = false;
+  alignas(8) std::array<unsigned char, 128> reglages_{};  // the saved termios
+};
+
+class SortieFd final : public Sortie {
+ public:
+  explicit SortieFd(int fd) : fd_(fd) {}
+  void ecrire(std::string_view texte) override;
+
+ private:
+  int fd_;
+};
+
+enum class Flux { Sortie, Erreur };
+
+// Thrown when standard input ends at a read or a discard; the program then
+// stops without saving anything.
+struct FinDeSaisie {};
+
+// How a validated read answers a rejected value: the message (on its stream),
+// the discard of the rest of the line (before or after the message), then the
+// prompt again when `relance` is not empty (on standard output).
+// `purgerApres` discards the rest of the line after an accepted value.
+struct Lecture {
+  std::string_view message;
+  Flux flux = Flux::Sortie;
+  bool purgerAvant = false;
+  std::string_view relance = {};
+  bool purgerApres = false;
+};
+
+class Console {
+ public:
+  Console(Entree& entree, Sortie& sortie, Sortie& erreur);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Output. Everything is buffered; switching streams and waiting for input
+  // flush what is pending, so the bytes appear in the order printed.
+  void ecrire(std::string_view texte) { ecrire(Flux::Sortie, texte); }
+  void ecrireErreur(std::string_view texte) { ecrire(Flux::Erreur, texte); }
+  void ecrire(Flux flux, std::string_view texte);
+  void imprimer(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void imprimerErreur(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // What perror prints: "<texte>: <description of erreur>\n" on standard error.
+  void signalerErreurSysteme(const char* texte, int erreur);
+  void vider();
+
+  // Conversions, as "%d", "%f", "%lf" and "%s" read them. Each first skips
+  // white space (newlines included). They return false when the next
+  // character cannot start a value, which is then left in the input, and
+  // throw FinDeSaisie when the input ends before a value.
+  bool lireEntier(int& valeur);
+  bool lireReel(float& valeur);
+  bool lireDouble(double& valeur);
+  void lireMot(std::string& mot);
+  // A word typed without echo when the input is a terminal.
+  void lireMotSecret(std::string& mot);
+  // Drops everything up to and including the next newline.
+  void purgerLigne();
+
+  // The validated read: reads until a value converts and meets the bound.
+  template <class T, class Borne>
+  void lireValide(T& valeur, Borne borne, const Lecture& lecture) {
+    while (true) {
+      if (convertir(valeur) && borne(valeur)) {
+        if (lecture.purgerApres) purgerLigne();
+        return;
+      }
+      if (lecture.purgerAvant) purgerLigne();
+      ecrire(lecture.flux, lecture.message);
+      if (!lecture.purgerAvant) purgerLigne();
+      if (!lecture.relance.empty()) ecrire(lecture.relance);
+    }
+  }
+
+ private:
+  bool convertir(int& v) { return lireEntier(v); }
+  bool convertir(float& v) { return lireReel(v); }
+  bool convertir(double& v) { return lireDouble(v); }
+
+  // The character `decalage` places ahead, or -1 past the end of input.
+  int voir(std::size_t decalage);
+  void avancer(std::size_t n) { debut_ += n; }
+  bool remplir();
+  void sauterBlancs();
+  // Takes a decimal number's text into jeton_; false when none starts here.
+  bool lireJetonReel();
+  void ecrireFormat(Flux flux, const char* format, va_list args);
+
+  Entree& entree_;
+  Sortie& sortie_;
+  Sortie& erreur_;
+
+  std::string enAttente_;
+  Flux fluxEnAttente_ = Flux::Sortie;
+
+  std::array<char, 1 << 16> tampon_{};
+  std::size_t debut_ = 0;
+  std::size_t fin_ = 0;
+  bool finAtteinte_ = false;
+  std::string jeton_;
+};

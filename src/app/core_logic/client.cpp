@@ -1,0 +1,50 @@
+#include "app/core_logic/client.h"
+
+#include <algorithm>
+
+#include "app/console/console.h"
+
+namespace {
+
+int chercher(int valeur, const ColonneEntiers& colonne, int nbLignes) {
+  const int n = std::min(nbLignes, TAILLE_MAX);
+  for (int i = 0; i < n; ++i) {
+    if (colonne[i] == valeur) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int trouver_index_article(int reference, const ColonneEntiers& colonne, int nbLignes) {
+  return chercher(reference, colonne, nbLignes);
+}
+
+int trouver_index_client(int numero, const ColonneEntiers& colonne, int nbLignes) {
+  return chercher(numero, colonne, nbLignes);
+}
+
+void verifInt(Console& console, int& valeur) {
+  console.lireValide(
+      valeur, [](int v) { return v >= 0; },
+      {.message = "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ",
+       .flux = Flux::Erreur,
+       .purgerApres = true});
+}
+
+void verifFloat(Console& console, float& valeur) {
+  console.lireValide(
+      valeur, [](float v) { return v >= 0.0f; },
+      {.message = "\033[31mERREUR : Veuillez entrer une valeur valide (valeur positive) :\033[0m ",
+       .flux = Flux::Erreur});
+}
+
+// ---------------------------------------------------------------- customer file
+// (to be written)
+
+int charger_clients(Console&, TableClients& clients, int) {
+  clients.nbClients = 0;
+  return 0;
+}
+
+int sauvegarde_clients(Console&, const TableClients&) { return 0; }

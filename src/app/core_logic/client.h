@@ -1,0 +1,38 @@
+#pragma once
+// Customer data: the customer file, the look-ups, the removal of a cart line
+// and the two numeric readers of the customer screens.
+
+#include "app/core_logic/tables.h"
+
+class Console;
+
+inline constexpr double SANS_BUDGET = -1.0;
+inline constexpr double TAUX_CAGNOTTE = 0.1;
+
+// The cart of one visit.
+struct Panier {
+  ColonneEntiers reference{};
+  ColonneEntiers quantite{};
+  int nbLignes = 0;
+};
+
+// What the customer stated at the start of the visit.
+struct SessionClient {
+  int numeroClient = 0;
+  double budget = SANS_BUDGET;
+  float volumeVehicule = 0.0f;  // litres
+  float chargeMax = 0.0f;       // kg
+};
+
+// First row among the first `nbLignes` whose key equals the value, or -1.
+int trouver_index_article(int reference, const ColonneEntiers& colonne, int nbLignes);
+int trouver_index_client(int numero, const ColonneEntiers& colonne, int nbLignes);
+
+// Loads donnee/client.txt; returns the rows read or -1 when the file cannot be
+// opened (the table is then empty, with a count of 0).
+int charger_clients(Console& console, TableClients& clients, int capacite);
+// Writes donnee/client.txt; returns 0, or -1 after reporting the failure.
+int sauvegarde_clients(Console& console, const TableClients& clients);
+
+void verifInt(Console& console, int& valeur);
+void verifFloat(Console& console, float& valeur);

@@ -1,0 +1,34 @@
+#include "app/interface/accueil.h"
+
+#include "app/console/console.h"
+#include "app/interface/interface_client.h"
+#include "app/interface/interface_resp.h"
+
+int choixInterface(Console& console) {
+  static constexpr char INVITE[] = "Vous choisissez l'interface n°: ";
+  console.ecrire("Choix de l'interface: \n");
+  console.ecrire("1. Interface 'responsable': Pour les responsables\n");
+  console.ecrire("2. Interface 'Client'     : Pour les clients\n");
+  console.ecrire(INVITE);
+  int choix = 0;
+  console.lireValide(choix, [](int v) { return v >= 1 && v <= 2; },
+                     {.message = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ",
+                      .relance = INVITE});
+  console.ecrire(choix == 1 ? "Vous avez choisi l'interface responsable.\n"
+                            : "Vous avez choisi l'interface client.\n");
+  return choix;
+}
+
+int demarrer(Console& console) {
+  try {
+    if (choixInterface(console) == 1) {
+      if (affichageConnexion(console) == 0) global_resp(console);
+    } else {
+      global_client(console);
+    }
+  } catch (const FinDeSaisie&) {
+    console.ecrireErreur("\nFin de la saisie, le programme s'arrête sans enregistrer.\n");
+  }
+  console.vider();
+  return 0;
+}

@@ -1,0 +1,208 @@
+#include "app/console/console.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "support/transcript.h"
+
+namespace {
+
+using essai::ConsoleMemoire;
+
+// What one conversion gives, and the next word it leaves in the input.
+struct CasEntier {
+  const char* saisie;
+  bool converti;
+  int valeur;
+  const char* mot_suivant;  // "" when nothing but the end marker follows
+};
+
+TEST(ConversionEntier, PrendLePlusLongNombreEtLaisseLaSuite) {
+  const CasEntier cas[] = {
+      {"42\n", true, 42, ""},
+      {"  \n\t 7 8\n", true, 7, "8"},
+      {"+2\n", true, 2, ""},
+      {"-3x\n", true, -3, "x"},
+      {"12.5\n", true, 12, ".5"},
+      {"0x1A\n", true, 0, "x1A"},
+      {"100ergs\n", true, 100, "ergs"},
+      {"2147483647\n", true, 2147483647, ""},
+      {"2147483648\n", true, 2147483647, ""},
+      {"99999999999999999999999 1\n", true, 2147483647, "1"},
+      {"-2147483648\n", true, std::numeric_limits<int>::min(), ""},
+      {"-2147483649\n", true, std::numeric_limits<int>::min(), ""},
+      {"\r\n5\r\n", true, 5, ""},
+      {"abc\n", false, 0, "abc"},
+      {"- 3\n", false, 0, "-"},
+      {"+\n", false, 0, "+"},
+  };
+  for (const CasEntier& c : cas) {
+    ConsoleMemoire cm(std::string(c.saisie) + "FIN\n");
+    int v = 0;
+    EXPECT_EQ(cm.console.lireEntier(v), c.converti) << c.saisie;
+    if (c.converti) {
+      EXPECT_EQ(v, c.valeur) << c.saisie;
+    }
+    std::string mot;
+    cm.console.lireMot(mot);
+    EXPECT_EQ(mot, *c.mot_suivant ? c.mot_suivant : "FIN") << c.saisie;
+  }
+}
+
+struct CasReel {
+  const char* saisie;
+  bool converti;
+  double valeur;  // NaN for a not-a-number value
+  const char* mot_suivant;  // the next word left in the input, "" if none
+};
+
+TEST(ConversionReel, GrammaireDecimale) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const CasReel cas[] = {
+      {"2.75\n", true, 2.75, ""},
+      {"12.5abc\n", true, 12.5, "abc"},
+      {"12 5\n", true, 12, "5"},
+      {"1,5\n", true, 1, ",5"},
+      {".5\n", true, 0.5, ""},
+      {"5.\n", true, 5, ""},
+      {"-.5e1x\n", true, -5, "x"},
+      {"1e5x\n", true, 100000, "x"},
+      {"1e+x\n", true, 1, "e+x"},
+      {"1E-2\n", true, 0.01, ""},
+      {"0x1A\n", true, 0, "x1A"},
+      {"inf\n", true, inf, ""},
+      {"-Infinity!\n", true, -inf, "!"},
+      {"infinit\n", true, inf, "init"},
+      {"NaN\n", true, nan, ""},
+      {"nano\n", true, nan, "o"},
+      {"1e400\n", true, inf, ""},
+      {".\n", false, 0, "."},
+      {"+.x\n", false, 0, "+.x"},
+      {"abc\n", false, 0, "abc"},
+      {"nab\n", false, 0, "nab"},
+      {"ix\n", false, 0, "ix"},
+  };
+  for (const CasReel& c : cas) {
+    ConsoleMemoire cm(std::string(c.saisie) + "FIN\n");
+    double v = 0;
+    EXPECT_EQ(cm.console.lireDouble(v), c.converti) << c.saisie;
+    if (c.converti) {
+      if (std::isnan(c.valeur)) {
+        EXPECT_TRUE(std::isnan(v)) << c.saisie;
+      } else {
+        EXPECT_EQ(v, c.valeur) << c.saisie;
+      }
+    }
+    std::string mot;
+    cm.console.lireMot(mot);
+    EXPECT_EQ(mot, *c.mot_suivant ? c.mot_suivant : "FIN") << c.saisie;
+  }
+}
+
+TEST(ConversionReel, SimplePrecisionCommeStrtof) {
+  ConsoleMemoire cm("1e-50 0.1 3.4028236e38\n");
+  float v = 1;
+  ASSERT_TRUE(cm.console.lireReel(v));
+  EXPECT_EQ(v, 0.0f);
+  ASSERT_TRUE(cm.console.lireReel(v));
+  EXPECT_EQ(v, 0.1f);
+  ASSERT_TRUE(cm.console.lireReel(v));
+  EXPECT_TRUE(std::isinf(v));
+}
+
+// Input that ends before any value is the end of the dialogue; a value that
+// runs up to the end of input is still a value.
+TEST(FinDeSaisie, SeulementQuandAucuneValeurNePeutVenir) {
+  for (const char* saisie : {"", "   \n\n ", "-", "+", ".", "-.", "in", "na", "+n"}) {
+    ConsoleMemoire cm(saisie);
+    double d;
+    EXPECT_THROW(cm.console.lireDouble(d), FinDeSaisie) << saisie;
+  }
+  for (const char* saisie : {"", " \n", "-", "+"}) {
+    ConsoleMemoire cm(saisie);
+    int i;
+    EXPECT_THROW(cm.console.lireEntier(i), FinDeSaisie) << saisie;
+  }
+  {
+    ConsoleMemoire cm("17");
+    int i = 0;
+    EXPECT_TRUE(cm.console.lireEntier(i));
+    EXPECT_EQ(i, 17);
+    EXPECT_THROW(cm.console.purgerLigne(), FinDeSaisie);
+  }
+  {
+    ConsoleMemoire cm("infinit");
+    double d = 0;
+    EXPECT_TRUE(cm.console.lireDouble(d));  // "inf", then "init" is left
+    std::string mot;
+    cm.console.lireMot(mot);
+    EXPECT_EQ(mot, "init");
+    EXPECT_THROW(cm.console.lireMot(mot), FinDeSaisie);
+  }
+  {
+    ConsoleMemoire cm("x");
+    int i;
+    EXPECT_FALSE(cm.console.lireEntier(i));
+  }
+}
+
+// Tokens that straddle a refill of the input buffer read as if whole.
+TEST(ConversionReel, JetonCoupeEntreDeuxLectures) {
+  ConsoleMemoire cm("  -12.5e-1x 1e\n", 1);
+  double d = 0;
+  ASSERT_TRUE(cm.console.lireDouble(d));
+  EXPECT_EQ(d, -1.25);
+  std::string mot;
+  cm.console.lireMot(mot);
+  EXPECT_EQ(mot, "x");
+  ASSERT_TRUE(cm.console.lireDouble(d));
+  EXPECT_EQ(d, 1.0);
+  cm.console.lireMot(mot);
+  EXPECT_EQ(mot, "e");
+}
+
+TEST(LectureValidee, OrdreMessagePurgeRelanceEtPurgeApres) {
+  ConsoleMemoire cm("abc def\n9\n5 6\n7\n");
+  int v = 0;
+  cm.console.lireValide(v, [](int x) { return x < 8; },
+                        {.message = "M", .flux = Flux::Erreur, .relance = "P", .purgerApres = true});
+  EXPECT_EQ(v, 5);
+  cm.console.lireValide(v, [](int x) { return x < 8; }, {.message = "M"});
+  EXPECT_EQ(v, 7);
+  essai::verifier(cm.resultat(), essai::e("M") + essai::o("P") + essai::e("M") + essai::o("P"));
+}
+
+TEST(LectureValidee, PurgeAvantLeMessage) {
+  // The discard comes first, so a discard that meets the end prints nothing.
+  ConsoleMemoire cm("x");
+  int v = 0;
+  EXPECT_THROW(cm.console.lireValide(v, [](int) { return true; },
+                                     {.message = "M", .purgerAvant = true}),
+               FinDeSaisie);
+  essai::verifier(cm.resultat(), essai::Attendu{});
+}
+
+TEST(Sortie, TamponneeEtDansLOrdre) {
+  ConsoleMemoire cm("1\n");
+  for (int i = 0; i < 1000; ++i) cm.console.ecrire("ligne\n");
+  EXPECT_LE(cm.sortie.ecritures, 1);
+  cm.console.ecrireErreur("E");  // standard output goes first
+  EXPECT_EQ(cm.sortie.ecritures, 1);
+  cm.console.imprimer("%.2f|%d\n", 1.005f, -3);
+  int v;
+  cm.console.lireEntier(v);  // waiting for input shows everything printed
+  EXPECT_EQ(cm.erreur.ecritures, 1);
+  EXPECT_EQ(cm.sortie.ecritures, 2);
+  EXPECT_EQ(cm.journal.sortie.substr(6000), "1.00|-3\n");
+}
+
+TEST(Sortie, ErreurSystemeCommePerror) {
+  ConsoleMemoire cm("");
+  cm.console.signalerErreurSysteme("fopen", ENOENT);
+  essai::verifier(cm.resultat(), essai::e("fopen: No such file or directory\n"));
+}
+
+}  // namespace

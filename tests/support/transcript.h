@@ -1,0 +1,123 @@
+#pragma once
+// Whole-dialogue tests: a data directory, the bytes typed, and the exact
+// bytes expected on standard output and standard error, in their order.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/console/console.h"
+
+namespace essai {
+
+struct Segment {
+  Flux flux;
+  std::string texte;
+  bool operator==(const Segment&) const = default;
+};
+
+// What a run printed: each stream alone and the two in the order printed
+// (consecutive writes to one stream merged).
+struct Journal {
+  std::string sortie;
+  std::string erreur;
+  std::vector<Segment> ordre;
+  void ajouter(Flux flux, std::string_view texte);
+};
+
+// Typed input, handed to the console `morceau` bytes at a time so that
+// reads across the refill of the console's buffer are exercised too.
+class EntreeMemoire final : public Entree {
+ public:
+  explicit EntreeMemoire(std::string texte, std::size_t morceau = 1 << 20)
+      : texte_(std::move(texte)), morceau_(morceau) {}
+  std::size_t lire(char* tampon, std::size_t taille) override;
+  // How many times the console asked for more input.
+  int lectures = 0;
+  std::size_t restant() const { return texte_.size() - position_; }
+
+ private:
+  std::string texte_;
+  std::size_t position_ = 0;
+  std::size_t morceau_;
+};
+
+class SortieMemoire final : public Sortie {
+ public:
+  SortieMemoire(Journal& journal, Flux flux) : journal_(journal), flux_(flux) {}
+  void ecrire(std::string_view texte) override {
+    ++ecritures;
+    journal_.ajouter(flux_, texte);
+  }
+  int ecritures = 0;
+
+ private:
+  Journal& journal_;
+  Flux flux_;
+};
+
+// A console over typed text, writing into a journal.
+struct ConsoleMemoire {
+  explicit ConsoleMemoire(std::string saisie, std::size_t morceau = 1 << 20)
+      : entree(std::move(saisie), morceau) {}
+  EntreeMemoire entree;
+  Journal journal;
+  SortieMemoire sortie{journal, Flux::Sortie};
+  SortieMemoire erreur{journal, Flux::Erreur};
+  Console console{entree, sortie, erreur};
+  // Flushes the console and gives what it printed.
+  const Journal& resultat() {
+    console.vider();
+    return journal;
+  }
+};
+
+// The expected transcript, built as o("...") + e("...") + o("...").
+struct Attendu {
+  std::vector<Segment> segments;
+  Attendu operator+(const Attendu& suite) const;
+  Attendu& operator+=(const Attendu& suite);
+};
+Attendu o(std::string_view texte);  // on standard output
+Attendu e(std::string_view texte);  // on standard error
+
+// The text every end-of-input stop prints on standard error.
+inline constexpr std::string_view FIN_SAISIE =
+    "\nFin de la saisie, le programme s'arrête sans enregistrer.\n";
+
+// Checks both streams and their order; reports the first difference.
+void verifier(const Journal& obtenu, const Attendu& attendu);
+
+// Runs the whole program in memory, in the current directory.
+Journal lancer(std::string saisie);
+
+// A fresh temporary working directory with a `donnee` folder, entered for
+// the life of the object.
+class DossierDonnees {
+ public:
+  DossierDonnees();
+  ~DossierDonnees();
+  DossierDonnees(const DossierDonnees&) = delete;
+  DossierDonnees& operator=(const DossierDonnees&) = delete;
+
+  const std::filesystem::path& racine() const { return racine_; }
+  // Paths are relative to the working directory, e.g. "donnee/client.txt".
+  void ecrire(const std::string& chemin, std::string_view contenu) const;
+  std::string lire(const std::string& chemin) const;
+  bool existe(const std::string& chemin) const;
+
+ private:
+  std::filesystem::path racine_;
+  std::filesystem::path precedent_;
+};
+
+// Runs the built program in `dossier` with `saisie` on its standard input and
+// standard output and error on one shared pipe; gives what the pipe carried.
+struct ExecutionBinaire {
+  std::string combine;
+  int statut = -1;
+};
+ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie);
+
+}  // namespace essai

@@ -18,3 +18,164 @@ int chargementArticles(Console&, TableArticles& articles, int) {
 }
 
 int sauvegardArticles(Console&, const TableArticles&) { return 0; }
+
+// ---------------------------------------------------------------- article and customer edits
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "app/core_logic/fichier.h"
+#include "app/interface/interface_resp.h"
+
+int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
+  int reference = 0;
+  float poids = 0.0f, volume = 0.0f, prix = 0.0f;
+  affichAjoutArticle(console, articles, reference, poids, volume, prix);
+  // The capacity is tested after the dialogue and before the duplicate.
+  const int n = articles.nbArticles;
+  if (n >= capacite || n >= TAILLE_MAX) {
+    console.ecrireErreur("Tableau plein !");
+    return -2;
+  }
+  if (trouver_index_article(reference, articles.reference, n) != -1) {
+    console.ecrireErreur("\t /!/ Article déjà existant. /!/ \n");
+    return -1;
+  }
+  articles.reference[n] = reference;
+  articles.poids[n] = poids;
+  articles.volume[n] = volume;
+  articles.prix[n] = prix;
+  articles.nbArticles = n + 1;
+  return 0;
+}
+
+void supprimerArticle(Console& console, TableArticles& articles) {
+  int reference = 0;
+  affichSupprimerArticle(console, reference);
+  int i = -1;
+  rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
+  if (i == -1) return;
+  for (int j = i; j < articles.nbArticles - 1; ++j) {
+    articles.reference[j] = articles.reference[j + 1];
+    articles.poids[j] = articles.poids[j + 1];
+    articles.volume[j] = articles.volume[j + 1];
+    articles.prix[j] = articles.prix[j + 1];
+  }
+  --articles.nbArticles;
+}
+
+void modifierArticle(Console& console, TableArticles& articles) {
+  int reference = 0;
+  float poids = 0.0f, volume = 0.0f, prix = 0.0f;
+  affichModifierArticle(console, reference, poids, volume, prix);
+  int i = -1;
+  rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
+  if (i == -1) return;
+  articles.poids[i] = poids;
+  articles.volume[i] = volume;
+  articles.prix[i] = prix;
+}
+
+void ajouterClient(Console& console, TableClients& clients, int capacite) {
+  const int n = clients.nbClients;
+  // Refused before the number is asked: nothing typed would be kept anyway.
+  if (n >= capacite || n >= TAILLE_MAX) {
+    console.ecrireErreur("Tableau plein !\n");
+    return;
+  }
+  int numero = 0;
+  affichAjoutClient(console, clients, numero);
+  if (trouver_index_client(numero, clients.numero, n) != -1) return;
+  clients.numero[n] = numero;
+  clients.cagnotte[n] = 0.0f;
+  clients.etat[n] = ETAT_ACTIF;
+  clients.nbClients = n + 1;
+}
+
+// ---------------------------------------------------------------- password file
+
+namespace {
+
+void decaler(std::string& mot, int decalage) {
+  const std::size_t longueur = mot.size();
+  for (std::size_t i = 0; i < longueur; ++i) {
+    const unsigned char c = static_cast<unsigned char>(mot[i]);
+    int base;
+    if (c >= 'a' && c <= 'z') {
+      base = 'a';
+    } else if (c >= 'A' && c <= 'Z') {
+      base = 'A';
+    } else {
+      continue;
+    }
+    // A 32-bit sum that wraps, and a remainder with the sign of the sum.
+    const auto somme = static_cast<std::int32_t>(static_cast<std::uint32_t>(c - base) +
+                                                 static_cast<std::uint32_t>(decalage));
+    mot[i] = static_cast<char>(base + somme % 26);
+  }
+}
+
+bool estBlancFichier(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads "%s %d" from the text of the password file.
+bool lireMotDePasseStocke(const std::string& texte, std::string& mot, int& decalage) {
+  std::size_t i = 0;
+  while (i < texte.size() && estBlancFichier(texte[i])) ++i;
+  const std::size_t debut = i;
+  while (i < texte.size() && !estBlancFichier(texte[i])) ++i;
+  if (i == debut) return false;
+  mot.assign(texte, debut, i - debut);
+  const char* reste = texte.c_str() + i;
+  char* fin = nullptr;
+  const long valeur = std::strtol(reste, &fin, 10);
+  if (fin == reste) return false;
+  // A hand-edited number too large for an int saturates.
+  decalage = valeur > INT32_MAX ? INT32_MAX : valeur < INT32_MIN ? INT32_MIN : static_cast<int>(valeur);
+  return true;
+}
+
+}  // namespace
+
+void chiffrementCesar(std::string& mot, int decalage) { decaler(mot, decalage); }
+
+void dechiffrerCesar(std::string& mot, int decalage) { decaler(mot, decalage); }
+
+int decodageMDP(std::string& mot) {
+  std::ifstream fichier(CHEMIN_MDP, std::ios::binary);
+  if (!fichier.is_open()) return -1;
+  const std::string texte{std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
+  fichier.close();
+  std::string stocke;
+  int decalage = 0;
+  if (!lireMotDePasseStocke(texte, stocke, decalage)) return -1;
+  dechiffrerCesar(mot, decalage);
+  return mot == stocke ? 0 : -2;
+}
+
+int enregistrerMotDePasse(Console& console, std::string& mot, int decalage) {
+  // Shift a copy: after a failure the caller's word is as it was.
+  std::string chiffre = mot;
+  chiffrementCesar(chiffre, decalage);
+  std::string contenu = chiffre;
+  contenu += ' ';
+  contenu += std::to_string(decalage);
+  if (!ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600)) {
+    console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
+    return -1;
+  }
+  mot = chiffre;
+  return 0;
+}
+
+int verifModifMDP(Console& console, std::string& mot, const std::string& confirmation,
+                  int decalage) {
+  if (mot != confirmation) {
+    console.ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
+    return -1;
+  }
+  return enregistrerMotDePasse(console, mot, decalage);
+}

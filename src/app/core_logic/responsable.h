@@ -15,3 +15,36 @@ void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int 
 int chargementArticles(Console& console, TableArticles& articles, int capacite);
 // Writes donnee/articles.txt; returns 0, or -1 after reporting the failure.
 int sauvegardArticles(Console& console, const TableArticles& articles);
+
+// ---------------------------------------------------------------- article and customer edits
+
+#include <string>
+
+// Runs the add dialogue, then stores the article at the end.
+// 0: added; -1: reference already there; -2: table full.
+int ajouterArticle(Console& console, TableArticles& articles, int capacite);
+// Runs the delete dialogue; the later rows move down to close the gap.
+void supprimerArticle(Console& console, TableArticles& articles);
+// Runs the modify dialogue; the row keeps its place and its reference.
+void modifierArticle(Console& console, TableArticles& articles);
+// Runs the add dialogue; a new customer starts with an empty, active pot.
+void ajouterClient(Console& console, TableClients& clients, int capacite);
+
+// ---------------------------------------------------------------- password file
+
+// The longest password the change screen stores, in bytes.
+inline constexpr int TAILLE_MAX_MDP = 20;
+
+// Moves every ASCII letter forward by `decalage` within its case, in place.
+void chiffrementCesar(std::string& mot, int decalage);
+// Also moves forward: the login compares shifted words, nothing is shifted back.
+void dechiffrerCesar(std::string& mot, int decalage);
+// 0: `mot` is the password; -1: donnee/mdp.txt unreadable or without a word
+// and a number; -2: wrong word. `mot` is left shifted when the file was read.
+int decodageMDP(std::string& mot);
+// Writes the shifted word and its shift to donnee/mdp.txt; 0, or -1 after
+// saying so (`mot` is then left as it was).
+int enregistrerMotDePasse(Console& console, std::string& mot, int decalage);
+// -1 when the two words differ (after saying so), else enregistrerMotDePasse's result.
+int verifModifMDP(Console& console, std::string& mot, const std::string& confirmation,
+                  int decalage);

@@ -10,6 +10,256 @@ void affichUnClient(Console&, const TableClients&) {}
 void affichClients(Console&, const TableClients&) {}
 
 // ---------------------------------------------------------------- manager session
-// (to be written)
-int affichageConnexion(Console&) { return -1; }
-void global_resp(Console&) {}
+
+#include "app/core_logic/client.h"
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/responsable.h"
+
+namespace {
+
+constexpr std::string_view MENU_RESP =
+    "\n"
+    "+-------------+\n"
+    "|| Bonjour ! ||\n"
+    "+-------------+\n"
+    "\n"
+    "+----------------------------------------------------------------+\n"
+    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+    "||\t1 : Afficher les articles\t\t\t\t||\n"
+    "||\t2 : Afficher un article\t\t\t\t\t||\n"
+    "||\t3 : Afficher un client\t\t\t\t\t||\n"
+    "||\t4 : Afficher les clients\t\t\t\t||\n"
+    "||\t5 : Ajouter un article\t\t\t\t\t||\n"
+    "||\t6 : Supprimer un article\t\t\t\t||\n"
+    "||\t7 : Modifier un article\t\t\t\t\t||\n"
+    "||\t8 : Ajouter un client\t\t\t\t\t||\n"
+    "||\t9 : Modifier le statut du client\t\t\t||\n"
+    "||\t10 : Supprimer un client\t\t\t\t||\n"
+    "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
+    "||\t12 : Quittez.\t\t\t\t\t\t||\n"
+    "+----------------------------------------------------------------+\n";
+
+bool estReference(int v) { return v >= 1; }
+bool estPositif(float v) { return v > 0.0f; }  // refuses -0 and nan too
+bool estOuiNon(int v) { return v == 0 || v == 1; }
+
+void lireReference(Console& console, int& valeur, std::string_view message) {
+  console.lireValide(valeur, estReference, {.message = message});
+}
+
+void lirePositif(Console& console, float& valeur, std::string_view message) {
+  console.lireValide(valeur, estPositif, {.message = message});
+}
+
+// The number typed and its row, or -1 after saying it is not there.
+int demanderClient(Console& console, const TableClients& clients, int& numero) {
+  console.ecrire("\tEntrez le numéro du client : ");
+  console.lireValide(numero, estReference, {.message = "\t Entrez une valeur valide ! \n"});
+  const int i = trouver_index_client(numero, clients.numero, clients.nbClients);
+  if (i == -1) console.imprimer("\t Le client %d n'a pas été trouvé. \n", numero);
+  return i;
+}
+
+void lireOuiNon(Console& console, int& reponse) {
+  console.lireValide(reponse, estOuiNon, {.message = "\t Veuillez entrer un choix valide ! \n"});
+}
+
+}  // namespace
+
+int affichageConnexion(Console& console) {
+  console.ecrire("Entrer le mot de passe responsable : ");
+  std::string mot;
+  console.lireMotSecret(mot);
+  const int resultat = decodageMDP(mot);
+  if (resultat == 0) {
+    console.ecrire("+--------------------------------------------+\n");
+    console.ecrire("|| Mot de passe correct, bienvenue patron ! ||\n");
+    console.ecrire("+--------------------------------------------+\n");
+    return 0;
+  }
+  if (resultat == -1) {
+    console.ecrire("\t Problème ouverture fichier !\n");
+    return -1;
+  }
+  console.ecrire("+--------------------------------------------------+\n");
+  console.ecrire("|| \tMot de passe incorrect, Au revoir ! \t||\n");
+  console.ecrire("+--------------------------------------------------+\n");
+  return -2;
+}
+
+void affichModifMDP(Console& console) {
+  console.ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
+  console.ecrire(
+      "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
+  int reponse = 0;
+  console.lireValide(reponse, estOuiNon, {.message = "/!/ Entrez une valeur valide /!/"});
+  if (reponse == 1) {
+    console.ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
+    return;
+  }
+  console.ecrire(
+      "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES "
+      "LETTRES\n\t");
+  // Only the end of input can keep a word from being read; it stops the program.
+  std::string mot;
+  console.lireMotSecret(mot);
+  if (mot.size() > static_cast<std::size_t>(TAILLE_MAX_MDP)) {
+    console.ecrire("\t /!/ Mot de passe trop long /!/ \n");
+    return;
+  }
+  console.ecrire("Veuillez entrer à nouveau le mot de passe.\n\t");
+  std::string confirmation;
+  console.lireMotSecret(confirmation);
+  console.ecrire("\t Veuillez entrer le nouveau décalage\n");
+  int decalage = 0;
+  console.lireValide(decalage, [](int v) { return v >= 0; },
+                     {.message = "\t Veuillez entrer un nombre valide : "});
+  if (verifModifMDP(console, mot, confirmation, decalage) == 0) {
+    console.ecrire("\t Mot de passe modifié !\n");
+  } else {
+    console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
+  }
+}
+
+void affiche_resp(Console& console) { console.ecrire(MENU_RESP); }
+
+void menu_resp(Console& console, int& choix) {
+  affiche_resp(console);
+  console.ecrire("Vous choisissez: ");
+  // A rejected choice draws the whole menu again, with another prompt.
+  console.lireValide(choix, [](int v) { return v >= 0 && v <= 12; },
+                     {.message = MENU_RESP,
+                      .flux = Flux::Sortie,
+                      .purgerAvant = true,
+                      .relance = "Veuillez entrer un choix valide : "});
+}
+
+void global_resp(Console& console) {
+  VerrouDonnees verrou;
+  if (!verrou.prendre(console)) return;
+  TableArticles articles;
+  TableClients clients;
+  chargementArticles(console, articles, TAILLE_MAX);
+  charger_clients(console, clients, TAILLE_MAX);
+  int choix = 0;
+  while (true) {
+    menu_resp(console, choix);
+    switch (choix) {
+      case 0: console.ecrire("Veuillez entrer un choix valide ! \n"); break;
+      case 1: affichArticles(console, articles); break;
+      case 2: affichUnArticle(console, articles); break;
+      case 3: affichUnClient(console, clients); break;
+      case 4: affichClients(console, clients); break;
+      case 5: ajouterArticle(console, articles, TAILLE_MAX); break;
+      case 6: supprimerArticle(console, articles); break;
+      case 7: modifierArticle(console, articles); break;
+      case 8: ajouterClient(console, clients, TAILLE_MAX); break;
+      case 9: affichModifClient(console, clients); break;
+      case 10: suppressionClient(console, clients); break;
+      case 11: affichModifMDP(console); break;
+      default: {
+        // Both saves run before any status line; a failed one is never announced as done.
+        const bool articlesSauves = sauvegardArticles(console, articles) == 0;
+        const bool clientsSauves = sauvegarde_clients(console, clients) == 0;
+        if (articlesSauves) {
+          console.ecrire("Sauvegarde des articles effectuée.\n");
+        } else {
+          console.ecrireErreur("Sauvegarde des articles non effectuée.\n");
+        }
+        if (clientsSauves) {
+          console.ecrire("Sauvegarde des clients effectuée.\n");
+        } else {
+          console.ecrireErreur("Sauvegarde des clients non effectuée.\n");
+        }
+        console.ecrire("Au revoir !\n");
+        return;
+      }
+    }
+  }
+}
+
+void affichAjoutArticle(Console& console, const TableArticles& articles, int& reference,
+                        float& poids, float& volume, float& prix) {
+  console.ecrire("\t Entrez la ref du nouveau produit\n");
+  lireReference(console, reference, "\t Veuillez entrer une référence valide.\n");
+  if (trouver_index_article(reference, articles.reference, articles.nbArticles) != -1) return;
+  console.ecrire("\t Entrez le poids du nouveau produit\n");
+  lirePositif(console, poids, "\t Veuillez entrer un poids valide.\n");
+  console.ecrire("\t Entrez le volume du nouveau produit\n");
+  lirePositif(console, volume, "\t Veuillez entrer un volume valide.\n");
+  console.ecrire("\t Entrez le prix du nouveau produit\n");
+  lirePositif(console, prix, "\t Veuillez entrer un prix valide.\n");
+}
+
+void affichSupprimerArticle(Console& console, int& reference) {
+  console.ecrire("\t Quelle est la référence de l'article que vous voulez supprimer ?\n");
+  lireReference(console, reference, "\t Veuillez entrer une référence valide.\n");
+}
+
+void affichModifierArticle(Console& console, int& reference, float& poids, float& volume,
+                           float& prix) {
+  console.ecrire("\t Quelle est la référence de l'article que vous voulez modifier ?\n");
+  lireReference(console, reference, "\t Veuillez entrer une référence correcte !\n");
+  console.ecrire("\t Quel est le nouveau poids à entrer ?\n");
+  lirePositif(console, poids, "\t Veuillez entrer un poids correct !\n");
+  console.ecrire("\t Quel est le nouveau volume à entrer ?\n");
+  lirePositif(console, volume, "\t Veuillez entrer un volume correct !\n");
+  console.ecrire("\t Quel est le nouveau prix à entrer ?\n");
+  lirePositif(console, prix, "\t Veuillez entrer un prix correct !\n");
+}
+
+void affichAjoutClient(Console& console, const TableClients& clients, int& numero) {
+  console.ecrire("\t Veuillez entrer le numéro du nouveau client\n");
+  console.lireValide(numero, estReference, {.message = "Entrez un numéro valide !\n"});
+  if (trouver_index_client(numero, clients.numero, clients.nbClients) != -1) {
+    console.ecrireErreur("\t /!/ Client déjà existant. /!/\n");
+  }
+}
+
+void affichModifClient(Console& console, TableClients& clients) {
+  int numero = 0;
+  const int i = demanderClient(console, clients, numero);
+  if (i == -1) return;
+  const bool actif = clients.etat[i] == ETAT_ACTIF;
+  if (actif) {
+    console.ecrire(
+        "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n ( Oui = 0 / Non "
+        "= 1 )\n ");
+  } else {
+    console.imprimer(
+        "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / "
+        "Non = 1 )\n",
+        clients.numero[i]);
+  }
+  int reponse = 0;
+  lireOuiNon(console, reponse);
+  if (reponse == 1) {
+    console.ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
+  } else if (actif) {
+    clients.etat[i] = ETAT_SUSPENDU;
+    console.ecrire("\t La cagnotte est maintenant suspendu\n");
+  } else {
+    clients.etat[i] = ETAT_ACTIF;
+    console.ecrire("\t La cagnotte n'est plus suspendu\n");
+  }
+}
+
+void suppressionClient(Console& console, TableClients& clients) {
+  int numero = 0;
+  const int i = demanderClient(console, clients, numero);
+  if (i == -1) return;
+  console.ecrire("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n");
+  int reponse = 0;
+  lireOuiNon(console, reponse);
+  if (reponse == 1) {
+    console.imprimer("\t Le client %d n'a pas été supprimé.\n", clients.numero[i]);
+    return;
+  }
+  for (int j = i; j < clients.nbClients - 1; ++j) {
+    clients.numero[j] = clients.numero[j + 1];
+    clients.cagnotte[j] = clients.cagnotte[j + 1];
+    clients.etat[j] = clients.etat[j + 1];
+  }
+  console.imprimer("Le client %d a été supprimé.\n", numero);
+  --clients.nbClients;
+}

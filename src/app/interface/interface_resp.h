@@ -10,6 +10,26 @@ void affichUnArticle(Console& console, const TableArticles& articles);
 void affichUnClient(Console& console, const TableClients& clients);
 void affichClients(Console& console, const TableClients& clients);
 
+// ---------------------------------------------------------------- manager session
+
 // 0: password right; -1: password file unreadable; -2: password wrong.
 int affichageConnexion(Console& console);
+// Asks for a new password twice and its shift, and stores them at once.
+void affichModifMDP(Console& console);
+// The whole session: lock, loads, menu loop, save at the exit choice.
 void global_resp(Console& console);
+// Shows the menu until a choice from 0 to 12 is typed.
+void menu_resp(Console& console, int& choix);
+void affiche_resp(Console& console);
+
+// Dialogues of the edits: they read into the caller's variables.
+// The add dialogue stops after the reference when it is already there.
+void affichAjoutArticle(Console& console, const TableArticles& articles, int& reference,
+                        float& poids, float& volume, float& prix);
+void affichSupprimerArticle(Console& console, int& reference);
+void affichModifierArticle(Console& console, int& reference, float& poids, float& volume,
+                           float& prix);
+void affichAjoutClient(Console& console, const TableClients& clients, int& numero);
+// Suspends or reactivates a customer's pot.
+void affichModifClient(Console& console, TableClients& clients);
+void suppressionClient(Console& console, TableClients& clients);

@@ -72,8 +72,6 @@ int sauvegardArticles(Console& console, const TableArticles& articles) {
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "app/interface/interface_resp.h"
 
@@ -193,10 +191,14 @@ void chiffrementCesar(std::string& mot, int decalage) { decaler(mot, decalage); 
 void dechiffrerCesar(std::string& mot, int decalage) { decaler(mot, decalage); }
 
 int decodageMDP(std::string& mot) {
-  std::ifstream fichier(CHEMIN_MDP, std::ios::binary);
-  if (!fichier.is_open()) return -1;
-  const std::string texte{std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
-  fichier.close();
+  std::FILE* fichier = std::fopen(CHEMIN_MDP, "r");
+  if (fichier == nullptr) return -1;
+  // A read error (the path is a directory, say) leaves what was read so far.
+  std::string texte;
+  char bloc[256];
+  std::size_t n;
+  while ((n = std::fread(bloc, 1, sizeof bloc, fichier)) > 0) texte.append(bloc, n);
+  std::fclose(fichier);
   std::string stocke;
   int decalage = 0;
   if (!lireMotDePasseStocke(texte, stocke, decalage)) return -1;

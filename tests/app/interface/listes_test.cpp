@@ -1,9 +1,14 @@
 // The four listings of the manager menu, driven on hand-filled tables.
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/core_logic/client.h"
+#include "app/core_logic/responsable.h"
 #include "app/interface/interface_resp.h"
 #include "support/transcript.h"
 
@@ -181,6 +186,48 @@ TEST(ListesRecherche, FinDeSaisiePendantLaLecture) {
   affichUnClient(cm.console, registre());
   essai::verifier(cm.resultat(),
                   o(QUESTION_CLIENT) + o(ENTETE_CLIENTS) + o("\t 3\t\t 3.00\t\t 1\n\n"));
+}
+
+// The demo data shipped with the sources, loaded from a data directory and
+// listed: it must load whole and silently.
+std::string fichierDemo(const char* nom) {
+  const auto racine = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()
+                          .parent_path();
+  std::ifstream f(racine / "exemples" / "donnee" / nom, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(Listes, DonneesDeDemonstration) {
+  essai::DossierDonnees d;
+  d.ecrire("donnee/articles.txt", fichierDemo("articles.txt"));
+  d.ecrire("donnee/client.txt", fichierDemo("client.txt"));
+  ConsoleMemoire cm("3\n");
+  TableArticles articles;
+  TableClients clients;
+  EXPECT_EQ(chargementArticles(cm.console, articles, TAILLE_MAX), 5);
+  EXPECT_EQ(charger_clients(cm.console, clients, TAILLE_MAX), 3);
+  affichArticles(cm.console, articles);
+  affichClients(cm.console, clients);
+  affichUnClient(cm.console, clients);
+  essai::verifier(cm.resultat(),
+                  o(TITRE_ARTICLES) + o(ENTETE_ARTICLES) + o("\t 1\t  1.50\t  2.00\t  3.25\n\n") +
+                      o("\t 2\t  12.00\t  40.00\t  24.90\n\n") +
+                      o("\t 3\t  0.75\t  1.00\t  1.99\n\n") +
+                      o("\t 4\t  25.00\t  30.00\t  15.00\n\n") +
+                      o("\t 5\t  0.50\t  0.80\t  4.20\n\n") + o(TITRE_CLIENTS) +
+                      o(ENTETE_CLIENTS) + o("\t 1\t\t 0.00\t\t 0\n\n") +
+                      o("\t 2\t\t 12.50\t\t 0\n\n") + o("\t 3\t\t 5.00\t\t 1\n\n") +
+                      o(FIN_LISTE) + o(QUESTION_CLIENT) + o(ENTETE_CLIENTS) +
+                      o("\t 3\t\t 5.00\t\t 1\n\n"));
+  // The demo files are exactly what the program itself writes.
+  EXPECT_EQ(sauvegardArticles(cm.console, articles), 0);
+  EXPECT_EQ(sauvegarde_clients(cm.console, clients), 0);
+  EXPECT_EQ(d.lire("donnee/articles.txt"), fichierDemo("articles.txt"));
+  EXPECT_EQ(d.lire("donnee/client.txt"), fichierDemo("client.txt"));
+  // "patron" shifted by 3, with no newline after the shift.
+  EXPECT_EQ(fichierDemo("mdp.txt"), "sdwurq 3");
 }
 
 }  // namespace

@@ -73,7 +73,6 @@ void affichClients(Console& console, const TableClients& clients) {
 
 // ---------------------------------------------------------------- manager session
 
-#include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 

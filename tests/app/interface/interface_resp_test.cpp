@@ -462,18 +462,58 @@ class EntreeEnDeuxTemps final : public Entree {
   std::string apres_;
 };
 
-TEST_F(SessionResp, SauvegardeQuiEchoueAnnonceeNonEffectuee) {
-  EntreeEnDeuxTemps entree("1\nsecret\n8\n9\n", [] {
-    fs::remove("donnee/client.txt");
-    fs::create_directory("donnee/client.txt");
-  }, "12\n");
+// Runs the whole program on that input and gives what it printed.
+Journal lancerEnDeuxTemps(EntreeEnDeuxTemps& entree) {
   Journal j;
   essai::SortieMemoire sortie(j, Flux::Sortie), erreur(j, Flux::Erreur);
   {
     Console console(entree, sortie, erreur);
     EXPECT_EQ(demarrer(console), 0);
   }
-  essai::verifier(j, debut() + o(AJ_CLIENT + CHOISIR) + e("fopen: Is a directory\n") +
+  return j;
+}
+
+TEST_F(SessionResp, ListagesDepuisLeMenuVoientLesAjoutsAvantLaSauvegarde) {
+  const std::string entete = "\t Ref\t Poids\t Volume\t Prix\n";
+  const std::string enteteClients = "\t NumClient\t Cagnotte\t Etat\n";
+  const std::string chercherArticle = "\tQuelle est la référence de l'article à rechercher ?\n";
+  const std::string chercherClient = "\tVeuillez entrer le numéro du client à rechercher\n";
+  EntreeEnDeuxTemps entree(
+      "1\nsecret\n5\n60 1.5 2 3.25\n8\n9\n1\n",
+      [this] {
+        // The additions live in memory only until the exit choice.
+        EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES);
+        EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+      },
+      "2\n60 2\n20\n3\n2 4\n12\n");
+  essai::verifier(
+      lancerEnDeuxTemps(entree),
+      debut() +
+          o(AJ_TOUT + CHOISIR + AJ_CLIENT + CHOISIR +
+            // 1: the whole catalogue, the new article last.
+            "\t Liste des articles\n\n" + entete + "\t 10\t  1.50\t  2.00\t  3.25\n\n" +
+            "\t 20\t  0.50\t  1.00\t  9.99\n\n" + "\t 30\t  2.00\t  4.00\t  1.00\n\n" +
+            "\t 40\t  3.00\t  3.00\t  3.00\n\n" + "\t 50\t  5.00\t  5.00\t  5.00\n\n" +
+            "\t 60\t  1.50\t  2.00\t  3.25\n\n" + CHOISIR +
+            // 2 with '60 2': the 2 left on the line is the next choice.
+            chercherArticle + entete + "\t 60\t 1.50\t 2.00\t  3.25\n\n" + CHOISIR +
+            chercherArticle + entete + "\t 20\t 0.50\t 1.00\t  9.99\n\n" + CHOISIR +
+            // 3 with '2 4', then the register with the new customer last.
+            chercherClient + enteteClients + "\t 2\t\t 5.50\t\t 1\n\n" + CHOISIR +
+            "\t Liste des clients\n" + enteteClients + "\t 1\t\t 0.00\t\t 0\n\n" +
+            "\t 2\t\t 5.50\t\t 1\n\n" + "\t 3\t\t 1.25\t\t 2\n\n" +
+            "\t 4\t\t 2.00\t\t 0\n\n" + "\t 5\t\t 3.00\t\t 1\n\n" +
+            "\t 9\t\t 0.00\t\t 0\n\n" + "\t Fin de la liste !\n" + CHOISIR + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES + "\t 60\t  1.50\t 2.00\t 3.25\n");
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS + "9 0.00 0\n");
+}
+
+TEST_F(SessionResp, SauvegardeQuiEchoueAnnonceeNonEffectuee) {
+  EntreeEnDeuxTemps entree("1\nsecret\n8\n9\n", [] {
+    fs::remove("donnee/client.txt");
+    fs::create_directory("donnee/client.txt");
+  }, "12\n");
+  essai::verifier(lancerEnDeuxTemps(entree), debut() + o(AJ_CLIENT + CHOISIR) + e("fopen: Is a directory\n") +
                          o("Sauvegarde des articles effectuée.\n") +
                          e("Sauvegarde des clients non effectuée.\n") + o("Au revoir !\n"));
   EXPECT_TRUE(fs::is_directory("donnee/client.txt"));

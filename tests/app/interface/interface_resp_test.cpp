@@ -1,8 +1,11 @@
 // Whole manager sessions: login, menu, article and customer edits, password
 // change and the save at the exit choice.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -228,6 +231,16 @@ TEST_F(SessionResp, FinDeSaisieNEnregistreRien) {
     essai::verifier(essai::lancer(c.saisie), c.attendu);
     fichiersSontIntacts();
   }
+}
+
+TEST_F(SessionResp, AutreSessionEnCoursRienNEstCharge) {
+  const int autre = ::open("donnee", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
+  essai::verifier(session("12\n"),
+                  o(CHOIX + CONNEXION + BIENVENUE) +
+                      e("Les données sont utilisées par une autre session. Réessayez plus tard.\n"));
+  ::close(autre);
+  fichiersSontIntacts();
 }
 
 // ---------------------------------------------------------------- menu

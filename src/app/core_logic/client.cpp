@@ -1,8 +1,12 @@
 #include "app/core_logic/client.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "app/console/console.h"
+#include "app/core_logic/fichier.h"
 
 namespace {
 
@@ -40,14 +44,54 @@ void verifFloat(Console& console, float& valeur) {
 }
 
 // ---------------------------------------------------------------- customer file
-// (to be written)
 
-int charger_clients(Console&, TableClients& clients, int) {
+int charger_clients(Console& console, TableClients& clients, int capacite) {
   clients.nbClients = 0;
-  return 0;
+  clients.tronquee = false;
+  std::FILE* fichier = std::fopen(CHEMIN_CLIENTS, "r");
+  if (fichier == nullptr) {
+    console.signalerErreurSysteme("fopen", errno);
+    return -1;
+  }
+  const int limite = std::clamp(capacite, 0, TAILLE_MAX);
+  int n = 0;
+  while (true) {
+    int numero = 0, etat = 0;
+    float cagnotte = 0.0f;
+    int lus = std::fscanf(fichier, "%d %f %d", &numero, &cagnotte, &etat);
+    if (lus != 3) {
+      clients.tronquee = !finPropre(console, fichier, lus, CHEMIN_CLIENTS, n + 1);
+      break;
+    }
+    if (n >= limite) {
+      console.ecrireErreur("Tableau plein");
+      clients.tronquee = true;
+      break;
+    }
+    clients.numero[n] = numero;
+    clients.cagnotte[n] = cagnotte;
+    clients.etat[n] = etat;
+    ++n;
+  }
+  std::fclose(fichier);
+  clients.nbClients = n;
+  return n;
 }
 
-int sauvegarde_clients(Console&, const TableClients&) { return 0; }
+int sauvegarde_clients(Console& console, const TableClients& clients) {
+  std::string contenu;
+  char ligne[128];
+  for (int i = 0; i < std::min(clients.nbClients, TAILLE_MAX); ++i) {
+    int n = std::snprintf(ligne, sizeof ligne, "%d %.2f %d\n", clients.numero[i],
+                          static_cast<double>(clients.cagnotte[i]), clients.etat[i]);
+    contenu.append(ligne, static_cast<std::size_t>(n));
+  }
+  if (!remplacerFichierDonnees(console, CHEMIN_CLIENTS, contenu, clients.tronquee)) {
+    console.signalerErreurSysteme("fopen", errno);
+    return -1;
+  }
+  return 0;
+}
 
 // ---------------------------------------------------------------- cart lines
 

@@ -2,6 +2,7 @@
 // Safe writing of the data files and the lock that keeps one session at a
 // time on the data directory.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,17 @@ bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
 
 // Copies `chemin` to `chemin`.bak atomically and says so on standard error.
 bool conserverAncienFichier(Console& console, const std::string& chemin);
+
+// Saves a table's file: keeps the old file as a backup first when the table
+// was only partly loaded, then replaces it atomically. False on any failure,
+// with errno telling why; the caller reports it.
+bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::string_view contenu,
+                             bool conserverAncien);
+
+// Classifies a record read with fscanf that did not convert all its fields:
+// true for a clean end (nothing but white space was left), false for an
+// unreadable record, which is then reported on standard error.
+bool finPropre(Console& console, std::FILE* fichier, int lus, const char* chemin, int numero);
 
 // The exclusive lock on the data directory, held while the object lives.
 class VerrouDonnees {

@@ -1,0 +1,258 @@
+// Loading and saving the catalogue and the customer register.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/core_logic/client.h"
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/responsable.h"
+#include "support/transcript.h"
+
+namespace {
+
+using essai::ConsoleMemoire;
+using essai::DossierDonnees;
+using essai::e;
+using essai::o;
+namespace fs = std::filesystem;
+
+std::string lignesClients(int n, int premier = 1) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += std::to_string(premier + i) + " 1.50 0\n";
+  return r;
+}
+
+TEST(ChargementArticles, LignesDansLOrdreDuFichierEtSauvegardeAuFormat) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 7\t  1.50\t 2.00\t 3.25\n3 0.5\n 1e1 4\n\n\t 9 1 1 1");
+  ConsoleMemoire cm("");
+  TableArticles t;
+  EXPECT_EQ(chargementArticles(cm.console, t, TAILLE_MAX), 3);
+  EXPECT_EQ(t.nbArticles, 3);
+  EXPECT_FALSE(t.tronquee);
+  EXPECT_EQ(t.reference[1], 3);
+  EXPECT_EQ(t.volume[1], 10.0f);
+  EXPECT_EQ(t.prix[2], 1.0f);
+  EXPECT_EQ(sauvegardArticles(cm.console, t), 0);
+  essai::verifier(cm.resultat(), {});
+  const std::string ecrit = "\t 7\t  1.50\t 2.00\t 3.25\n\t 3\t  0.50\t 10.00\t 4.00\n\t 9\t  1.00\t 1.00\t 1.00\n";
+  EXPECT_EQ(d.lire("donnee/articles.txt"), ecrit);
+  EXPECT_FALSE(d.existe("donnee/articles.txt.bak"));
+
+  // A file written by the program reads back unchanged.
+  TableArticles relu;
+  EXPECT_EQ(chargementArticles(cm.console, relu, TAILLE_MAX), 3);
+  EXPECT_EQ(relu.reference, t.reference);
+  EXPECT_EQ(relu.poids, t.poids);
+  EXPECT_EQ(relu.prix, t.prix);
+}
+
+TEST(ChargementClients, EnregistrementsSurUneLigneEtArrondiADeuxDecimales) {
+  DossierDonnees d;
+  d.ecrire("donnee/client.txt", "1 2.5 0 2 0 1\n3 12.345 0\n4 2.999 1 5 1.005 0\n");
+  ConsoleMemoire cm("");
+  TableClients t;
+  EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), 5);
+  EXPECT_EQ(t.numero[1], 2);
+  EXPECT_EQ(t.cagnotte[0], 2.5f);
+  EXPECT_EQ(t.etat[1], 1);
+  EXPECT_EQ(sauvegarde_clients(cm.console, t), 0);
+  EXPECT_EQ(d.lire("donnee/client.txt"),
+            "1 2.50 0\n2 0.00 1\n3 12.35 0\n4 3.00 1\n5 1.00 0\n");
+  TableClients relu;
+  charger_clients(cm.console, relu, TAILLE_MAX);
+  EXPECT_EQ(relu.cagnotte[2], 12.35f);
+  essai::verifier(cm.resultat(), {});
+}
+
+TEST(Chargement, FichierVideOuAbsent) {
+  DossierDonnees d;
+  d.ecrire("donnee/client.txt", " \n\t\n");
+  ConsoleMemoire cm("");
+  TableClients c;
+  EXPECT_EQ(charger_clients(cm.console, c, TAILLE_MAX), 0);
+  TableArticles a;
+  a.nbArticles = 5;
+  EXPECT_EQ(chargementArticles(cm.console, a, TAILLE_MAX), -1);
+  EXPECT_EQ(a.nbArticles, 0);  // taken as empty from the load on
+  EXPECT_FALSE(a.tronquee);
+  // Saving the empty table creates an empty file, with the usual permissions.
+  ::umask(022);
+  EXPECT_EQ(sauvegardArticles(cm.console, a), 0);
+  EXPECT_EQ(d.lire("donnee/articles.txt"), "");
+  EXPECT_EQ(fs::status("donnee/articles.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  EXPECT_FALSE(d.existe("donnee/articles.txt.bak"));
+  essai::verifier(cm.resultat(), e("fopen: No such file or directory\n"));
+}
+
+// A load that stops early keeps the whole original file as a backup at the
+// next save, so the records it could not read are never lost.
+struct CasCoupe {
+  const char* nom;
+  std::string contenu;
+  int lignes;
+  const char* message;
+};
+
+TEST(ChargementClients, FichierCoupeConserveLOriginal) {
+  const CasCoupe cas[] = {
+      {"champ illisible", "1 0 0\n2 x 0\n3 0 0\n", 1,
+       "Attention : donnee/client.txt : enregistrement 2 illisible, la suite du fichier est "
+       "ignorée.\n"},
+      {"dernier incomplet", "1 0 0\n2 5.5", 1,
+       "Attention : donnee/client.txt : enregistrement 2 illisible, la suite du fichier est "
+       "ignorée.\n"},
+      {"cent un", lignesClients(101), 100, "Tableau plein"},
+      {"illisible apres cent", lignesClients(100) + "abc\n", 100,
+       "Attention : donnee/client.txt : enregistrement 101 illisible, la suite du fichier est "
+       "ignorée.\n"},
+  };
+  for (const CasCoupe& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    d.ecrire("donnee/client.txt", c.contenu);
+    d.ecrire("donnee/client.txt.bak", "ancienne copie\n");
+    ConsoleMemoire cm("");
+    TableClients t;
+    EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), c.lignes);
+    EXPECT_TRUE(t.tronquee);
+    EXPECT_EQ(sauvegarde_clients(cm.console, t), 0);
+    essai::verifier(cm.resultat(),
+                    e(c.message) + e("Ancien fichier conservé sous donnee/client.txt.bak\n"));
+    EXPECT_EQ(d.lire("donnee/client.txt.bak"), c.contenu);
+    EXPECT_EQ(d.lire("donnee/client.txt"), c.lignes == 1 ? "1 0.00 0\n" : lignesClients(100));
+  }
+}
+
+TEST(ChargementClients, CentEnregistrementsSansMessage) {
+  DossierDonnees d;
+  d.ecrire("donnee/client.txt", lignesClients(100));
+  ConsoleMemoire cm("");
+  TableClients t;
+  EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), 100);
+  EXPECT_FALSE(t.tronquee);
+  EXPECT_EQ(t.numero[99], 100);
+  essai::verifier(cm.resultat(), {});
+}
+
+TEST(ChargementArticles, FichierQuiEstUnDossier) {
+  DossierDonnees d;
+  fs::create_directory("donnee/articles.txt");
+  ConsoleMemoire cm("");
+  TableArticles t;
+  EXPECT_EQ(chargementArticles(cm.console, t, TAILLE_MAX), 0);
+  EXPECT_TRUE(t.tronquee);
+  // The backup of a directory cannot be made: the save fails, nothing changes.
+  EXPECT_EQ(sauvegardArticles(cm.console, t), -1);
+  EXPECT_TRUE(fs::is_directory("donnee/articles.txt"));
+  essai::verifier(cm.resultat(),
+                  e("Attention : donnee/articles.txt : enregistrement 1 illisible, la suite du "
+                    "fichier est ignorée.\n\n Problème ouverture ficher\n"));
+}
+
+// Every file the save leaves behind in donnee/.
+std::vector<std::string> contenuDossier() {
+  std::vector<std::string> noms;
+  for (const auto& entree : fs::directory_iterator("donnee")) noms.push_back(entree.path().filename());
+  std::sort(noms.begin(), noms.end());
+  return noms;
+}
+
+TEST(Sauvegarde, EchecLaisseLAncienFichierIntact) {
+  DossierDonnees d;
+  TableClients t;
+  t.nbClients = 1;
+  t.numero[0] = 4;
+
+  // The target is a directory.
+  fs::create_directory("donnee/client.txt");
+  {
+    ConsoleMemoire cm("");
+    EXPECT_EQ(sauvegarde_clients(cm.console, t), -1);
+    essai::verifier(cm.resultat(), e("fopen: Is a directory\n"));
+  }
+  EXPECT_TRUE(fs::is_directory("donnee/client.txt"));
+  EXPECT_EQ(contenuDossier(), std::vector<std::string>{"client.txt"});
+  fs::remove("donnee/client.txt");
+
+  // The disk fills up mid-write.
+  const std::string ancien = "1 0.00 0\n";
+  d.ecrire("donnee/client.txt", ancien);
+  t.nbClients = 50;
+  rlimit avant{};
+  ::getrlimit(RLIMIT_FSIZE, &avant);
+  auto gestionnaire = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit petite = avant;
+  petite.rlim_cur = 64;
+  ::setrlimit(RLIMIT_FSIZE, &petite);
+  ConsoleMemoire cm("");
+  const int r = sauvegarde_clients(cm.console, t);
+  ::setrlimit(RLIMIT_FSIZE, &avant);
+  ::signal(SIGXFSZ, gestionnaire);
+  EXPECT_EQ(r, -1);
+  essai::verifier(cm.resultat(), e("fopen: File too large\n"));
+  EXPECT_EQ(d.lire("donnee/client.txt"), ancien);
+  EXPECT_EQ(contenuDossier(), std::vector<std::string>{"client.txt"});
+
+  // No data directory at all.
+  fs::remove_all("donnee");
+  ConsoleMemoire cm2("");
+  EXPECT_EQ(sauvegardArticles(cm2.console, TableArticles{}), -1);
+  essai::verifier(cm2.resultat(), e("\n Problème ouverture ficher\n"));
+}
+
+TEST(Sauvegarde, GardeLesDroitsEtLesLiens) {
+  DossierDonnees d;
+  d.ecrire("donnee/vrai.txt", "1 0.00 0\n");
+  fs::create_symlink("vrai.txt", "donnee/client.txt");
+  fs::permissions("donnee/vrai.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  TableClients t;
+  t.nbClients = 1;
+  t.numero[0] = 8;
+  t.cagnotte[0] = 0.5f;
+  ConsoleMemoire cm("");
+  EXPECT_EQ(sauvegarde_clients(cm.console, t), 0);
+  EXPECT_TRUE(fs::is_symlink("donnee/client.txt"));
+  EXPECT_EQ(d.lire("donnee/vrai.txt"), "8 0.50 0\n");
+  EXPECT_EQ(fs::status("donnee/vrai.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(VerrouDonnees, UneSessionALaFois) {
+  DossierDonnees d;
+  int autre = ::open("donnee", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
+  {
+    ConsoleMemoire cm("");
+    VerrouDonnees v;
+    EXPECT_FALSE(v.prendre(cm.console));
+    essai::verifier(cm.resultat(),
+                    e("Les données sont utilisées par une autre session. Réessayez plus tard.\n"));
+  }
+  ::close(autre);
+  ConsoleMemoire cm("");
+  {
+    VerrouDonnees v;
+    EXPECT_TRUE(v.prendre(cm.console));
+    VerrouDonnees second;
+    EXPECT_FALSE(second.prendre(cm.console));
+  }
+  VerrouDonnees apres;  // released with its holder
+  EXPECT_TRUE(apres.prendre(cm.console));
+  fs::remove_all("donnee");
+  VerrouDonnees sansDossier;
+  EXPECT_TRUE(sansDossier.prendre(cm.console));
+}
+
+}  // namespace

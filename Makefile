@@ -1,6 +1,6 @@
 BUILD := build
 
-.PHONY: all build run test clean
+.PHONY: all build run test clean fuzz
 
 all: build
 
@@ -23,3 +23,11 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Fuzz the whole program for FUZZ_SECONDS (clang with libFuzzer).
+FUZZ_SECONDS ?= 60
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DDRIVE_FUZZ=ON -DDRIVE_TESTS=OFF
+	cmake --build build-fuzz -j --target programme_fuzz
+	mkdir -p build-fuzz/corpus
+	build-fuzz/programme_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 $(CURDIR)/build-fuzz/corpus $(CURDIR)/fuzz/graines

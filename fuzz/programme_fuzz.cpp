@@ -1,0 +1,63 @@
+// Feeds arbitrary typing to the whole program, on a small data directory
+// rebuilt before every run, to find crashes, overruns and endless loops.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/console/console.h"
+#include "app/interface/accueil.h"
+
+namespace {
+
+class EntreeOctets final : public Entree {
+ public:
+  EntreeOctets(const uint8_t* donnees, std::size_t taille) : donnees_(donnees), reste_(taille) {}
+  std::size_t lire(char* tampon, std::size_t taille) override {
+    // Short reads, like a terminal handing over one line at a time.
+    std::size_t n = std::min({taille, reste_, std::size_t{7}});
+    std::memcpy(tampon, donnees_, n);
+    donnees_ += n;
+    reste_ -= n;
+    return n;
+  }
+
+ private:
+  const uint8_t* donnees_;
+  std::size_t reste_;
+};
+
+class SortieNulle final : public Sortie {
+ public:
+  void ecrire(std::string_view) override {}
+};
+
+void ecrire(const char* chemin, const char* contenu) {
+  std::ofstream(chemin, std::ios::trunc) << contenu;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, std::size_t taille) {
+  static bool pret = [] {
+    char modele[] = "/tmp/drive-fuzz-XXXXXX";
+    if (::mkdtemp(modele) == nullptr || ::chdir(modele) != 0) std::abort();
+    ::mkdir("donnee", 0755);
+    return true;
+  }();
+  (void)pret;
+  ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n");
+  ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n4 1.00 2\n");
+  ecrire("donnee/mdp.txt", "sdwurq 3");
+  EntreeOctets entree(donnees, taille);
+  SortieNulle sortie, erreur;
+  Console console(entree, sortie, erreur);
+  demarrer(console);
+  return 0;
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/console/console.h"
+#include "app/core_logic/fichier.h"
 #include "support/transcript.h"
 
 namespace {
@@ -637,6 +638,17 @@ TEST(SessionClient, FinDeSaisieNEnregistreRien) {
     essai::verifier(essai::lancer(c.saisie), c.attendu);
     EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
   }
+}
+
+TEST(SessionClient, AttendQueLesDonneesSoientLibres) {
+  Magasin d;
+  ConsoleMemoire autre("");
+  VerrouDonnees tenu;
+  ASSERT_TRUE(tenu.prendre(autre.console));
+  essai::verifier(essai::lancer("2\n1\n"),
+                  o(ENTREE) + e("Les données sont utilisées par une autre session. Réessayez "
+                                "plus tard.\n"));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
 }  // namespace

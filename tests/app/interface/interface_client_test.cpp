@@ -9,6 +9,8 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/responsable.h"
+#include "app/interface/interface_resp.h"
 #include "support/transcript.h"
 
 namespace {
@@ -164,6 +166,23 @@ TEST(SessionClient, MenuRefuseSeptEtHuitEtLaisseLaSuiteDeLaLigne) {
                            QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
   // No budget, answer 0: the credits of the paid cart stay.
   EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 2.00 0\n"));
+}
+
+TEST(SessionClient, ChoixDeuxListeLeCatalogue) {
+  Magasin d;
+  ConsoleMemoire liste("");
+  TableArticles articles;
+  chargementArticles(liste.console, articles, TAILLE_MAX);
+  affichArticles(liste.console, articles);
+  const std::string catalogue = liste.resultat().sortie;
+  ASSERT_FALSE(catalogue.empty());
+  essai::verifier(essai::lancer("2\n1\n0\n100\n100\n2\n9\n0\n"),
+                  o(debut(false) + catalogue + MENU +
+                    "Prix total à payer: 0.00 euros\n"
+                    "Volume utilise : 0.00 litres\n"
+                    "Charge Actuelle: 0.00 kg\n"
+                    "Cagnotte totale : 0.00 euros\n" +
+                    QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
 }
 
 // ---------------------------------------------------------------- cart editing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -94,8 +95,6 @@ int sauvegarde_clients(Console& console, const TableClients& clients) {
 }
 
 // ---------------------------------------------------------------- cart lines
-
-#include <cmath>
 
 float cagnotte_ajustee(float cagnotte, double taux, float montant) {
   return static_cast<float>(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -91,4 +92,31 @@ int sauvegarde_clients(Console& console, const TableClients& clients) {
     return -1;
   }
   return 0;
+}
+
+// ---------------------------------------------------------------- cart lines
+
+float cagnotte_ajustee(float cagnotte, double taux, float montant) {
+  return static_cast<float>(
+      std::fma(taux, static_cast<double>(montant), static_cast<double>(cagnotte)));
+}
+
+void supprimer_article(Panier& panier, int reference, int numeroClient,
+                       const TableArticles& articles, TableClients& clients) {
+  const int ligne = trouver_index_article(reference, panier.reference, panier.nbLignes);
+  if (ligne < 0) return;
+  const int quantite = panier.quantite[ligne];
+  for (int i = ligne; i + 1 < panier.nbLignes; ++i) {
+    panier.reference[i] = panier.reference[i + 1];
+    panier.quantite[i] = panier.quantite[i + 1];
+  }
+  --panier.nbLignes;
+
+  // The cart only holds catalogue references, so the first match over the
+  // whole column lies among the loaded articles.
+  const int article = trouver_index_article(reference, articles.reference, TAILLE_MAX);
+  const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
+  if (article < 0 || client < 0) return;
+  const float prixLigne = articles.prix[article] * static_cast<float>(quantite);
+  clients.cagnotte[client] = cagnotte_ajustee(clients.cagnotte[client], -TAUX_CAGNOTTE, prixLigne);
 }

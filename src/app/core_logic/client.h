@@ -36,3 +36,14 @@ int sauvegarde_clients(Console& console, const TableClients& clients);
 
 void verifInt(Console& console, int& valeur);
 void verifFloat(Console& console, float& valeur);
+
+// ---------------------------------------------------------------- cart lines
+
+// The pot after adding `taux` times `montant`: one double-precision fused
+// multiply-add from the stored float pot, rounded back to float once.
+float cagnotte_ajustee(float cagnotte, double taux, float montant);
+
+// Removes the first cart line holding `reference` (which must be in the cart)
+// and takes its credit back from the customer's pot.
+void supprimer_article(Panier& panier, int reference, int numeroClient,
+                       const TableArticles& articles, TableClients& clients);

@@ -1,6 +1,451 @@
 #include "app/interface/interface_client.h"
 
-#include "app/console/console.h"
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
-// (to be written)
-void global_client(Console&) {}
+#include "app/console/console.h"
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/responsable.h"
+#include "app/interface/interface_resp.h"
+
+namespace {
+
+constexpr const char* ERREUR_OUI_NON = "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
+constexpr const char* ERREUR_PAS_DANS_PANIER =
+    "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ";
+constexpr const char* INVITE_DEDUCTION = "Entrez le montant à déduire de votre cagnotte : ";
+constexpr const char* QUESTION_DEDUCTION =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+
+// The cart's running totals and the warnings gathered line by line.
+struct Bilan {
+  float poids = 0.0f;
+  float volume = 0.0f;
+  float prix = 0.0f;
+  // Always zero-terminated: at most 199 bytes of whole warnings.
+  std::array<char, 200> alertes{};
+  std::size_t longueur = 0;
+};
+
+// Appends a formatted warning only when it fits whole, so the text never
+// ends in the middle of one; a later, shorter warning may still fit.
+void ajouter_alerte(Bilan& bilan, const std::array<char, 100>& ligne, int n) {
+  if (n < 0 || static_cast<std::size_t>(n) >= ligne.size()) return;
+  const auto taille = static_cast<std::size_t>(n);
+  if (bilan.longueur + taille > bilan.alertes.size() - 1) return;
+  std::memcpy(bilan.alertes.data() + bilan.longueur, ligne.data(), taille);
+  bilan.longueur += taille;
+  bilan.alertes[bilan.longueur] = '\0';
+}
+
+// Adds one cart line to the totals, then checks the totals so far against the
+// limits, in the order load, volume, budget.
+void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int quantite,
+                   float volumeVehicule, float chargeMax, float budget) {
+  const float q = static_cast<float>(quantite);
+  bilan.poids = std::fmaf(articles.poids[article], q, bilan.poids);
+  bilan.volume = std::fmaf(articles.volume[article], q, bilan.volume);
+  bilan.prix = std::fmaf(articles.prix[article], q, bilan.prix);
+
+  std::array<char, 100> ligne{};
+  if (bilan.poids > chargeMax) {
+    const float exces = bilan.poids - chargeMax;
+    ajouter_alerte(bilan, ligne,
+                   std::snprintf(ligne.data(), ligne.size(),
+                                 "Dépassement de la charge autorisée de %.2f kg.\n",
+                                 static_cast<double>(exces)));
+  }
+  if (bilan.volume > volumeVehicule) {
+    const float exces = bilan.volume - volumeVehicule;
+    ajouter_alerte(bilan, ligne,
+                   std::snprintf(ligne.data(), ligne.size(),
+                                 "Dépassement du volume autorisé de %.2f litres.\n",
+                                 static_cast<double>(exces)));
+  }
+  if (budget > 0.0f && bilan.prix > budget) {
+    const float exces = bilan.prix - budget;
+    ajouter_alerte(bilan, ligne,
+                   std::snprintf(ligne.data(), ligne.size(),
+                                 "Dépassement du budget autorisé de %.2f euros.\n",
+                                 static_cast<double>(exces)));
+  }
+}
+
+// Reads a cart reference until one stands on a line of the cart.
+int lire_reference_du_panier(Console& console, const Panier& panier) {
+  int reference = 0;
+  verifInt(console, reference);
+  while (trouver_index_article(reference, panier.reference, panier.nbLignes) == -1) {
+    console.ecrireErreur(ERREUR_PAS_DANS_PANIER);
+    verifInt(console, reference);
+  }
+  return reference;
+}
+
+int lire_oui_non(Console& console) {
+  int reponse = 0;
+  console.lireValide(reponse, [](int v) { return v == 0 || v == 1; },
+                     {.message = ERREUR_OUI_NON, .flux = Flux::Erreur, .purgerAvant = true});
+  return reponse;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- session
+
+void configurer_session_client(Console& console, const TableClients& clients,
+                               SessionClient& session) {
+  console.ecrire("Veuillez saisir votre numéro de client : ");
+  verifInt(console, session.numeroClient);
+  while (trouver_index_client(session.numeroClient, clients.numero, clients.nbClients) == -1) {
+    console.ecrireErreur("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ");
+    verifInt(console, session.numeroClient);
+  }
+
+  console.ecrire(
+      "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
+  if (lire_oui_non(console) == 1) {
+    console.ecrire("Entrez le budget à ne pas dépasser : ");
+    double budget = 0.0;
+    // "> 0" also turns a not-a-number value away.
+    console.lireValide(
+        budget, [](double v) { return v > 0.0; },
+        {.message = "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ",
+         .flux = Flux::Erreur,
+         .purgerAvant = true});
+    session.budget = budget;
+  }
+
+  console.ecrire("Veuillez saisir la taille disponible du véhicule (en litres) : ");
+  verifFloat(console, session.volumeVehicule);
+  console.ecrire("Veuillez saisir la charge maximale autorisée (en kg) : ");
+  verifFloat(console, session.chargeMax);
+}
+
+void affiche_client(Console& console) {
+  static constexpr const char* TRAIT =
+      "+----------------------------------------------------------------+\n";
+  console.ecrire("\n");
+  console.ecrire("+-------------+\n");
+  console.ecrire("|| Bonjour ! ||\n");
+  console.ecrire("+-------------+\n");
+  console.ecrire("\n");
+  console.ecrire(TRAIT);
+  console.ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
+  console.ecrire("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
+  console.ecrire("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
+  console.ecrire("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
+  console.ecrire("||\t4 : Supprimer un article du panier. \t\t\t||\n");
+  console.ecrire("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
+  console.ecrire("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
+  console.ecrire("||\t9 : Quitter.\t\t\t\t\t\t||\n");
+  console.ecrire(TRAIT);
+}
+
+void menu_client(Console& console, int& choix) {
+  affiche_client(console);
+  console.ecrire("Vous choisissez: ");
+  console.lireValide(choix, [](int v) { return (v >= 0 && v <= 6) || v == 9; },
+                     {.message = "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ",
+                      .flux = Flux::Erreur,
+                      .purgerAvant = true});
+}
+
+void global_client(Console& console) {
+  VerrouDonnees verrou;
+  if (!verrou.prendre(console)) return;
+
+  TableArticles articles;
+  TableClients clients;
+  Panier panier;
+  SessionClient session;
+  chargementArticles(console, articles, TAILLE_MAX);
+  charger_clients(console, clients, TAILLE_MAX);
+
+  configurer_session_client(console, clients, session);
+  const float budget = static_cast<float>(session.budget);
+  const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
+  // What a refused payment gives back: the pot before this cart's credits.
+  const float cagnotteInitiale = client >= 0 ? clients.cagnotte[client] : 0.0f;
+
+  int choix = 0;
+  while (true) {
+    menu_client(console, choix);
+    switch (choix) {
+      case 1:
+        affiche_recap_panier(console, panier, articles, clients, session, budget);
+        break;
+      case 2:
+        affichArticles(console, articles);
+        break;
+      case 3:
+        ajouter_article_au_panier(console, panier, articles, clients, session, budget);
+        break;
+      case 4:
+        supprimer_article_du_panier(console, panier, articles, clients, session.numeroClient);
+        affiche_recap_panier(console, panier, articles, clients, session, budget);
+        break;
+      case 5:
+        modifier_quantite_article_panier(console, panier, articles, clients, session.numeroClient);
+        break;
+      case 6:
+        reinitialiser_panier(console, panier, articles, clients, session.numeroClient);
+        break;
+      case 9:
+        quitter_application(console, panier, articles, clients, session, budget,
+                            cagnotteInitiale);
+        if (sauvegarde_clients(console, clients) != 0) {
+          console.ecrireErreur(
+              "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
+        }
+        console.ecrire("Au revoir !\n");
+        return;
+      default:  // 0
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- cart editing
+
+void ajouter_article_au_panier(Console& console, Panier& panier, const TableArticles& articles,
+                               TableClients& clients, const SessionClient& session, float budget) {
+  if (panier.nbLignes >= TAILLE_MAX) {
+    console.ecrireErreur("\033[31mERREUR : Le panier est plein.\033[0m\n");
+    return;
+  }
+
+  console.ecrire("Entrez la référence de l'article : ");
+  int reference = 0;
+  verifInt(console, reference);
+  int article = trouver_index_article(reference, articles.reference, articles.nbArticles);
+  while (article == -1) {
+    console.ecrireErreur(
+        "\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m ");
+    verifInt(console, reference);
+    article = trouver_index_article(reference, articles.reference, articles.nbArticles);
+  }
+
+  console.ecrire("Entrez la quantité : ");
+  int quantite = 0;
+  verifInt(console, quantite);
+
+  // The credit ignores the limits: they only give warnings.
+  const float prixLigne = articles.prix[article] * static_cast<float>(quantite);
+  const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
+  if (client >= 0) {
+    clients.cagnotte[client] = cagnotte_ajustee(clients.cagnotte[client], TAUX_CAGNOTTE, prixLigne);
+  }
+
+  panier.reference[panier.nbLignes] = reference;
+  panier.quantite[panier.nbLignes] = quantite;
+  ++panier.nbLignes;
+
+  console.ecrire("Contenu du panier : ");
+  for (int i = 0; i < panier.nbLignes; ++i) console.imprimer("%d ", panier.reference[i]);
+  console.ecrire("\n");
+
+  affiche_recap_panier(console, panier, articles, clients, session, budget);
+}
+
+void supprimer_article_du_panier(Console& console, Panier& panier, const TableArticles& articles,
+                                 TableClients& clients, int numeroClient) {
+  console.ecrire("Entrez la référence de l'article à supprimer : ");
+  const int reference = lire_reference_du_panier(console, panier);
+  supprimer_article(panier, reference, numeroClient, articles, clients);
+  console.ecrire("\033[32mArticle supprimé du panier avec succès.\033[0m\n");
+}
+
+void modifier_quantite_article_panier(Console& console, Panier& panier,
+                                      const TableArticles& articles, TableClients& clients,
+                                      int numeroClient) {
+  console.ecrire("Entrez la référence de l'article : ");
+  const int reference = lire_reference_du_panier(console, panier);
+  const int ligne = trouver_index_article(reference, panier.reference, panier.nbLignes);
+
+  console.ecrire("Entrez la quantité : ");
+  int quantite = 0;
+  verifInt(console, quantite);
+
+  const int article = trouver_index_article(reference, articles.reference, TAILLE_MAX);
+  const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
+  if (article >= 0 && client >= 0) {
+    // Old minus new first, so a larger quantity raises the pot.
+    const float ecart = (static_cast<float>(panier.quantite[ligne]) - static_cast<float>(quantite)) *
+                        articles.prix[article];
+    clients.cagnotte[client] = cagnotte_ajustee(clients.cagnotte[client], -TAUX_CAGNOTTE, ecart);
+  }
+  panier.quantite[ligne] = quantite;
+  console.ecrire("\033[32mQuantité modifiée avec succès.\033[0m\n");
+}
+
+void reinitialiser_panier(Console& console, Panier& panier, const TableArticles& articles,
+                          TableClients& clients, int numeroClient) {
+  while (panier.nbLignes > 0) {
+    supprimer_article(panier, panier.reference[0], numeroClient, articles, clients);
+  }
+  console.ecrire("\033[32mLe panier a été réinitialisé avec succès.\033[0m\n");
+}
+
+// ---------------------------------------------------------------- summary
+
+void affiche_recap_panier(Console& console, const Panier& panier, const TableArticles& articles,
+                          const TableClients& clients, const SessionClient& session,
+                          float budget) {
+  Bilan bilan;
+  console.ecrire("Récap :\n");
+  console.ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
+  for (int i = 0; i < panier.nbLignes; ++i) {
+    const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
+    if (article < 0) continue;
+    const int quantite = panier.quantite[i];
+    const float q = static_cast<float>(quantite);
+    const float poids = articles.poids[article];
+    const float volume = articles.volume[article];
+    const float prix = articles.prix[article];
+    const float poidsLigne = poids * q;
+    const float volumeLigne = volume * q;
+    const float prixLigne = prix * q;
+    console.imprimer("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", panier.reference[i],
+                     quantite, static_cast<double>(poids), static_cast<double>(volume),
+                     static_cast<double>(prix), static_cast<double>(poidsLigne),
+                     static_cast<double>(volumeLigne), static_cast<double>(prixLigne));
+    cumuler_ligne(bilan, articles, article, quantite, session.volumeVehicule, session.chargeMax,
+                  budget);
+  }
+
+  const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
+  const float cagnotte = client >= 0 ? clients.cagnotte[client] : 0.0f;
+  console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
+  console.imprimer("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotte));
+  console.imprimer("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volume));
+  console.imprimer("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poids));
+  if (bilan.longueur > 0) {
+    console.ecrire("Attention : \n");
+    console.ecrire(bilan.alertes.data());
+  }
+}
+
+// ---------------------------------------------------------------- checkout
+
+bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableClients& clients) {
+  const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
+  if (client == -1) {
+    console.ecrireErreur(
+        "\033[31mERREUR : Client non trouvé. Impossible de déduire la cagnotte.\033[0m\n ");
+    return false;
+  }
+  float& cagnotte = clients.cagnotte[client];
+  if (montant > cagnotte) {
+    console.ecrireErreur(
+        "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ");
+    return false;
+  }
+  cagnotte = cagnotte - montant;
+  console.ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
+  console.imprimer("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte));
+  return true;
+}
+
+void quitter_application(Console& console, const Panier& panier, const TableArticles& articles,
+                         TableClients& clients, const SessionClient& session, float budget,
+                         float cagnotteInitiale) {
+  Bilan bilan;
+  for (int i = 0; i < panier.nbLignes; ++i) {
+    const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
+    if (article < 0) continue;
+    cumuler_ligne(bilan, articles, article, panier.quantite[i], session.volumeVehicule,
+                  session.chargeMax, budget);
+  }
+  const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
+  if (client < 0) return;  // set-up admits registered customers only
+  const int etat = clients.etat[client];
+
+  console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
+  if (budget > 0.0f) console.imprimer("Budget : %.2f euros\n", static_cast<double>(budget));
+  console.imprimer("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volume));
+  console.imprimer("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poids));
+
+  // An unpaid cart earns nothing: its credits go back out of the pot.
+  auto nonPaye = [&] {
+    console.ecrire("Payement non effectué.\n");
+    clients.cagnotte[client] = cagnotteInitiale;
+    console.ecrire("Les crédits de cagnotte de ce panier sont annulés.\n");
+  };
+  auto refuser = [&](const char* raison) {
+    console.imprimer("Attention : %s", bilan.alertes.data());
+    console.ecrire(raison);
+    nonPaye();
+  };
+
+  const bool depasseBudget = budget > 0.0f && bilan.prix > budget;
+  if (bilan.volume > session.volumeVehicule || bilan.poids > session.chargeMax) {
+    refuser(
+        "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
+        "coffre est plein.\n");
+    return;
+  }
+  if (etat == ETAT_SUSPENDU) {
+    if (depasseBudget) {
+      refuser(
+          "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car "
+          "votre carte est suspendu.\n");
+    } else {
+      console.ecrire("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
+      console.ecrire("Payement effectué.\n");
+    }
+    return;
+  }
+
+  if (etat == ETAT_ACTIF) {
+    console.imprimer("Cagnotte totale : %.2f euros\n",
+                     static_cast<double>(clients.cagnotte[client]));
+  }
+  const float exces = bilan.prix - budget;
+  if (depasseBudget && clients.cagnotte[client] < exces) {
+    refuser(
+        "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
+        "déduire et payer\n");
+    return;
+  }
+
+  if (depasseBudget) {
+    console.imprimer("Attention : %s", bilan.alertes.data());
+    console.ecrire(
+        "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire "
+        "le prix.\n");
+    console.ecrire(QUESTION_DEDUCTION);
+    if (lire_oui_non(console) == 0) {
+      nonPaye();
+      return;
+    }
+    // Asked until an amount covers the excess and the pot holds it.
+    float montant = 0.0f;
+    do {
+      console.ecrire(INVITE_DEDUCTION);
+      verifFloat(console, montant);
+      while (montant < exces) {
+        console.ecrireErreur(
+            "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
+            "dû.\033[0m\n");
+        console.imprimer("Montant minimum à déduire pour payer : %.2f\n",
+                         static_cast<double>(exces));
+        console.ecrire(INVITE_DEDUCTION);
+        verifFloat(console, montant);
+      }
+    } while (!deduire_cagnotte(console, session.numeroClient, montant, clients));
+    console.ecrire("Payement effectué.\n");
+    return;
+  }
+
+  console.ecrire(QUESTION_DEDUCTION);
+  if (lire_oui_non(console) == 1) {
+    console.ecrire(INVITE_DEDUCTION);
+    float montant = 0.0f;
+    verifFloat(console, montant);
+    deduire_cagnotte(console, session.numeroClient, montant, clients);
+  }
+  console.ecrire("Payement effectué.\n");
+}

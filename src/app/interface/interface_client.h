@@ -1,6 +1,45 @@
 #pragma once
 // The customer's screens: set-up, menu, cart editing, summary and checkout.
+// Every screen that uses the budget takes it rounded to float once, after the
+// set-up; a budget not above 0 means none applies.
+
+#include "app/core_logic/client.h"
 
 class Console;
 
+// The whole visit: lock, load, set-up, menu loop, checkout, save, goodbye.
 void global_client(Console& console);
+
+// Asks the customer number (a registered one), the optional budget, the
+// vehicle volume and the maximum load.
+void configurer_session_client(Console& console, const TableClients& clients,
+                               SessionClient& session);
+
+void affiche_client(Console& console);
+// Shows the menu and reads an accepted choice (0 to 6 or 9).
+void menu_client(Console& console, int& choix);
+
+void ajouter_article_au_panier(Console& console, Panier& panier, const TableArticles& articles,
+                               TableClients& clients, const SessionClient& session, float budget);
+void supprimer_article_du_panier(Console& console, Panier& panier, const TableArticles& articles,
+                                 TableClients& clients, int numeroClient);
+void modifier_quantite_article_panier(Console& console, Panier& panier,
+                                      const TableArticles& articles, TableClients& clients,
+                                      int numeroClient);
+void reinitialiser_panier(Console& console, Panier& panier, const TableArticles& articles,
+                          TableClients& clients, int numeroClient);
+
+// The cart's rows, totals, the customer's pot and the limit warnings.
+void affiche_recap_panier(Console& console, const Panier& panier, const TableArticles& articles,
+                          const TableClients& clients, const SessionClient& session,
+                          float budget);
+
+// Settles the payment. A refused payment sets the customer's pot back to
+// `cagnotteInitiale`, its value when the set-up ended.
+void quitter_application(Console& console, const Panier& panier, const TableArticles& articles,
+                         TableClients& clients, const SessionClient& session, float budget,
+                         float cagnotteInitiale);
+
+// Takes `montant` from the customer's pot; false (after saying why) when the
+// customer is unknown or the pot is too small.
+bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableClients& clients);

@@ -1,0 +1,673 @@
+// The customer interface, driven as whole sessions over real data files.
+
+#include "app/interface/interface_client.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/console/console.h"
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/responsable.h"
+#include "app/interface/interface_resp.h"
+#include "support/transcript.h"
+
+namespace {
+
+using essai::Attendu;
+using essai::ConsoleMemoire;
+using essai::DossierDonnees;
+using essai::e;
+using essai::FIN_SAISIE;
+using essai::o;
+
+// ---------------------------------------------------------------- fixture
+
+const char* const ARTICLES =
+    "\t 1\t  1.50\t 2.00\t 3.25\n"
+    "\t 3\t  0.75\t 1.00\t 1.99\n"
+    "\t 7\t  2.00\t 3.00\t 10.00\n"
+    "\t 8\t  8.00\t 1.00\t 5.00\n"
+    "\t 9\t  3.00\t 4.00\t 2.50\n"
+    "\t 5\t  100.00\t 10.00\t 2.00\n";
+
+const char* const CLIENTS =
+    "1 0.00 0\n"
+    "2 12.50 0\n"
+    "3 5.00 1\n"
+    "4 3.00 2\n";
+
+// The register as saved, with one customer's line replaced.
+std::string registre(int numero, const std::string& ligne) {
+  const char* lignes[] = {"1 0.00 0\n", "2 12.50 0\n", "3 5.00 1\n", "4 3.00 2\n"};
+  std::string r;
+  for (int i = 0; i < 4; ++i) r += (i + 1 == numero) ? ligne : std::string(lignes[i]);
+  return r;
+}
+
+struct Magasin : DossierDonnees {
+  Magasin() {
+    ecrire("donnee/articles.txt", ARTICLES);
+    ecrire("donnee/client.txt", CLIENTS);
+  }
+};
+
+// The interface choice, answered with 2.
+const std::string ENTREE =
+    "Choix de l'interface: \n"
+    "1. Interface 'responsable': Pour les responsables\n"
+    "2. Interface 'Client'     : Pour les clients\n"
+    "Vous choisissez l'interface n°: "
+    "Vous avez choisi l'interface client.\n";
+
+const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
+const std::string QUESTION_BUDGET =
+    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
+const std::string INVITE_BUDGET = "Entrez le budget à ne pas dépasser : ";
+const std::string LIMITES =
+    "Veuillez saisir la taille disponible du véhicule (en litres) : "
+    "Veuillez saisir la charge maximale autorisée (en kg) : ";
+
+const std::string TRAIT = "+----------------------------------------------------------------+\n";
+const std::string MENU = "\n"
+                         "+-------------+\n"
+                         "|| Bonjour ! ||\n"
+                         "+-------------+\n"
+                         "\n" +
+                         TRAIT +
+                         "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+                         "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+                         "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+                         "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+                         "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+                         "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+                         "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+                         "||\t9 : Quitter.\t\t\t\t\t\t||\n" +
+                         TRAIT + "Vous choisissez: ";
+
+const std::string RECAP =
+    "Récap :\n"
+    "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n";
+const std::string AJOUT = "Entrez la référence de l'article : Entrez la quantité : ";
+const std::string SUPPRESSION = "Entrez la référence de l'article à supprimer : ";
+const std::string SUPPRIME = "\033[32mArticle supprimé du panier avec succès.\033[0m\n";
+const std::string MODIFIE = "\033[32mQuantité modifiée avec succès.\033[0m\n";
+const std::string QUESTION_DEDUCTION =
+    "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
+const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";
+const std::string NON_PAYE =
+    "Payement non effectué.\n"
+    "Les crédits de cagnotte de ce panier sont annulés.\n";
+const std::string COFFRE_PLEIN =
+    "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
+    "coffre est plein.\n";
+const std::string AU_REVOIR = "Au revoir !\n";
+
+const std::string ERREUR_ENTIER =
+    "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ";
+const std::string ERREUR_OUI_NON = "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
+const std::string ERREUR_PAS_DANS_PANIER =
+    "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :"
+    "\033[0m ";
+const std::string ERREUR_INSUFFISANTE =
+    "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ";
+
+// What is printed up to the first menu when every answer is accepted at once.
+std::string debut(bool avecBudget) {
+  return ENTREE + NUMERO + QUESTION_BUDGET + (avecBudget ? INVITE_BUDGET : "") + LIMITES + MENU;
+}
+
+// ---------------------------------------------------------------- set-up and menu
+
+TEST(SessionClient, ReglagesRefusesPuisAcceptes) {
+  Magasin d;
+  const auto j = essai::lancer(
+      "2\n"
+      "9\n-3\nabc\n2\n"   // unknown, negative, text, then a registered number
+      "2\nx\n1\n"         // the budget question
+      "0\n-4\nabc\n12.5\n"  // the budget
+      "0\n0\n"            // volume and load of 0
+      "9\n0\n");
+  const std::string erreurBudget =
+      "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ";
+  essai::verifier(
+      j, o(ENTREE + NUMERO) +
+             e("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m " +
+               ERREUR_ENTIER + ERREUR_ENTIER) +
+             o(QUESTION_BUDGET) + e(ERREUR_OUI_NON + ERREUR_OUI_NON) + o(INVITE_BUDGET) +
+             e(erreurBudget + erreurBudget + erreurBudget) + o(LIMITES + MENU) +
+             o("Prix total à payer: 0.00 euros\n"
+               "Budget : 12.50 euros\n"
+               "Volume utilise : 0.00 litres\n"
+               "Charge Actuelle: 0.00 kg\n"
+               "Cagnotte totale : 12.50 euros\n" +
+               QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+}
+
+TEST(SessionClient, MenuRefuseSeptEtHuitEtLaisseLaSuiteDeLaLigne) {
+  Magasin d;
+  // "3 7": the add dialogue takes the reference from the menu's line.
+  const auto j = essai::lancer("2\n1\n0\n100\n100\n7\n8\n0\n3 7\n2\n9\n0\n");
+  const std::string erreurChoix = "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ";
+  essai::verifier(j, o(debut(false)) + e(erreurChoix + erreurChoix) +
+                         o(MENU + AJOUT + "Contenu du panier : 7 \n" + RECAP +
+                           "7\t 2\t 2.00\t 3.00\t 10.00\t 4.00\t 6.00\t 20.00\n"
+                           "Prix total à payer: 20.00 euros\n"
+                           "Cagnotte totale : 2.00 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.00 kg\n" +
+                           MENU +
+                           "Prix total à payer: 20.00 euros\n"
+                           "Volume utilise : 6.00 litres\n"
+                           "Charge Actuelle: 4.00 kg\n"
+                           "Cagnotte totale : 2.00 euros\n" +
+                           QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  // No budget, answer 0: the credits of the paid cart stay.
+  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 2.00 0\n"));
+}
+
+TEST(SessionClient, ChoixDeuxListeLeCatalogue) {
+  Magasin d;
+  ConsoleMemoire liste("");
+  TableArticles articles;
+  chargementArticles(liste.console, articles, TAILLE_MAX);
+  affichArticles(liste.console, articles);
+  const std::string catalogue = liste.resultat().sortie;
+  ASSERT_FALSE(catalogue.empty());
+  essai::verifier(essai::lancer("2\n1\n0\n100\n100\n2\n9\n0\n"),
+                  o(debut(false) + catalogue + MENU +
+                    "Prix total à payer: 0.00 euros\n"
+                    "Volume utilise : 0.00 litres\n"
+                    "Charge Actuelle: 0.00 kg\n"
+                    "Cagnotte totale : 0.00 euros\n" +
+                    QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+}
+
+// ---------------------------------------------------------------- cart editing
+
+TEST(PanierClient, AjoutPuisRetraitLaisseUnZeroNegatif) {
+  Magasin d;
+  const auto j = essai::lancer("2\n1\n0\n100\n100\n3\n3\n3\n4\n3\n9\n0\n");
+  essai::verifier(j, o(debut(false) + AJOUT + "Contenu du panier : 3 \n" + RECAP +
+                       "3\t 3\t 0.75\t 1.00\t 1.99\t 2.25\t 3.00\t 5.97\n"
+                       "Prix total à payer: 5.97 euros\n"
+                       "Cagnotte totale : 0.60 euros\n"
+                       "Volume utilise : 3.00 litres\n"
+                       "Charge Actuelle: 2.25 kg\n" +
+                       MENU + SUPPRESSION + SUPPRIME + RECAP +
+                       "Prix total à payer: 0.00 euros\n"
+                       "Cagnotte totale : -0.00 euros\n"
+                       "Volume utilise : 0.00 litres\n"
+                       "Charge Actuelle: 0.00 kg\n" +
+                       MENU +
+                       "Prix total à payer: 0.00 euros\n"
+                       "Volume utilise : 0.00 litres\n"
+                       "Charge Actuelle: 0.00 kg\n"
+                       "Cagnotte totale : -0.00 euros\n" +
+                       QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 -0.00 0\n"));
+}
+
+TEST(PanierClient, ChangementsDeQuantiteADixEuros) {
+  Magasin d;
+  const auto j = essai::lancer(
+      "2\n1\n0\n100\n100\n"
+      "3\n7\n2\n"
+      "5\n3\n7\n5\n"  // 3 is not in the cart
+      "1\n"
+      "5\n7\n0\n"
+      "1\n"
+      "9\n0\n");
+  const std::string ajout = AJOUT + "Contenu du panier : 7 \n" + RECAP +
+                            "7\t 2\t 2.00\t 3.00\t 10.00\t 4.00\t 6.00\t 20.00\n"
+                            "Prix total à payer: 20.00 euros\n"
+                            "Cagnotte totale : 2.00 euros\n"
+                            "Volume utilise : 6.00 litres\n"
+                            "Charge Actuelle: 4.00 kg\n";
+  essai::verifier(
+      j, o(debut(false) + ajout + MENU + "Entrez la référence de l'article : ") +
+             e(ERREUR_PAS_DANS_PANIER) +
+             o("Entrez la quantité : " + MODIFIE + MENU + RECAP +
+               "7\t 5\t 2.00\t 3.00\t 10.00\t 10.00\t 15.00\t 50.00\n"
+               "Prix total à payer: 50.00 euros\n"
+               "Cagnotte totale : 5.00 euros\n"
+               "Volume utilise : 15.00 litres\n"
+               "Charge Actuelle: 10.00 kg\n" +
+               MENU + AJOUT + MODIFIE + MENU + RECAP +
+               // The line stays with quantity 0; the pot is 5.00 - 0.1 x 50 in
+               // double, just below zero.
+               "7\t 0\t 2.00\t 3.00\t 10.00\t 0.00\t 0.00\t 0.00\n"
+               "Prix total à payer: 0.00 euros\n"
+               "Cagnotte totale : -0.00 euros\n"
+               "Volume utilise : 0.00 litres\n"
+               "Charge Actuelle: 0.00 kg\n" +
+               MENU +
+               "Prix total à payer: 0.00 euros\n"
+               "Volume utilise : 0.00 litres\n"
+               "Charge Actuelle: 0.00 kg\n"
+               "Cagnotte totale : -0.00 euros\n" +
+               QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 -0.00 0\n"));
+}
+
+TEST(PanierClient, ReferenceEnDoubleEtReinitialisation) {
+  Magasin d;
+  const auto j = essai::lancer(
+      "2\n2\n0\n100\n100\n"
+      "3\n1\n1\n"
+      "3\n1\n2\n"
+      "5\n1\n4\n"  // the first line: 1 -> 4
+      "4\n1\n"     // removes the first line (4), not the second (2)
+      "3\n7\n1\n"
+      "6\n"
+      "1\n"
+      "6\n"        // an empty cart: the message alone
+      "9\n0\n");
+  // Pot: 12.5, +0.325, +0.65, +0.975, -1.3, +1, then -0.65 and -1 by the reset,
+  // each step rounded to float.
+  const std::string totaux0 =
+      "Prix total à payer: 0.00 euros\n"
+      "Cagnotte totale : 12.50 euros\n"
+      "Volume utilise : 0.00 litres\n"
+      "Charge Actuelle: 0.00 kg\n";
+  const std::string reinitialise = "\033[32mLe panier a été réinitialisé avec succès.\033[0m\n";
+  essai::verifier(
+      j, o(debut(false) + AJOUT + "Contenu du panier : 1 \n" + RECAP +
+           "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
+           "Prix total à payer: 3.25 euros\n"
+           "Cagnotte totale : 12.82 euros\n"
+           "Volume utilise : 2.00 litres\n"
+           "Charge Actuelle: 1.50 kg\n" +
+           MENU + AJOUT + "Contenu du panier : 1 1 \n" + RECAP +
+           "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
+           "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
+           "Prix total à payer: 9.75 euros\n"
+           "Cagnotte totale : 13.47 euros\n"
+           "Volume utilise : 6.00 litres\n"
+           "Charge Actuelle: 4.50 kg\n" +
+           MENU + AJOUT + MODIFIE + MENU + SUPPRESSION + SUPPRIME + RECAP +
+           "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
+           "Prix total à payer: 6.50 euros\n"
+           "Cagnotte totale : 13.15 euros\n"
+           "Volume utilise : 4.00 litres\n"
+           "Charge Actuelle: 3.00 kg\n" +
+           MENU + AJOUT + "Contenu du panier : 1 7 \n" + RECAP +
+           "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
+           "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n"
+           "Prix total à payer: 16.50 euros\n"
+           "Cagnotte totale : 14.15 euros\n"
+           "Volume utilise : 7.00 litres\n"
+           "Charge Actuelle: 5.00 kg\n" +
+           MENU + reinitialise + MENU + RECAP + totaux0 + MENU + reinitialise + MENU +
+           "Prix total à payer: 0.00 euros\n"
+           "Volume utilise : 0.00 litres\n"
+           "Charge Actuelle: 0.00 kg\n"
+           "Cagnotte totale : 12.50 euros\n" +
+           QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+}
+
+TEST(PanierClient, PanierPleinRefuseAvantLaReference) {
+  ConsoleMemoire cm("7 2\n");
+  Panier panier;
+  panier.nbLignes = TAILLE_MAX;
+  TableArticles articles;
+  articles.reference[0] = 7;
+  articles.prix[0] = 10.0f;
+  articles.nbArticles = 1;
+  TableClients clients;
+  clients.numero[0] = 1;
+  clients.cagnotte[0] = 2.5f;
+  clients.nbClients = 1;
+  SessionClient session;
+  session.numeroClient = 1;
+  ajouter_article_au_panier(cm.console, panier, articles, clients, session, -1.0f);
+  EXPECT_EQ(panier.nbLignes, TAILLE_MAX);
+  EXPECT_EQ(clients.cagnotte[0], 2.5f);
+  // What followed the choice is still there for the next read.
+  int suivant = 0;
+  ASSERT_TRUE(cm.console.lireEntier(suivant));
+  EXPECT_EQ(suivant, 7);
+  essai::verifier(cm.resultat(), e("\033[31mERREUR : Le panier est plein.\033[0m\n"));
+}
+
+// ---------------------------------------------------------------- summary
+
+TEST(RecapClient, LimiteFranchieALaDeuxiemeDeTroisLignesEtLimitesExactes) {
+  Magasin d;
+  // Suspended pot 5.00; budget 17.50 and volume 8 are reached exactly, the load
+  // of 10 is crossed at the second line.
+  const auto j = essai::lancer("2\n3\n1\n17.5\n8\n10\n3\n8\n1\n3\n9\n1\n3\n7\n1\n9\n");
+  const std::string ligne8 = "8\t 1\t 8.00\t 1.00\t 5.00\t 8.00\t 1.00\t 5.00\n";
+  const std::string ligne9 = "9\t 1\t 3.00\t 4.00\t 2.50\t 3.00\t 4.00\t 2.50\n";
+  const std::string ligne7 = "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n";
+  const std::string alertes =
+      "Dépassement de la charge autorisée de 1.00 kg.\n"
+      "Dépassement de la charge autorisée de 3.00 kg.\n";
+  essai::verifier(
+      j, o(debut(true) + AJOUT + "Contenu du panier : 8 \n" + RECAP + ligne8 +
+           "Prix total à payer: 5.00 euros\n"
+           "Cagnotte totale : 5.50 euros\n"
+           "Volume utilise : 1.00 litres\n"
+           "Charge Actuelle: 8.00 kg\n" +
+           MENU + AJOUT + "Contenu du panier : 8 9 \n" + RECAP + ligne8 + ligne9 +
+           "Prix total à payer: 7.50 euros\n"
+           "Cagnotte totale : 5.75 euros\n"
+           "Volume utilise : 5.00 litres\n"
+           "Charge Actuelle: 11.00 kg\n"
+           "Attention : \n"
+           "Dépassement de la charge autorisée de 1.00 kg.\n" +
+           MENU + AJOUT + "Contenu du panier : 8 9 7 \n" + RECAP + ligne8 + ligne9 + ligne7 +
+           "Prix total à payer: 17.50 euros\n"
+           "Cagnotte totale : 6.75 euros\n"
+           "Volume utilise : 8.00 litres\n"
+           "Charge Actuelle: 13.00 kg\n"
+           "Attention : \n" +
+           alertes + MENU +
+           // Over the load: refused whatever the pot, no question.
+           "Prix total à payer: 17.50 euros\n"
+           "Budget : 17.50 euros\n"
+           "Volume utilise : 8.00 litres\n"
+           "Charge Actuelle: 13.00 kg\n"
+           "Attention : " +
+           alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+}
+
+TEST(RecapClient, TroisDepassementsSurUneLigneDansLOrdre) {
+  Magasin d;
+  // Each limit is 0.01 below the line's value.
+  const auto j = essai::lancer("2\n1\n1\n4.99\n0.99\n7.99\n3\n8\n1\n9\n");
+  const std::string alertes =
+      "Dépassement de la charge autorisée de 0.01 kg.\n"
+      "Dépassement du volume autorisé de 0.01 litres.\n"
+      "Dépassement du budget autorisé de 0.01 euros.\n";
+  essai::verifier(j, o(debut(true) + AJOUT + "Contenu du panier : 8 \n" + RECAP +
+                       "8\t 1\t 8.00\t 1.00\t 5.00\t 8.00\t 1.00\t 5.00\n"
+                       "Prix total à payer: 5.00 euros\n"
+                       "Cagnotte totale : 0.50 euros\n"
+                       "Volume utilise : 1.00 litres\n"
+                       "Charge Actuelle: 8.00 kg\n"
+                       "Attention : \n" +
+                       alertes + MENU +
+                       "Prix total à payer: 5.00 euros\n"
+                       "Budget : 4.99 euros\n"
+                       "Volume utilise : 1.00 litres\n"
+                       "Charge Actuelle: 8.00 kg\n"
+                       "Attention : " +
+                       alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+}
+
+TEST(RecapClient, AlertesBorneesA199OctetsDAvertissementsEntiers) {
+  Magasin d;
+  // Line 1: 51 + 50 + 48 = 149 bytes. Line 2: the load warning (51) would make
+  // 200 and is left out, the volume warning (50) ends exactly at 199, the
+  // budget warning no longer fits.
+  const auto j = essai::lancer("2\n1\n1\n1\n0\n0\n3\n5\n1\n3\n5\n1\n9\n");
+  const std::string ligne5 = "5\t 1\t 100.00\t 10.00\t 2.00\t 100.00\t 10.00\t 2.00\n";
+  const std::string premiere =
+      "Dépassement de la charge autorisée de 100.00 kg.\n"
+      "Dépassement du volume autorisé de 10.00 litres.\n"
+      "Dépassement du budget autorisé de 1.00 euros.\n";
+  const std::string alertes = premiere + "Dépassement du volume autorisé de 20.00 litres.\n";
+  ASSERT_EQ(alertes.size(), 199u);
+  essai::verifier(j, o(debut(true) + AJOUT + "Contenu du panier : 5 \n" + RECAP + ligne5 +
+                       "Prix total à payer: 2.00 euros\n"
+                       "Cagnotte totale : 0.20 euros\n"
+                       "Volume utilise : 10.00 litres\n"
+                       "Charge Actuelle: 100.00 kg\n"
+                       "Attention : \n" +
+                       premiere + MENU + AJOUT + "Contenu du panier : 5 5 \n" + RECAP + ligne5 +
+                       ligne5 +
+                       "Prix total à payer: 4.00 euros\n"
+                       "Cagnotte totale : 0.40 euros\n"
+                       "Volume utilise : 20.00 litres\n"
+                       "Charge Actuelle: 200.00 kg\n"
+                       "Attention : \n" +
+                       alertes + MENU +
+                       "Prix total à payer: 4.00 euros\n"
+                       "Budget : 1.00 euros\n"
+                       "Volume utilise : 20.00 litres\n"
+                       "Charge Actuelle: 200.00 kg\n"
+                       "Attention : " +
+                       alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+}
+
+// ---------------------------------------------------------------- checkout
+
+// One line of 7 (2 kg, 3 l, 10.00) in the cart, then checkout.
+std::string avecUnDix(const std::string& reglages, const std::string& fin) {
+  return "2\n" + reglages + "3\n7\n1\n9\n" + fin;
+}
+
+// What the add of that line prints, from the menu to the next menu.
+std::string ajoutDix(const std::string& cagnotte, const std::string& alertes = "") {
+  return AJOUT + "Contenu du panier : 7 \n" + RECAP +
+         "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n"
+         "Prix total à payer: 10.00 euros\n"
+         "Cagnotte totale : " +
+         cagnotte +
+         " euros\n"
+         "Volume utilise : 3.00 litres\n"
+         "Charge Actuelle: 2.00 kg\n" +
+         (alertes.empty() ? "" : "Attention : \n" + alertes) + MENU;
+}
+
+const std::string TOTAUX_DIX =
+    "Prix total à payer: 10.00 euros\n"
+    "Volume utilise : 3.00 litres\n"
+    "Charge Actuelle: 2.00 kg\n";
+
+std::string totauxDix(const std::string& budget) {
+  return "Prix total à payer: 10.00 euros\n"
+         "Budget : " +
+         budget +
+         " euros\n"
+         "Volume utilise : 3.00 litres\n"
+         "Charge Actuelle: 2.00 kg\n";
+}
+
+TEST(PaiementClient, LimitesExactesEtDeductionFacultativeDeZero) {
+  Magasin d;
+  const auto j = essai::lancer(avecUnDix("1\n1\n10\n3\n2\n", "2\nx\n1\n0\n"));
+  essai::verifier(j, o(debut(true) + ajoutDix("1.00") + totauxDix("10.00") +
+                       "Cagnotte totale : 1.00 euros\n" + QUESTION_DEDUCTION) +
+                         e(ERREUR_OUI_NON + ERREUR_OUI_NON) +
+                         o(MONTANT + "\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n" +
+                           "Il vous reste 1.00 euros dans votre cagnotte.\n"
+                           "Payement effectué.\n" +
+                           AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 1.00 0\n"));
+}
+
+TEST(PaiementClient, DeductionFacultativeAuDelaDeLaCagnotte) {
+  Magasin d;
+  const auto j = essai::lancer(avecUnDix("1\n0\n100\n100\n", "1\n5\n"));
+  essai::verifier(j, o(debut(false) + ajoutDix("1.00") + TOTAUX_DIX +
+                       "Cagnotte totale : 1.00 euros\n" + QUESTION_DEDUCTION + MONTANT) +
+                         e(ERREUR_INSUFFISANTE) + o("Payement effectué.\n" + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 1.00 0\n"));
+}
+
+TEST(PaiementClient, CagnotteSuspendue) {
+  const std::string suspendu =
+      "Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n"
+      "Payement effectué.\n";
+  {
+    // Over the budget: refused, the credit of the cart taken back.
+    Magasin d;
+    const auto j = essai::lancer(avecUnDix("3\n1\n5\n100\n100\n", ""));
+    const std::string alerte = "Dépassement du budget autorisé de 5.00 euros.\n";
+    essai::verifier(j, o(debut(true) + ajoutDix("6.00", alerte) + totauxDix("5.00") +
+                         "Attention : " + alerte +
+                         "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
+                         "cagnotte car votre carte est suspendu.\n" +
+                         NON_PAYE + AU_REVOIR));
+    EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+  }
+  {
+    // Within the budget: paid, no pot line, no question; the credit stays.
+    Magasin d;
+    const auto j = essai::lancer(avecUnDix("3\n1\n20\n100\n100\n", ""));
+    essai::verifier(j, o(debut(true) + ajoutDix("6.00") + totauxDix("20.00") + suspendu +
+                         AU_REVOIR));
+    EXPECT_EQ(d.lire("donnee/client.txt"), registre(3, "3 6.00 1\n"));
+  }
+  {
+    // No budget and an empty cart.
+    Magasin d;
+    const auto j = essai::lancer("2\n3\n0\n100\n100\n9\n");
+    essai::verifier(j, o(debut(false) +
+                         "Prix total à payer: 0.00 euros\n"
+                         "Volume utilise : 0.00 litres\n"
+                         "Charge Actuelle: 0.00 kg\n" +
+                         suspendu + AU_REVOIR));
+    EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+  }
+}
+
+TEST(PaiementClient, CagnotteTropPetiteEtEtatInconnu) {
+  Magasin d;
+  // Customer 4 has etat 2: no pot line, but its pot (3.00 + 1.00) is still
+  // measured against the excess of 5.00.
+  const auto j = essai::lancer(avecUnDix("4\n1\n5\n100\n100\n", ""));
+  const std::string alerte = "Dépassement du budget autorisé de 5.00 euros.\n";
+  essai::verifier(j, o(debut(true) + ajoutDix("4.00", alerte) + totauxDix("5.00") +
+                       "Attention : " + alerte +
+                       "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre "
+                       "cagnotte pour la déduire et payer\n" +
+                       NON_PAYE + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+}
+
+// Customer 2 (12.50), budget 32.50, five of 7: the pot becomes 17.50, exactly
+// the excess of 50.00 over the budget.
+std::string deductionObligatoire(const std::string& fin) {
+  return "2\n2\n1\n32.5\n100\n100\n3\n7\n5\n9\n" + fin;
+}
+
+std::string avantDeductionObligatoire() {
+  const std::string alerte = "Dépassement du budget autorisé de 17.50 euros.\n";
+  return debut(true) + AJOUT + "Contenu du panier : 7 \n" + RECAP +
+         "7\t 5\t 2.00\t 3.00\t 10.00\t 10.00\t 15.00\t 50.00\n"
+         "Prix total à payer: 50.00 euros\n"
+         "Cagnotte totale : 17.50 euros\n"
+         "Volume utilise : 15.00 litres\n"
+         "Charge Actuelle: 10.00 kg\n"
+         "Attention : \n" +
+         alerte + MENU +
+         "Prix total à payer: 50.00 euros\n"
+         "Budget : 32.50 euros\n"
+         "Volume utilise : 15.00 litres\n"
+         "Charge Actuelle: 10.00 kg\n"
+         "Cagnotte totale : 17.50 euros\n"
+         "Attention : " +
+         alerte +
+         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour "
+         "déduire le prix.\n" +
+         QUESTION_DEDUCTION;
+}
+
+TEST(PaiementClient, DeductionObligatoireRedemandeeJusquAuSucces) {
+  Magasin d;
+  // Below the minimum, then above the pot, then exactly the excess.
+  const auto j = essai::lancer(deductionObligatoire("1\n17.49\n20\n17.5\n"));
+  essai::verifier(
+      j, o(avantDeductionObligatoire() + MONTANT) +
+             e("\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du "
+               "montant dû.\033[0m\n") +
+             o("Montant minimum à déduire pour payer : 17.50\n" + MONTANT) +
+             e(ERREUR_INSUFFISANTE) +
+             o(MONTANT + "\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n" +
+               "Il vous reste 0.00 euros dans votre cagnotte.\n"
+               "Payement effectué.\n" +
+               AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), registre(2, "2 0.00 0\n"));
+}
+
+TEST(PaiementClient, DeductionObligatoireRefusee) {
+  Magasin d;
+  const auto j = essai::lancer(deductionObligatoire("0\n"));
+  essai::verifier(j, o(avantDeductionObligatoire() + NON_PAYE + AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+}
+
+TEST(PaiementClient, EchecDeLEnregistrementSignale) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  // A record that cannot be read makes the save keep a backup first, and the
+  // backup's link leads nowhere: the save fails.
+  d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
+  std::filesystem::create_symlink("absent/client.txt", "donnee/client.txt.bak");
+  const auto j = essai::lancer("2\n1\n0\n100\n100\n9\n0\n");
+  essai::verifier(
+      j, o(ENTREE) +
+             e("Attention : donnee/client.txt : enregistrement 2 illisible, la suite du fichier "
+               "est ignorée.\n") +
+             o(NUMERO + QUESTION_BUDGET + LIMITES + MENU +
+               "Prix total à payer: 0.00 euros\n"
+               "Volume utilise : 0.00 litres\n"
+               "Charge Actuelle: 0.00 kg\n"
+               "Cagnotte totale : 0.00 euros\n" +
+               QUESTION_DEDUCTION + "Payement effectué.\n") +
+             e("fopen: No such file or directory\n"
+               "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n") +
+             o(AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
+}
+
+TEST(PaiementClient, DeduireCagnottePourUnClientInconnu) {
+  ConsoleMemoire cm("");
+  TableClients clients;
+  clients.numero[0] = 1;
+  clients.cagnotte[0] = 4.0f;
+  clients.nbClients = 1;
+  EXPECT_FALSE(deduire_cagnotte(cm.console, 2, 1.0f, clients));
+  EXPECT_EQ(clients.cagnotte[0], 4.0f);
+  essai::verifier(
+      cm.resultat(),
+      e("\033[31mERREUR : Client non trouvé. Impossible de déduire la cagnotte.\033[0m\n "));
+}
+
+// ---------------------------------------------------------------- end of input
+
+TEST(SessionClient, FinDeSaisieNEnregistreRien) {
+  struct Cas {
+    const char* nom;
+    std::string saisie;
+    Attendu attendu;
+  };
+  const Cas cas[] = {
+      {"reglages", "2\n1\n", o(ENTREE + NUMERO + QUESTION_BUDGET) + e(FIN_SAISIE)},
+      {"menu", "2\n1\n0\n100\n100\n", o(debut(false)) + e(FIN_SAISIE)},
+      {"dialogue", "2\n1\n0\n100\n100\n4\n7\n",
+       o(debut(false) + SUPPRESSION) + e(ERREUR_PAS_DANS_PANIER) + e(FIN_SAISIE)},
+      {"paiement", avecUnDix("1\n0\n100\n100\n", "1\n"),
+       o(debut(false) + ajoutDix("1.00") + TOTAUX_DIX + "Cagnotte totale : 1.00 euros\n" +
+         QUESTION_DEDUCTION + MONTANT) +
+           e(FIN_SAISIE)},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Magasin d;
+    essai::verifier(essai::lancer(c.saisie), c.attendu);
+    EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+  }
+}
+
+TEST(SessionClient, AttendQueLesDonneesSoientLibres) {
+  Magasin d;
+  ConsoleMemoire autre("");
+  VerrouDonnees tenu;
+  ASSERT_TRUE(tenu.prendre(autre.console));
+  essai::verifier(essai::lancer("2\n1\n"),
+                  o(ENTREE) + e("Les données sont utilisées par une autre session. Réessayez "
+                                "plus tard.\n"));
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+}
+
+}  // namespace

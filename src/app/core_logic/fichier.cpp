@@ -70,8 +70,8 @@ bool lireTout(const std::string& chemin, std::string& contenu, mode_t& mode) {
 
 }  // namespace
 
-bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
-                           unsigned modeNouveau) {
+bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu, unsigned mode,
+                           Droits droits) {
   const std::string cible = cibleDe(chemin);
   const std::string dossier = dossierDe(cible);
   std::string temporaire = cible + ".XXXXXX";
@@ -87,15 +87,15 @@ bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
   };
 
   struct stat st {};
-  mode_t mode;
-  if (::stat(cible.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
+  mode_t droitsFichier;
+  if (droits == Droits::Conserver && ::stat(cible.c_str(), &st) == 0) {
+    droitsFichier = st.st_mode & 07777;
   } else {
     mode_t masque = ::umask(0);
     ::umask(masque);
-    mode = static_cast<mode_t>(modeNouveau) & ~masque;
+    droitsFichier = static_cast<mode_t>(mode) & ~masque;
   }
-  if (::fchmod(fd, mode) != 0) return echec(true);
+  if (::fchmod(fd, droitsFichier) != 0) return echec(true);
   if (!toutEcrire(fd, contenu)) return echec(true);
   if (::fsync(fd) != 0) return echec(true);
   if (::close(fd) != 0) return echec(false);

@@ -8,12 +8,16 @@
 
 class Console;
 
+// What the replaced file's permissions become: kept as they were, or always
+// `mode` (a secret must not stay readable because an older copy was).
+enum class Droits { Conserver, Imposer };
+
 // Replaces the file at `chemin` with `contenu` so that the file is either
 // wholly the old one or wholly the new one, even after a crash. A new file
-// gets `modeNouveau` less the umask; an existing one keeps its permissions.
-// On failure the old file is untouched and errno tells why.
+// gets `mode` less the umask. On failure the old file is untouched and errno
+// tells why.
 bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
-                           unsigned modeNouveau = 0666);
+                           unsigned mode = 0666, Droits droits = Droits::Conserver);
 
 // Copies `chemin` to `chemin`.bak atomically and says so on standard error.
 bool conserverAncienFichier(Console& console, const std::string& chemin);

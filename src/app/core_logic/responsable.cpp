@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/console/console.h"
-#include "app/core_logic/fichier.h"
 #include "app/core_logic/client.h"
+#include "app/core_logic/fichier.h"
+#include "app/interface/interface_resp.h"
 
 void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int valeur,
                          int& resultat, int nbLignes) {
@@ -69,11 +72,6 @@ int sauvegardArticles(Console& console, const TableArticles& articles) {
 }
 
 // ---------------------------------------------------------------- article and customer edits
-
-#include <cstdint>
-#include <cstdlib>
-
-#include "app/interface/interface_resp.h"
 
 int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
   int reference = 0;
@@ -213,7 +211,7 @@ int enregistrerMotDePasse(Console& console, std::string& mot, int decalage) {
   std::string contenu = chiffre;
   contenu += ' ';
   contenu += std::to_string(decalage);
-  if (!ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600)) {
+  if (!ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer)) {
     console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
     return -1;
   }

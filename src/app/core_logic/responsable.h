@@ -2,6 +2,8 @@
 // Manager data: the article file, the article edits, the addition of a
 // customer, the article look-up and the password file.
 
+#include <string>
+
 #include "app/core_logic/tables.h"
 
 class Console;
@@ -17,8 +19,6 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite);
 int sauvegardArticles(Console& console, const TableArticles& articles);
 
 // ---------------------------------------------------------------- article and customer edits
-
-#include <string>
 
 // Runs the add dialogue, then stores the article at the end.
 // 0: added; -1: reference already there; -2: table full.

@@ -2,6 +2,8 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/responsable.h"
 
 // ---------------------------------------------------------------- listings
 
@@ -72,9 +74,6 @@ void affichClients(Console& console, const TableClients& clients) {
 }
 
 // ---------------------------------------------------------------- manager session
-
-#include "app/core_logic/fichier.h"
-#include "app/core_logic/responsable.h"
 
 namespace {
 

@@ -103,8 +103,15 @@ TEST(EnregistrerMotDePasse, FichierExactSansFinDeLigneEtPrive) {
       {"Abc", 52, "Abc 52"},
       {"azAZ", 2147483622, "yxYX 2147483622"},
   };
+  bool ancienLisible = false;
   for (const CasDecalage& c : cas) {
     DossierDonnees d;
+    // A readable password file left by hand becomes private at the change.
+    if ((ancienLisible = !ancienLisible)) {
+      d.ecrire("donnee/mdp.txt", "abc 1");
+      fs::permissions("donnee/mdp.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::others_read);
+    }
     ConsoleMemoire cm("");
     std::string mot = c.mot;
     EXPECT_EQ(enregistrerMotDePasse(cm.console, mot, c.decalage), 0);

@@ -53,6 +53,8 @@ class Terminal {
   }
 
   bool pret() const { return maitre_ >= 0 && pid_ > 0; }
+  // A machine without pseudo-terminals cannot run these tests at all.
+  bool sansTerminal() const { return maitre_ < 0; }
 
   // Reads until `texte` shows after what was already waited for.
   bool attendre(std::string_view texte) {
@@ -116,6 +118,7 @@ TEST(TerminalResp, LesMotsDePasseNeSAffichentJamais) {
   d.ecrire("donnee/articles.txt", "");
   d.ecrire("donnee/client.txt", "");
   Terminal t(d.racine());
+  if (t.sansTerminal()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.pret());
   ASSERT_TRUE(t.attendre("Vous choisissez l'interface n°: "));
   t.taper("1\n");
@@ -157,6 +160,7 @@ TEST(TerminalResp, EchoRevientQuandLaSaisieFinitSurLeMotDePasse) {
   essai::DossierDonnees d;
   d.ecrire("donnee/mdp.txt", "Klerx 3");
   Terminal t(d.racine());
+  if (t.sansTerminal()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.pret());
   ASSERT_TRUE(t.attendre("Vous choisissez l'interface n°: "));
   t.taper("1\n");

@@ -64,4 +64,42 @@ TEST(Programme, LongueSessionEnGrandsBlocs) {
   EXPECT_LE(cm.entree.lectures, 3);
 }
 
+// Whole sessions of both interfaces, with errors and prompts interleaved:
+// through one shared pipe the real program shows exactly the order in which
+// it printed, and leaves the same files as a run in memory.
+TEST(Binaire, SessionsEntieresDansLOrdreImprime) {
+  const char* const sessions[] = {
+      // customer: refusals on both streams, cart edits, required deduction
+      "2\n9\n2\n7\n1\n-5\nabc\n20\n100\n50\n8\n3 2\n3\n1\n9\n1\n0.5\n20\n"
+      "9\n1\n1\n",
+      // customer: end of input in the middle of a dialogue
+      "2\n1\n0\n10\n10\n3\n4\n",
+      // manager: login, refusals, edits, a failed deletion, exit with saves
+      "1\npatron\n13\n0\n5\n9 abc\n-2\n1 1 1\n6\n42\n8\n2\n10\n3\n0\n4\n12\n",
+  };
+  for (const char* saisie : sessions) {
+    SCOPED_TRACE(saisie);
+    std::string enMemoire;
+    std::string fichiersEnMemoire;
+    {
+      essai::DossierDonnees d;
+      d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n");
+      d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
+      d.ecrire("donnee/mdp.txt", "sdwurq 3");
+      const essai::Journal j = essai::lancer(saisie);
+      for (const essai::Segment& segment : j.ordre) enMemoire += segment.texte;
+      ASSERT_GE(j.ordre.size(), 2u);  // both streams take part
+      fichiersEnMemoire = d.lire("donnee/articles.txt") + d.lire("donnee/client.txt");
+    }
+    essai::DossierDonnees d;
+    d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n");
+    d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
+    d.ecrire("donnee/mdp.txt", "sdwurq 3");
+    const essai::ExecutionBinaire r = essai::executerBinaire(d.racine(), saisie);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.combine, enMemoire);
+    EXPECT_EQ(d.lire("donnee/articles.txt") + d.lire("donnee/client.txt"), fichiersEnMemoire);
+  }
+}
+
 }  // namespace

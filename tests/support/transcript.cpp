@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,6 +130,23 @@ std::string DossierDonnees::lire(const std::string& chemin) const {
 
 bool DossierDonnees::existe(const std::string& chemin) const {
   return std::filesystem::exists(std::filesystem::symlink_status(racine_ / chemin));
+}
+
+LimiteTailleFichiers::LimiteTailleFichiers(unsigned long octets) {
+  rlimit limite{};
+  ::getrlimit(RLIMIT_FSIZE, &limite);
+  avant_ = limite.rlim_cur;
+  gestionnaire_ = ::signal(SIGXFSZ, SIG_IGN);
+  limite.rlim_cur = octets;
+  ::setrlimit(RLIMIT_FSIZE, &limite);
+}
+
+LimiteTailleFichiers::~LimiteTailleFichiers() {
+  rlimit limite{};
+  ::getrlimit(RLIMIT_FSIZE, &limite);
+  limite.rlim_cur = avant_;
+  ::setrlimit(RLIMIT_FSIZE, &limite);
+  ::signal(SIGXFSZ, gestionnaire_);
 }
 
 ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie) {

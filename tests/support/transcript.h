@@ -112,6 +112,20 @@ class DossierDonnees {
   std::filesystem::path precedent_;
 };
 
+// While it lives, no file can grow past `octets` bytes, as on a full disk: a
+// write beyond fails with EFBIG instead of stopping the process.
+class LimiteTailleFichiers {
+ public:
+  explicit LimiteTailleFichiers(unsigned long octets);
+  ~LimiteTailleFichiers();
+  LimiteTailleFichiers(const LimiteTailleFichiers&) = delete;
+  LimiteTailleFichiers& operator=(const LimiteTailleFichiers&) = delete;
+
+ private:
+  unsigned long avant_ = 0;
+  void (*gestionnaire_)(int) = nullptr;
+};
+
 // Runs the built program in `dossier` with `saisie` on its standard input and
 // standard output and error on one shared pipe; gives what the pipe carried.
 struct ExecutionBinaire {

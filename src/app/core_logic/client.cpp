@@ -47,47 +47,28 @@ void verifFloat(Console& console, float& valeur) {
 // ---------------------------------------------------------------- customer file
 
 int charger_clients(Console& console, TableClients& clients, int capacite) {
-  clients.nbClients = 0;
-  clients.tronquee = false;
-  std::FILE* fichier = std::fopen(CHEMIN_CLIENTS, "r");
-  if (fichier == nullptr) {
-    console.signalerErreurSysteme("fopen", errno);
-    return -1;
-  }
-  const int limite = std::clamp(capacite, 0, TAILLE_MAX);
-  int n = 0;
-  while (true) {
-    int numero = 0, etat = 0;
-    float cagnotte = 0.0f;
-    int lus = std::fscanf(fichier, "%d %f %d", &numero, &cagnotte, &etat);
-    if (lus != 3) {
-      clients.tronquee = !finPropre(console, fichier, lus, CHEMIN_CLIENTS, n + 1);
-      break;
-    }
-    if (n >= limite) {
-      console.ecrireErreur("Tableau plein");
-      clients.tronquee = true;
-      break;
-    }
-    clients.numero[n] = numero;
-    clients.cagnotte[n] = cagnotte;
-    clients.etat[n] = etat;
-    ++n;
-  }
-  std::fclose(fichier);
-  clients.nbClients = n;
+  int numero = 0, etat = 0;
+  float cagnotte = 0.0f;
+  const int n = chargerEnregistrements(
+      console, CHEMIN_CLIENTS, 3, capacite, clients.tronquee,
+      [&](std::FILE* f) { return std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat); },
+      [&](int i) {
+        clients.numero[i] = numero;
+        clients.cagnotte[i] = cagnotte;
+        clients.etat[i] = etat;
+      });
+  clients.nbClients = std::max(n, 0);
   return n;
 }
 
 int sauvegarde_clients(Console& console, const TableClients& clients) {
-  std::string contenu;
-  char ligne[128];
-  for (int i = 0; i < std::min(clients.nbClients, TAILLE_MAX); ++i) {
-    int n = std::snprintf(ligne, sizeof ligne, "%d %.2f %d\n", clients.numero[i],
-                          static_cast<double>(clients.cagnotte[i]), clients.etat[i]);
-    contenu.append(ligne, static_cast<std::size_t>(n));
-  }
-  if (!remplacerFichierDonnees(console, CHEMIN_CLIENTS, contenu, clients.tronquee)) {
+  const bool fait = sauvegarderEnregistrements(
+      console, CHEMIN_CLIENTS, clients.nbClients, clients.tronquee,
+      [&](int i, char* tampon, std::size_t taille) {
+        return std::snprintf(tampon, taille, "%d %.2f %d\n", clients.numero[i],
+                             static_cast<double>(clients.cagnotte[i]), clients.etat[i]);
+      });
+  if (!fait) {
     console.signalerErreurSysteme("fopen", errno);
     return -1;
   }

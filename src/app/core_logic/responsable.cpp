@@ -21,50 +21,33 @@ void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int 
 // ---------------------------------------------------------------- article file
 
 int chargementArticles(Console& console, TableArticles& articles, int capacite) {
-  articles.nbArticles = 0;
-  articles.tronquee = false;
-  std::FILE* fichier = std::fopen(CHEMIN_ARTICLES, "r");
-  if (fichier == nullptr) {
-    console.signalerErreurSysteme("fopen", errno);
-    return -1;
-  }
-  const int limite = std::clamp(capacite, 0, TAILLE_MAX);
-  int n = 0;
-  while (true) {
-    int reference = 0;
-    float poids = 0.0f, volume = 0.0f, prix = 0.0f;
-    int lus = std::fscanf(fichier, "%d %f %f %f", &reference, &poids, &volume, &prix);
-    if (lus != 4) {
-      articles.tronquee = !finPropre(console, fichier, lus, CHEMIN_ARTICLES, n + 1);
-      break;
-    }
-    if (n >= limite) {
-      console.ecrireErreur("Tableau plein");
-      articles.tronquee = true;
-      break;
-    }
-    articles.reference[n] = reference;
-    articles.poids[n] = poids;
-    articles.volume[n] = volume;
-    articles.prix[n] = prix;
-    ++n;
-  }
-  std::fclose(fichier);
-  articles.nbArticles = n;
+  int reference = 0;
+  float poids = 0.0f, volume = 0.0f, prix = 0.0f;
+  const int n = chargerEnregistrements(
+      console, CHEMIN_ARTICLES, 4, capacite, articles.tronquee,
+      [&](std::FILE* f) {
+        return std::fscanf(f, "%d %f %f %f", &reference, &poids, &volume, &prix);
+      },
+      [&](int i) {
+        articles.reference[i] = reference;
+        articles.poids[i] = poids;
+        articles.volume[i] = volume;
+        articles.prix[i] = prix;
+      });
+  articles.nbArticles = std::max(n, 0);
   return n;
 }
 
 int sauvegardArticles(Console& console, const TableArticles& articles) {
-  std::string contenu;
-  char ligne[256];
-  for (int i = 0; i < std::min(articles.nbArticles, TAILLE_MAX); ++i) {
-    int n = std::snprintf(ligne, sizeof ligne, "\t %d\t  %.2f\t %.2f\t %.2f\n",
-                          articles.reference[i], static_cast<double>(articles.poids[i]),
-                          static_cast<double>(articles.volume[i]),
-                          static_cast<double>(articles.prix[i]));
-    contenu.append(ligne, static_cast<std::size_t>(n));
-  }
-  if (!remplacerFichierDonnees(console, CHEMIN_ARTICLES, contenu, articles.tronquee)) {
+  const bool fait = sauvegarderEnregistrements(
+      console, CHEMIN_ARTICLES, articles.nbArticles, articles.tronquee,
+      [&](int i, char* tampon, std::size_t taille) {
+        return std::snprintf(tampon, taille, "\t %d\t  %.2f\t %.2f\t %.2f\n",
+                             articles.reference[i], static_cast<double>(articles.poids[i]),
+                             static_cast<double>(articles.volume[i]),
+                             static_cast<double>(articles.prix[i]));
+      });
+  if (!fait) {
     console.ecrireErreur("\n Problème ouverture ficher\n");
     return -1;
   }

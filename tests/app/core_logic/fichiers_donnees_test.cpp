@@ -1,9 +1,7 @@
 // Loading and saving the catalogue and the customer register.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,16 +188,12 @@ TEST(Sauvegarde, EchecLaisseLAncienFichierIntact) {
   const std::string ancien = "1 0.00 0\n";
   d.ecrire("donnee/client.txt", ancien);
   t.nbClients = 50;
-  rlimit avant{};
-  ::getrlimit(RLIMIT_FSIZE, &avant);
-  auto gestionnaire = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit petite = avant;
-  petite.rlim_cur = 64;
-  ::setrlimit(RLIMIT_FSIZE, &petite);
   ConsoleMemoire cm("");
-  const int r = sauvegarde_clients(cm.console, t);
-  ::setrlimit(RLIMIT_FSIZE, &avant);
-  ::signal(SIGXFSZ, gestionnaire);
+  int r = 0;
+  {
+    essai::LimiteTailleFichiers disquePlein(64);
+    r = sauvegarde_clients(cm.console, t);
+  }
   EXPECT_EQ(r, -1);
   essai::verifier(cm.resultat(), e("fopen: File too large\n"));
   EXPECT_EQ(d.lire("donnee/client.txt"), ancien);

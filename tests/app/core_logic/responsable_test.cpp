@@ -1,7 +1,5 @@
 // The password file and its Caesar shift.
 
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -127,17 +125,13 @@ TEST(EnregistrerMotDePasse, EchecSignaleEtAncienFichierIntact) {
   DossierDonnees d;
   // The disk fills up mid-write.
   d.ecrire("donnee/mdp.txt", "bcd 1");
-  rlimit avant{};
-  ::getrlimit(RLIMIT_FSIZE, &avant);
-  auto gestionnaire = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit petite = avant;
-  petite.rlim_cur = 4;
-  ::setrlimit(RLIMIT_FSIZE, &petite);
   ConsoleMemoire cm("");
   std::string mot = "nouveau";
-  const int r = enregistrerMotDePasse(cm.console, mot, 2);
-  ::setrlimit(RLIMIT_FSIZE, &avant);
-  ::signal(SIGXFSZ, gestionnaire);
+  int r = 0;
+  {
+    essai::LimiteTailleFichiers disquePlein(4);
+    r = enregistrerMotDePasse(cm.console, mot, 2);
+  }
   EXPECT_EQ(r, -1);
   essai::verifier(cm.resultat(), e("Erreur lors de l'ouverture du fichier.\n"));
   EXPECT_EQ(mot, "nouveau");  // not shifted

@@ -2,9 +2,7 @@
 // change and the save at the exit choice.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -435,15 +433,11 @@ TEST(ChangementDeMotDePasse, PrisEnCompteALaConnexionSuivante) {
 }
 
 TEST_F(SessionResp, ChangementDeMotDePasseEchecDEcriture) {
-  rlimit avant{};
-  ::getrlimit(RLIMIT_FSIZE, &avant);
-  auto gestionnaire = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit petite = avant;
-  petite.rlim_cur = 4;
-  ::setrlimit(RLIMIT_FSIZE, &petite);
-  const Journal j = session("11\n0\nbonjour\nbonjour\n1\n");
-  ::setrlimit(RLIMIT_FSIZE, &avant);
-  ::signal(SIGXFSZ, gestionnaire);
+  Journal j;
+  {
+    essai::LimiteTailleFichiers disquePlein(4);
+    j = session("11\n0\nbonjour\nbonjour\n1\n");
+  }
   essai::verifier(j, debut() + o(MDP_DIALOGUE) + e("Erreur lors de l'ouverture du fichier.\n") +
                          o(MDP_ECHEC + CHOISIR) + e(FIN_SAISIE));
   fichiersSontIntacts();
@@ -534,15 +528,11 @@ TEST_F(SessionResp, SauvegardeQuiEchoueAnnonceeNonEffectuee) {
 }
 
 TEST_F(SessionResp, DisquePleinLesDeuxSauvegardesNonEffectuees) {
-  rlimit avant{};
-  ::getrlimit(RLIMIT_FSIZE, &avant);
-  auto gestionnaire = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit petite = avant;
-  petite.rlim_cur = 16;
-  ::setrlimit(RLIMIT_FSIZE, &petite);
-  const Journal j = session("5\n60 1 1 1\n8\n9\n12\n");
-  ::setrlimit(RLIMIT_FSIZE, &avant);
-  ::signal(SIGXFSZ, gestionnaire);
+  Journal j;
+  {
+    essai::LimiteTailleFichiers disquePlein(16);
+    j = session("5\n60 1 1 1\n8\n9\n12\n");
+  }
   essai::verifier(j, debut() + o(AJ_TOUT + CHOISIR + AJ_CLIENT + CHOISIR) +
                          e("\n Problème ouverture ficher\n" "fopen: File too large\n"
                            "Sauvegarde des articles non effectuée.\n"

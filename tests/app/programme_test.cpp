@@ -10,16 +10,12 @@
 
 namespace {
 
-constexpr char ECRAN[] =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n";
 constexpr char INVITE[] = "Vous choisissez l'interface n°: ";
 constexpr char REFUS[] = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ";
 
 // `refus` rejected lines, then the end of input at the next read.
 std::string attendu(int refus) {
-  std::string r = std::string(ECRAN) + INVITE;
+  std::string r(essai::ECRAN_CHOIX);
   for (int i = 0; i < refus; ++i) r += std::string(REFUS) + INVITE;
   return r + std::string(essai::FIN_SAISIE);
 }

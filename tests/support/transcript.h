@@ -82,6 +82,13 @@ struct Attendu {
 Attendu o(std::string_view texte);  // on standard output
 Attendu e(std::string_view texte);  // on standard error
 
+// The interface choice screen, up to and with its prompt.
+inline constexpr std::string_view ECRAN_CHOIX =
+    "Choix de l'interface: \n"
+    "1. Interface 'responsable': Pour les responsables\n"
+    "2. Interface 'Client'     : Pour les clients\n"
+    "Vous choisissez l'interface n°: ";
+
 // The text every end-of-input stop prints on standard error.
 inline constexpr std::string_view FIN_SAISIE =
     "\nFin de la saisie, le programme s'arrête sans enregistrer.\n";

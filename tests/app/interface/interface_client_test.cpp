@@ -55,11 +55,7 @@ struct Magasin : DossierDonnees {
 
 // The interface choice, answered with 2.
 const std::string ENTREE =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n"
-    "Vous choisissez l'interface n°: "
-    "Vous avez choisi l'interface client.\n";
+    std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n";
 
 const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
 const std::string QUESTION_BUDGET =

@@ -25,10 +25,7 @@ using essai::o;
 namespace fs = std::filesystem;
 
 const std::string CHOIX =
-    "Choix de l'interface: \n"
-    "1. Interface 'responsable': Pour les responsables\n"
-    "2. Interface 'Client'     : Pour les clients\n"
-    "Vous choisissez l'interface n°: Vous avez choisi l'interface responsable.\n";
+    std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface responsable.\n";
 const std::string CONNEXION = "Entrer le mot de passe responsable : ";
 const std::string BIENVENUE =
     "+--------------------------------------------+\n"

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -46,8 +47,8 @@ void ecrire(const char* chemin, const char* contenu) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, std::size_t taille) {
   static bool pret = [] {
-    char modele[] = "/tmp/drive-fuzz-XXXXXX";
-    if (::mkdtemp(modele) == nullptr || ::chdir(modele) != 0) std::abort();
+    std::string modele = (std::filesystem::temp_directory_path() / "drive-fuzz-XXXXXX").string();
+    if (::mkdtemp(modele.data()) == nullptr || ::chdir(modele.c_str()) != 0) std::abort();
     ::mkdir("donnee", 0755);
     return true;
   }();

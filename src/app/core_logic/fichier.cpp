@@ -111,6 +111,9 @@ bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu, 
   return true;
 }
 
+namespace {
+
+// Copies `chemin` to `chemin`.bak atomically and says so on standard error.
 bool conserverAncienFichier(Console& console, const std::string& chemin) {
   std::string contenu;
   mode_t mode = 0666;
@@ -119,6 +122,8 @@ bool conserverAncienFichier(Console& console, const std::string& chemin) {
   console.imprimerErreur("Ancien fichier conservé sous %s.bak\n", chemin.c_str());
   return true;
 }
+
+}  // namespace
 
 bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::string_view contenu,
                              bool conserverAncien) {

@@ -22,9 +22,6 @@ enum class Droits { Conserver, Imposer };
 bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
                            unsigned mode = 0666, Droits droits = Droits::Conserver);
 
-// Copies `chemin` to `chemin`.bak atomically and says so on standard error.
-bool conserverAncienFichier(Console& console, const std::string& chemin);
-
 // Saves a table's file: keeps the old file as a backup first when the table
 // was only partly loaded, then replaces it atomically. False on any failure,
 // with errno telling why; the caller reports it.

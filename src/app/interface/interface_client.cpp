@@ -73,15 +73,18 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
   }
 }
 
-// Reads a cart reference until one stands on a line of the cart.
-int lire_reference_du_panier(Console& console, const Panier& panier) {
-  int reference = 0;
-  verifInt(console, reference);
-  while (trouver_index_article(reference, panier.reference, panier.nbLignes) == -1) {
-    console.ecrireErreur(ERREUR_PAS_DANS_PANIER);
-    verifInt(console, reference);
+// Reads a number with verifInt until it stands among the first `nb` entries
+// of `colonne`, printing `erreur` at each miss; gives the number and its row.
+int lire_cle_connue(Console& console, const ColonneEntiers& colonne, int nb,
+                    std::string_view erreur, int& cle) {
+  verifInt(console, cle);
+  int ligne = trouver_index_article(cle, colonne, nb);
+  while (ligne == -1) {
+    console.ecrireErreur(erreur);
+    verifInt(console, cle);
+    ligne = trouver_index_article(cle, colonne, nb);
   }
-  return reference;
+  return ligne;
 }
 
 int lire_oui_non(Console& console) {
@@ -98,11 +101,9 @@ int lire_oui_non(Console& console) {
 void configurer_session_client(Console& console, const TableClients& clients,
                                SessionClient& session) {
   console.ecrire("Veuillez saisir votre numéro de client : ");
-  verifInt(console, session.numeroClient);
-  while (trouver_index_client(session.numeroClient, clients.numero, clients.nbClients) == -1) {
-    console.ecrireErreur("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ");
-    verifInt(console, session.numeroClient);
-  }
+  lire_cle_connue(console, clients.numero, clients.nbClients,
+                  "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ",
+                  session.numeroClient);
 
   console.ecrire(
       "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
@@ -219,14 +220,10 @@ void ajouter_article_au_panier(Console& console, Panier& panier, const TableArti
 
   console.ecrire("Entrez la référence de l'article : ");
   int reference = 0;
-  verifInt(console, reference);
-  int article = trouver_index_article(reference, articles.reference, articles.nbArticles);
-  while (article == -1) {
-    console.ecrireErreur(
-        "\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m ");
-    verifInt(console, reference);
-    article = trouver_index_article(reference, articles.reference, articles.nbArticles);
-  }
+  const int article = lire_cle_connue(
+      console, articles.reference, articles.nbArticles,
+      "\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m ",
+      reference);
 
   console.ecrire("Entrez la quantité : ");
   int quantite = 0;
@@ -253,7 +250,8 @@ void ajouter_article_au_panier(Console& console, Panier& panier, const TableArti
 void supprimer_article_du_panier(Console& console, Panier& panier, const TableArticles& articles,
                                  TableClients& clients, int numeroClient) {
   console.ecrire("Entrez la référence de l'article à supprimer : ");
-  const int reference = lire_reference_du_panier(console, panier);
+  int reference = 0;
+  lire_cle_connue(console, panier.reference, panier.nbLignes, ERREUR_PAS_DANS_PANIER, reference);
   supprimer_article(panier, reference, numeroClient, articles, clients);
   console.ecrire("\033[32mArticle supprimé du panier avec succès.\033[0m\n");
 }
@@ -262,8 +260,9 @@ void modifier_quantite_article_panier(Console& console, Panier& panier,
                                       const TableArticles& articles, TableClients& clients,
                                       int numeroClient) {
   console.ecrire("Entrez la référence de l'article : ");
-  const int reference = lire_reference_du_panier(console, panier);
-  const int ligne = trouver_index_article(reference, panier.reference, panier.nbLignes);
+  int reference = 0;
+  const int ligne =
+      lire_cle_connue(console, panier.reference, panier.nbLignes, ERREUR_PAS_DANS_PANIER, reference);
 
   console.ecrire("Entrez la quantité : ");
   int quantite = 0;

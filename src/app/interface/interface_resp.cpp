@@ -24,6 +24,8 @@ int lireCle(Console& console, std::string_view message) {
   return valeur;
 }
 
+bool estOuiNon(int v) { return v == 0 || v == 1; }
+
 }  // namespace
 
 void affichArticles(Console& console, const TableArticles& articles) {
@@ -99,13 +101,7 @@ constexpr std::string_view MENU_RESP =
     "||\t12 : Quittez.\t\t\t\t\t\t||\n"
     "+----------------------------------------------------------------+\n";
 
-bool estReference(int v) { return v >= 1; }
 bool estPositif(float v) { return v > 0.0f; }  // refuses -0 and nan too
-bool estOuiNon(int v) { return v == 0 || v == 1; }
-
-void lireReference(Console& console, int& valeur, std::string_view message) {
-  console.lireValide(valeur, estReference, {.message = message});
-}
 
 void lirePositif(Console& console, float& valeur, std::string_view message) {
   console.lireValide(valeur, estPositif, {.message = message});
@@ -114,7 +110,7 @@ void lirePositif(Console& console, float& valeur, std::string_view message) {
 // The number typed and its row, or -1 after saying it is not there.
 int demanderClient(Console& console, const TableClients& clients, int& numero) {
   console.ecrire("\tEntrez le numéro du client : ");
-  console.lireValide(numero, estReference, {.message = "\t Entrez une valeur valide ! \n"});
+  numero = lireCle(console, "\t Entrez une valeur valide ! \n");
   const int i = trouver_index_client(numero, clients.numero, clients.nbClients);
   if (i == -1) console.imprimer("\t Le client %d n'a pas été trouvé. \n", numero);
   return i;
@@ -241,7 +237,7 @@ void global_resp(Console& console) {
 void affichAjoutArticle(Console& console, const TableArticles& articles, int& reference,
                         float& poids, float& volume, float& prix) {
   console.ecrire("\t Entrez la ref du nouveau produit\n");
-  lireReference(console, reference, "\t Veuillez entrer une référence valide.\n");
+  reference = lireCle(console, "\t Veuillez entrer une référence valide.\n");
   if (trouver_index_article(reference, articles.reference, articles.nbArticles) != -1) return;
   console.ecrire("\t Entrez le poids du nouveau produit\n");
   lirePositif(console, poids, "\t Veuillez entrer un poids valide.\n");
@@ -253,13 +249,13 @@ void affichAjoutArticle(Console& console, const TableArticles& articles, int& re
 
 void affichSupprimerArticle(Console& console, int& reference) {
   console.ecrire("\t Quelle est la référence de l'article que vous voulez supprimer ?\n");
-  lireReference(console, reference, "\t Veuillez entrer une référence valide.\n");
+  reference = lireCle(console, "\t Veuillez entrer une référence valide.\n");
 }
 
 void affichModifierArticle(Console& console, int& reference, float& poids, float& volume,
                            float& prix) {
   console.ecrire("\t Quelle est la référence de l'article que vous voulez modifier ?\n");
-  lireReference(console, reference, "\t Veuillez entrer une référence correcte !\n");
+  reference = lireCle(console, "\t Veuillez entrer une référence correcte !\n");
   console.ecrire("\t Quel est le nouveau poids à entrer ?\n");
   lirePositif(console, poids, "\t Veuillez entrer un poids correct !\n");
   console.ecrire("\t Quel est le nouveau volume à entrer ?\n");
@@ -270,7 +266,7 @@ void affichModifierArticle(Console& console, int& reference, float& poids, float
 
 void affichAjoutClient(Console& console, const TableClients& clients, int& numero) {
   console.ecrire("\t Veuillez entrer le numéro du nouveau client\n");
-  console.lireValide(numero, estReference, {.message = "Entrez un numéro valide !\n"});
+  numero = lireCle(console, "Entrez un numéro valide !\n");
   if (trouver_index_client(numero, clients.numero, clients.nbClients) != -1) {
     console.ecrireErreur("\t /!/ Client déjà existant. /!/\n");
   }

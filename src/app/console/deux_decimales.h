@@ -1,0 +1,14 @@
+#pragma once
+// The one place where an amount, a volume or a load becomes its two-decimal
+// text. The screens print through it and the money rules decide on what it
+// shows, so a decision can never differ from what the customer sees.
+
+#include <cstddef>
+
+// Large enough for every float: sign, 39 digits, the point and two decimals.
+inline constexpr std::size_t TAILLE_DEUX_DECIMALES = 48;
+
+// Writes `valeur` exactly as printf's "%.2f" writes it (C locale), without a
+// terminator, into `tampon` (at least TAILLE_DEUX_DECIMALES bytes); returns
+// the number of bytes written.
+std::size_t ecrireDeuxDecimales(char* tampon, float valeur);

@@ -1,6 +1,7 @@
 #include "app/console/console.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <limits>
 #include <termios.h>
 #include <unistd.h>
+
+#include "app/console/deux_decimales.h"
 
 namespace {
 
@@ -89,7 +92,91 @@ void Console::vider() {
   enAttente_.clear();
 }
 
+namespace {
+
+// True when the format holds only the conversions the fast path knows:
+// "%d", "%s", "%.2f" and "%%".
+bool formatSimple(const char* format) {
+  for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
+    if (p[1] == 'd' || p[1] == 's' || p[1] == '%') {
+      p += 2;
+    } else if (p[1] == '.' && p[2] == '2' && p[3] == 'f') {
+      p += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A double that holds a float exactly goes through the float writer, the one
+// the money rules use; any other double through the exact double writer.
+std::size_t ecrireReel(char* tampon, double valeur) {
+  const auto f = static_cast<float>(valeur);
+  if (static_cast<double>(f) == valeur) return ecrireDeuxDecimales(tampon, f);
+  return ecrireDeuxDecimales(tampon, valeur);
+}
+
+}  // namespace
+
 void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
+  if (!formatSimple(format)) {
+    ecrireVsnprintf(flux, format, args);
+    return;
+  }
+  // The line is put together here and handed on in one piece; a piece too
+  // large for what is left goes on its own.
+  char ligne[1024];
+  std::size_t n = 0;
+  auto ajouter = [&](const char* texte, std::size_t taille) {
+    if (n + taille > sizeof ligne) {
+      ecrire(flux, std::string_view(ligne, n));
+      n = 0;
+      if (taille > sizeof ligne) {
+        ecrire(flux, std::string_view(texte, taille));
+        return;
+      }
+    }
+    std::memcpy(ligne + n, texte, taille);
+    n += taille;
+  };
+  const char* p = format;
+  while (true) {
+    const char* pourcent = std::strchr(p, '%');
+    if (pourcent == nullptr) {
+      ajouter(p, std::strlen(p));
+      break;
+    }
+    ajouter(p, static_cast<std::size_t>(pourcent - p));
+    char nombre[TAILLE_DEUX_DECIMALES_DOUBLE];
+    switch (pourcent[1]) {
+      case 'd': {
+        const auto r = std::to_chars(nombre, nombre + sizeof nombre, va_arg(args, int));
+        ajouter(nombre, static_cast<std::size_t>(r.ptr - nombre));
+        p = pourcent + 2;
+        break;
+      }
+      case 's': {
+        const char* texte = va_arg(args, const char*);
+        if (texte == nullptr) texte = "(null)";
+        ajouter(texte, std::strlen(texte));
+        p = pourcent + 2;
+        break;
+      }
+      case '%':
+        ajouter("%", 1);
+        p = pourcent + 2;
+        break;
+      default:  // "%.2f"
+        ajouter(nombre, ecrireReel(nombre, va_arg(args, double)));
+        p = pourcent + 4;
+        break;
+    }
+  }
+  if (n > 0) ecrire(flux, std::string_view(ligne, n));
+}
+
+void Console::ecrireVsnprintf(Flux flux, const char* format, va_list args) {
   char ligne[512];
   va_list copie;
   va_copy(copie, args);

@@ -127,6 +127,7 @@ class Console {
   // Takes a decimal number's text into jeton_; false when none starts here.
   bool lireJetonReel();
   void ecrireFormat(Flux flux, const char* format, va_list args);
+  void ecrireVsnprintf(Flux flux, const char* format, va_list args);
 
   Entree& entree_;
   Sortie& sortie_;

@@ -94,21 +94,6 @@ void Console::vider() {
 
 namespace {
 
-// True when the format holds only the conversions the fast path knows:
-// "%d", "%s", "%.2f" and "%%".
-bool formatSimple(const char* format) {
-  for (const char* p = std::strchr(format, '%'); p != nullptr; p = std::strchr(p, '%')) {
-    if (p[1] == 'd' || p[1] == 's' || p[1] == '%') {
-      p += 2;
-    } else if (p[1] == '.' && p[2] == '2' && p[3] == 'f') {
-      p += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A double that holds a float exactly goes through the float writer, the one
 // the money rules use; any other double through the exact double writer.
 std::size_t ecrireReel(char* tampon, double valeur) {
@@ -119,61 +104,62 @@ std::size_t ecrireReel(char* tampon, double valeur) {
 
 }  // namespace
 
+// The conversions the screens use ("%d", "%s", "%.2f", "%%") are done here, in
+// one pass; from the first other conversion on, vsnprintf does the rest with
+// the arguments still unread. The line is handed on in one piece when it fits.
 void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
-  if (!formatSimple(format)) {
-    ecrireVsnprintf(flux, format, args);
-    return;
-  }
-  // The line is put together here and handed on in one piece; a piece too
-  // large for what is left goes on its own.
-  char ligne[1024];
+  constexpr std::size_t TAILLE_LIGNE = 2048;
+  char ligne[TAILLE_LIGNE];
   std::size_t n = 0;
-  auto ajouter = [&](const char* texte, std::size_t taille) {
-    if (n + taille > sizeof ligne) {
-      ecrire(flux, std::string_view(ligne, n));
-      n = 0;
-      if (taille > sizeof ligne) {
-        ecrire(flux, std::string_view(texte, taille));
-        return;
-      }
-    }
-    std::memcpy(ligne + n, texte, taille);
-    n += taille;
+  auto envoyer = [&] {
+    if (n > 0) ecrire(flux, std::string_view(ligne, n));
+    n = 0;
+  };
+  // Room for `taille` more bytes, making it by sending what is there.
+  auto place = [&](std::size_t taille) {
+    if (n + taille > TAILLE_LIGNE) envoyer();
   };
   const char* p = format;
   while (true) {
-    const char* pourcent = std::strchr(p, '%');
-    if (pourcent == nullptr) {
-      ajouter(p, std::strlen(p));
-      break;
+    char c;
+    while ((c = *p) != '%' && c != '\0') {
+      if (n == TAILLE_LIGNE) envoyer();
+      ligne[n++] = c;
+      ++p;
     }
-    ajouter(p, static_cast<std::size_t>(pourcent - p));
-    char nombre[TAILLE_DEUX_DECIMALES_DOUBLE];
-    switch (pourcent[1]) {
-      case 'd': {
-        const auto r = std::to_chars(nombre, nombre + sizeof nombre, va_arg(args, int));
-        ajouter(nombre, static_cast<std::size_t>(r.ptr - nombre));
-        p = pourcent + 2;
-        break;
+    if (c == '\0') break;
+    if (p[1] == 'd') {
+      place(16);
+      const auto r = std::to_chars(ligne + n, ligne + TAILLE_LIGNE, va_arg(args, int));
+      n = static_cast<std::size_t>(r.ptr - ligne);
+      p += 2;
+    } else if (p[1] == '.' && p[2] == '2' && p[3] == 'f') {
+      place(TAILLE_DEUX_DECIMALES_DOUBLE);
+      n += ecrireReel(ligne + n, va_arg(args, double));
+      p += 4;
+    } else if (p[1] == 's') {
+      const char* texte = va_arg(args, const char*);
+      if (texte == nullptr) texte = "(null)";
+      const std::size_t taille = std::strlen(texte);
+      place(taille);
+      if (taille > TAILLE_LIGNE) {
+        ecrire(flux, std::string_view(texte, taille));
+      } else {
+        std::memcpy(ligne + n, texte, taille);
+        n += taille;
       }
-      case 's': {
-        const char* texte = va_arg(args, const char*);
-        if (texte == nullptr) texte = "(null)";
-        ajouter(texte, std::strlen(texte));
-        p = pourcent + 2;
-        break;
-      }
-      case '%':
-        ajouter("%", 1);
-        p = pourcent + 2;
-        break;
-      default:  // "%.2f"
-        ajouter(nombre, ecrireReel(nombre, va_arg(args, double)));
-        p = pourcent + 4;
-        break;
+      p += 2;
+    } else if (p[1] == '%') {
+      place(1);
+      ligne[n++] = '%';
+      p += 2;
+    } else {
+      envoyer();
+      ecrireVsnprintf(flux, p, args);
+      return;
     }
   }
-  if (n > 0) ecrire(flux, std::string_view(ligne, n));
+  envoyer();
 }
 
 void Console::ecrireVsnprintf(Flux flux, const char* format, va_list args) {

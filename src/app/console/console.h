@@ -136,7 +136,8 @@ class Console {
   std::string enAttente_;
   Flux fluxEnAttente_ = Flux::Sortie;
 
-  std::array<char, 1 << 16> tampon_{};
+  // Left uninitialised: only the bytes between debut_ and fin_ are ever read.
+  std::array<char, 1 << 16> tampon_;
   std::size_t debut_ = 0;
   std::size_t fin_ = 0;
   bool finAtteinte_ = false;

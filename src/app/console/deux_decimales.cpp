@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+// A float or a double is mantisse x 2^exposant. Below 2^64 the text comes
+// from integer arithmetic: 100 x mantisse, shifted right by -exposant,
+// rounded once from the bits shifted out (halves to even, as printf does).
+// Larger integers are rare; std::to_chars, exact too, writes them.
+
 namespace {
 
 constexpr char PAIRES[] =
@@ -12,59 +17,69 @@ constexpr char PAIRES[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+void deuxChiffres(char* p, unsigned v) { std::memcpy(p, PAIRES + 2 * v, 2); }
+
 // Writes `v` in decimal at `p`; returns the end.
 char* ecrireEntier(char* p, std::uint64_t v) {
-  char chiffres[20];
-  char* fin = chiffres + sizeof chiffres;
+  // Amounts are mostly small: up to three digits without a loop.
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  if (v < 100) {
+    deuxChiffres(p, static_cast<unsigned>(v));
+    return p + 2;
+  }
+  if (v < 1000) {
+    *p = static_cast<char>('0' + v / 100);
+    deuxChiffres(p + 1, static_cast<unsigned>(v % 100));
+    return p + 3;
+  }
+  int chiffres = 4;
+  for (std::uint64_t reste = v / 10000; reste != 0; reste /= 10) ++chiffres;
+  char* const fin = p + chiffres;
   char* d = fin;
   while (v >= 100) {
     d -= 2;
-    std::memcpy(d, PAIRES + 2 * (v % 100), 2);
+    deuxChiffres(d, static_cast<unsigned>(v % 100));
     v /= 100;
   }
   if (v >= 10) {
-    d -= 2;
-    std::memcpy(d, PAIRES + 2 * v, 2);
+    deuxChiffres(d - 2, static_cast<unsigned>(v));
   } else {
-    *--d = static_cast<char>('0' + v);
+    d[-1] = static_cast<char>('0' + v);
   }
-  const auto n = static_cast<std::size_t>(fin - d);
-  std::memcpy(p, d, n);
-  return p + n;
+  return fin;
 }
 
-// The value mantisse x 2^exposant, mantisse below 2^53, as "%.2f" writes it.
-// False when the integer part does not fit 64 bits (the caller then falls
-// back on to_chars, exact too).
-bool ecrireFini(char* tampon, std::size_t& taille, bool negatif, std::uint64_t mantisse,
-                int exposant) {
+// Mantisse is below 2^53 (2^24 for a float, in 32 bits), so 100 x mantisse
+// stays below 2^60 (2^31): shifted by more than 60 (31) bits it is under half
+// a hundredth. Returns 0 when the integer part does not fit 64 bits.
+template <class Entier>
+std::size_t ecrireFini(char* tampon, bool negatif, Entier mantisse, int exposant) {
+  constexpr int LIMITE = sizeof(Entier) == 4 ? 31 : 60;
   char* p = tampon;
   if (negatif) *p++ = '-';
-  std::uint64_t centiemes;
   if (exposant >= 0) {
-    if (mantisse != 0 && exposant > std::countl_zero(mantisse)) return false;
-    p = ecrireEntier(p, mantisse << exposant);
+    const auto m = static_cast<std::uint64_t>(mantisse);
+    if (exposant > std::countl_zero(m)) return 0;
+    p = ecrireEntier(p, m << exposant);
     std::memcpy(p, ".00", 3);
-    taille = static_cast<std::size_t>(p + 3 - tampon);
-    return true;
+    return static_cast<std::size_t>(p + 3 - tampon);
   }
-  // 100 x mantisse stays below 2^60: below 2^-61 the value is under half a
-  // hundredth and rounds to zero.
-  const std::uint64_t n = mantisse * 100;
   const int k = -exposant;
-  if (k > 60) {
-    centiemes = 0;
-  } else {
+  Entier centiemes = 0;
+  if (k <= LIMITE) {
+    const Entier n = mantisse * 100;
     centiemes = n >> k;
-    const std::uint64_t reste = n & ((std::uint64_t{1} << k) - 1);
-    const std::uint64_t moitie = std::uint64_t{1} << (k - 1);
+    const Entier reste = n & ((Entier{1} << k) - 1);
+    const Entier moitie = Entier{1} << (k - 1);
     if (reste > moitie || (reste == moitie && (centiemes & 1) != 0)) ++centiemes;
   }
   p = ecrireEntier(p, centiemes / 100);
-  *p++ = '.';
-  std::memcpy(p, PAIRES + 2 * (centiemes % 100), 2);
-  taille = static_cast<std::size_t>(p + 2 - tampon);
-  return true;
+  *p = '.';
+  deuxChiffres(p + 1, static_cast<unsigned>(centiemes % 100));
+  return static_cast<std::size_t>(p + 3 - tampon);
 }
 
 std::size_t ecrireNonFini(char* tampon, bool negatif, bool nan) {
@@ -88,11 +103,10 @@ std::size_t ecrireDeuxDecimales(char* tampon, float valeur) {
   const int champ = static_cast<int>((bits >> 23) & 0xff);
   const std::uint32_t fraction = bits & 0x7fffff;
   if (champ == 0xff) return ecrireNonFini(tampon, negatif, fraction != 0);
-  const std::uint64_t mantisse = champ == 0 ? fraction : (fraction | 0x800000u);
+  const std::uint32_t mantisse = champ == 0 ? fraction : (fraction | 0x800000u);
   const int exposant = (champ == 0 ? 1 : champ) - 150;
-  std::size_t taille = 0;
-  if (ecrireFini(tampon, taille, negatif, mantisse, exposant)) return taille;
-  return ecrireToChars(tampon, TAILLE_DEUX_DECIMALES, valeur);
+  const std::size_t taille = ecrireFini(tampon, negatif, mantisse, exposant);
+  return taille != 0 ? taille : ecrireToChars(tampon, TAILLE_DEUX_DECIMALES, valeur);
 }
 
 std::size_t ecrireDeuxDecimales(char* tampon, double valeur) {
@@ -103,7 +117,6 @@ std::size_t ecrireDeuxDecimales(char* tampon, double valeur) {
   if (champ == 0x7ff) return ecrireNonFini(tampon, negatif, fraction != 0);
   const std::uint64_t mantisse = champ == 0 ? fraction : (fraction | (std::uint64_t{1} << 52));
   const int exposant = (champ == 0 ? 1 : champ) - 1075;
-  std::size_t taille = 0;
-  if (ecrireFini(tampon, taille, negatif, mantisse, exposant)) return taille;
-  return ecrireToChars(tampon, TAILLE_DEUX_DECIMALES_DOUBLE, valeur);
+  const std::size_t taille = ecrireFini(tampon, negatif, mantisse, exposant);
+  return taille != 0 ? taille : ecrireToChars(tampon, TAILLE_DEUX_DECIMALES_DOUBLE, valeur);
 }

@@ -1,22 +1,44 @@
 #include "app/core_logic/client.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/console/console.h"
 #include "app/core_logic/fichier.h"
 
 namespace {
 
+// Every cart line of every summary is looked up, so the search compares four
+// rows at a time where the processor can; the first match is still the one.
 int chercher(int valeur, const ColonneEntiers& colonne, int nbLignes) {
-  const int n = std::min(nbLignes, TAILLE_MAX);
+  const int n = std::clamp(nbLignes, 0, TAILLE_MAX);
+#if defined(__SSE2__)
+  static_assert(TAILLE_MAX % 4 == 0, "blocks of four rows must not pass the column's end");
+  const __m128i cle = _mm_set1_epi32(valeur);
+  for (int debut = 0; debut < n; debut += 4) {
+    const __m128i rangs =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(colonne.data() + debut));
+    const int masque = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(rangs, cle)));
+    if (masque != 0) {
+      const int i = debut + std::countr_zero(static_cast<unsigned>(masque));
+      return i < n ? i : -1;
+    }
+  }
+  return -1;
+#else
   for (int i = 0; i < n; ++i) {
     if (colonne[i] == valeur) return i;
   }
   return -1;
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "app/console/console.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,38 @@ TEST(Sortie, ErreurSystemeCommePerror) {
   ConsoleMemoire cm("");
   cm.console.signalerErreurSysteme("fopen", ENOENT);
   essai::verifier(cm.resultat(), essai::e("fopen: No such file or directory\n"));
+}
+
+// What imprimer prints is what vsnprintf would, whether the console formats
+// the conversions itself or hands the rest of the format on.
+template <class... Args>
+void verifierCommeSnprintf(const char* format, Args... args) {
+  std::string attendu(8192, '\0');
+  attendu.resize(static_cast<std::size_t>(
+      std::snprintf(attendu.data(), attendu.size(), format, args...)));
+  ConsoleMemoire cm("");
+  cm.console.imprimer(format, args...);
+  cm.console.imprimerErreur(format, args...);
+  essai::verifier(cm.resultat(), essai::o(attendu) + essai::e(attendu));
+}
+
+TEST(Sortie, FormatsCommeSnprintf) {
+  const std::string long_(3000, 'x');
+  verifierCommeSnprintf("texte seul\n");
+  verifierCommeSnprintf("%d|%d|%d|%d", 0, -7, std::numeric_limits<int>::min(),
+                        std::numeric_limits<int>::max());
+  verifierCommeSnprintf("%s et %s%%\n", "ceci", "");
+  verifierCommeSnprintf("%.2f %.2f %.2f %.2f", 1.005, 0.125000001, 1e300, -0.0);
+  verifierCommeSnprintf("%.2f|%.2f", static_cast<double>(2.675f), std::nan(""));
+  verifierCommeSnprintf("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", 12, 3, 1.5, 2.0,
+                        3.25, 4.5, 6.0, 9.75);
+  // Other conversions, first or after known ones: the arguments stay in step.
+  verifierCommeSnprintf("%5d|%x", 42, 255);
+  verifierCommeSnprintf("%d %s %5.1f %d %s", 1, "a", 2.25, 3, "b");
+  verifierCommeSnprintf("%.2f %c %%", 0.5, 'z');
+  // Longer than the console's line: the text is sent in pieces, in order.
+  verifierCommeSnprintf("%s|%d|%s", long_.c_str(), 5, long_.c_str());
+  verifierCommeSnprintf((long_ + "%.2f" + long_ + "%d").c_str(), 7.125, 9);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 BUILD := build
 
-.PHONY: all build run test clean fuzz
+.PHONY: all build run test clean fuzz bench
 
 all: build
 
@@ -31,3 +31,18 @@ fuzz:
 	cmake --build build-fuzz -j --target programme_fuzz
 	mkdir -p build-fuzz/corpus
 	build-fuzz/programme_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 $(CURDIR)/build-fuzz/corpus $(CURDIR)/fuzz/graines
+
+# Benchmarks (Google Benchmark, libbenchmark-dev), in a Release build: the
+# micro-benchmarks, the check of the two-decimal writer on every float, then
+# whole sessions against an older drive: make bench BASELINE=path/to/drive
+BENCH_BUILD := build-bench
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDRIVE_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j --target drive drive_bench
+	$(BENCH_BUILD)/drive_bench
+	$(BENCH_BUILD)/drive_bench --exhaustif
+	@if [ -n "$(BASELINE)" ]; then \
+	  python3 bench/comparer.py "$(BASELINE)" --drive $(BENCH_BUILD)/drive; \
+	else \
+	  echo "Whole sessions: give an older build to compare with, make bench BASELINE=path/to/drive"; \
+	fi

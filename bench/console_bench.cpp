@@ -1,0 +1,51 @@
+// The console: number reads from typed text, and a formatted line out.
+
+#include <benchmark/benchmark.h>
+
+#include "outils.h"
+
+namespace {
+
+void BM_LireEntier(benchmark::State& etat) {
+  banc::ConsoleBanc cb("12345\n");
+  int v = 0;
+  for (auto _ : etat) {
+    cb.console.lireEntier(v);
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_LireEntier);
+
+void BM_LireReel(benchmark::State& etat) {
+  banc::ConsoleBanc cb("123.45\n");
+  float v = 0.0f;
+  for (auto _ : etat) {
+    cb.console.lireReel(v);
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_LireReel);
+
+void BM_LireDouble(benchmark::State& etat) {
+  banc::ConsoleBanc cb("250.5\n");
+  double v = 0.0;
+  for (auto _ : etat) {
+    cb.console.lireDouble(v);
+    benchmark::DoNotOptimize(v);
+  }
+}
+BENCHMARK(BM_LireDouble);
+
+// One row of the cart summary, as the screen prints it.
+void BM_ImprimerLigneDuRecapitulatif(benchmark::State& etat) {
+  banc::ConsoleBanc cb;
+  for (auto _ : etat) {
+    cb.console.imprimer("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", 42, 3, 1.5, 20.25,
+                        13.99, 4.5, 60.75, 41.97);
+  }
+  cb.console.vider();
+  etat.SetBytesProcessed(static_cast<std::int64_t>(cb.sortie.octets));
+}
+BENCHMARK(BM_ImprimerLigneDuRecapitulatif);
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The two-decimal writer per value, against snprintf and std::to_chars, and
+// its check over every float.
+
+#include "app/console/deux_decimales.h"
+
+#include <atomic>
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "outils.h"
+
+namespace {
+
+// Amounts as the screens print them: prices, products and totals, mostly
+// below a thousand.
+std::vector<float> montants() {
+  std::vector<float> v;
+  std::mt19937 alea(42);
+  std::uniform_int_distribution<int> centimes(0, 99999);
+  std::uniform_int_distribution<int> quantite(1, 9);
+  for (int i = 0; i < 1024; ++i) {
+    v.push_back(static_cast<float>(centimes(alea)) / 100.0f * static_cast<float>(quantite(alea)));
+  }
+  return v;
+}
+
+// Any float but infinities and nans.
+std::vector<float> quelconques() {
+  std::vector<float> v;
+  std::mt19937 alea(7);
+  while (v.size() < 1024) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(alea()));
+    if (f == f && f - f == 0.0f) v.push_back(f);
+  }
+  return v;
+}
+
+template <class Ecrire>
+void parValeur(benchmark::State& etat, const std::vector<float>& valeurs, Ecrire ecrire) {
+  char tampon[TAILLE_DEUX_DECIMALES];
+  std::size_t i = 0;
+  for (auto _ : etat) {
+    benchmark::DoNotOptimize(ecrire(tampon, valeurs[i++ & 1023]));
+    benchmark::ClobberMemory();
+  }
+}
+
+std::size_t avecDeuxDecimales(char* t, float v) { return ecrireDeuxDecimales(t, v); }
+std::size_t avecSnprintf(char* t, float v) {
+  return static_cast<std::size_t>(
+      std::snprintf(t, TAILLE_DEUX_DECIMALES, "%.2f", static_cast<double>(v)));
+}
+std::size_t avecToChars(char* t, float v) {
+  return static_cast<std::size_t>(
+      std::to_chars(t, t + TAILLE_DEUX_DECIMALES, v, std::chars_format::fixed, 2).ptr - t);
+}
+
+void BM_DeuxDecimales_Montant(benchmark::State& e) { parValeur(e, montants(), avecDeuxDecimales); }
+void BM_Snprintf_Montant(benchmark::State& e) { parValeur(e, montants(), avecSnprintf); }
+void BM_ToChars_Montant(benchmark::State& e) { parValeur(e, montants(), avecToChars); }
+void BM_DeuxDecimales_Quelconque(benchmark::State& e) {
+  parValeur(e, quelconques(), avecDeuxDecimales);
+}
+void BM_Snprintf_Quelconque(benchmark::State& e) { parValeur(e, quelconques(), avecSnprintf); }
+void BM_ToChars_Quelconque(benchmark::State& e) { parValeur(e, quelconques(), avecToChars); }
+
+BENCHMARK(BM_DeuxDecimales_Montant);
+BENCHMARK(BM_Snprintf_Montant);
+BENCHMARK(BM_ToChars_Montant);
+BENCHMARK(BM_DeuxDecimales_Quelconque);
+BENCHMARK(BM_Snprintf_Quelconque);
+BENCHMARK(BM_ToChars_Quelconque);
+
+}  // namespace
+
+int banc::verifierTousLesFloats() {
+  const auto debut = std::chrono::steady_clock::now();
+  const unsigned fils = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<std::uint64_t> ecarts{0};
+  std::vector<std::thread> travailleurs;
+  for (unsigned t = 0; t < fils; ++t) {
+    travailleurs.emplace_back([&, t] {
+      char obtenu[TAILLE_DEUX_DECIMALES_DOUBLE];
+      char elargi[TAILLE_DEUX_DECIMALES_DOUBLE];
+      char attendu[TAILLE_DEUX_DECIMALES];
+      for (std::uint64_t bits = t; bits < (std::uint64_t{1} << 32); bits += fils) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        const std::size_t n = ecrireDeuxDecimales(obtenu, v);
+        const std::size_t d = ecrireDeuxDecimales(elargi, static_cast<double>(v));
+        const int m = std::snprintf(attendu, sizeof attendu, "%.2f", static_cast<double>(v));
+        if (static_cast<int>(n) != m || std::memcmp(obtenu, attendu, n) != 0 || d != n ||
+            std::memcmp(elargi, obtenu, n) != 0) {
+          if (ecarts++ < 10) {
+            std::printf("%08x: %.*s (double %.*s), printf %s\n", static_cast<unsigned>(bits),
+                        static_cast<int>(n), obtenu, static_cast<int>(d), elargi, attendu);
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& t : travailleurs) t.join();
+  const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
+  std::printf("Two-decimal writer, float and widened double, against snprintf(\"%%.2f\") on all "
+              "2^32 float bit patterns: %llu differences (%u threads, %.0f s)\n",
+              static_cast<unsigned long long>(ecarts.load()), fils, duree.count());
+  return ecarts.load() == 0 ? 0 : 1;
+}

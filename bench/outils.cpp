@@ -1,0 +1,53 @@
+#include "outils.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace banc {
+
+std::size_t EntreeBoucle::lire(char* tampon, std::size_t taille) {
+  std::size_t n = 0;
+  while (n < taille) {
+    const std::size_t morceau = std::min(taille - n, motif_.size() - position_);
+    motif_.copy(tampon + n, morceau, position_);
+    n += morceau;
+    position_ = (position_ + morceau) % motif_.size();
+  }
+  return n;
+}
+
+DossierTemporaire::DossierTemporaire() {
+  std::string modele = (std::filesystem::temp_directory_path() / "drive-banc-XXXXXX").string();
+  if (::mkdtemp(modele.data()) == nullptr) std::abort();
+  racine_ = modele;
+  precedent_ = std::filesystem::current_path().string();
+  std::filesystem::create_directory(racine_ + "/donnee");
+  std::filesystem::current_path(racine_);
+}
+
+DossierTemporaire::~DossierTemporaire() {
+  std::filesystem::current_path(precedent_);
+  std::filesystem::remove_all(racine_);
+}
+
+void DossierTemporaire::ecrire(const std::string& chemin, std::string_view contenu) const {
+  std::ofstream(racine_ + "/" + chemin, std::ios::binary) << contenu;
+}
+
+std::string cataloguePlein() {
+  std::string texte;
+  char ligne[128];
+  for (int i = 1; i <= 100; ++i) {
+    std::snprintf(ligne, sizeof ligne, "\t %d\t  %.2f\t %.2f\t %.2f\n", i,
+                  (i * 37 % 2000) / 100.0 + 0.25, (i * 53 % 3000) / 100.0 + 0.5,
+                  (i * 71 % 5000) / 100.0 + 0.99);
+    texte += ligne;
+  }
+  return texte;
+}
+
+}  // namespace banc

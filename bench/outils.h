@@ -1,0 +1,60 @@
+#pragma once
+// What the benchmarks share: a console over endless typed text and a sink,
+// and a temporary working directory with a `donnee` folder.
+
+#include <string>
+#include <string_view>
+
+#include "app/console/console.h"
+
+namespace banc {
+
+// Hands out `motif` over and over: a read never reaches the end of input.
+class EntreeBoucle final : public Entree {
+ public:
+  explicit EntreeBoucle(std::string motif) : motif_(std::move(motif)) {}
+  std::size_t lire(char* tampon, std::size_t taille) override;
+
+ private:
+  std::string motif_;
+  std::size_t position_ = 0;
+};
+
+// Counts the bytes and keeps none.
+class SortieNulle final : public Sortie {
+ public:
+  void ecrire(std::string_view texte) override { octets += texte.size(); }
+  std::size_t octets = 0;
+};
+
+struct ConsoleBanc {
+  explicit ConsoleBanc(std::string motif = "0\n") : entree(std::move(motif)) {}
+  EntreeBoucle entree;
+  SortieNulle sortie;
+  SortieNulle erreur;
+  Console console{entree, sortie, erreur};
+};
+
+// Made under the system's temporary directory and entered while it lives.
+class DossierTemporaire {
+ public:
+  DossierTemporaire();
+  ~DossierTemporaire();
+  DossierTemporaire(const DossierTemporaire&) = delete;
+  DossierTemporaire& operator=(const DossierTemporaire&) = delete;
+  void ecrire(const std::string& chemin, std::string_view contenu) const;
+
+ private:
+  std::string racine_;
+  std::string precedent_;
+};
+
+// The catalogue of the whole-session benchmarks: 100 articles, references 1
+// to 100, as donnee/articles.txt holds them.
+std::string cataloguePlein();
+
+// Runs the check of the two-decimal writer over every float bit pattern on
+// every core; prints the result and returns the process status.
+int verifierTousLesFloats();
+
+}  // namespace banc

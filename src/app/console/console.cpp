@@ -121,11 +121,20 @@ void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
   };
   const char* p = format;
   while (true) {
+    // Literal text, up to the next conversion or the end. Each byte is
+    // stored before it is tested; the line keeps room for that one more.
     char c;
-    while ((c = *p) != '%' && c != '\0') {
-      if (n == TAILLE_LIGNE) envoyer();
-      ligne[n++] = c;
-      ++p;
+    while (true) {
+      if (n >= TAILLE_LIGNE - 1) envoyer();
+      const std::size_t fin = TAILLE_LIGNE - 1;
+      while (n < fin) {
+        c = *p;
+        ligne[n] = c;
+        if (c == '%' || c == '\0') break;
+        ++n;
+        ++p;
+      }
+      if (n < fin) break;
     }
     if (c == '\0') break;
     if (p[1] == 'd') {

@@ -20,7 +20,7 @@ constexpr char PAIRES[] =
 void deuxChiffres(char* p, unsigned v) { std::memcpy(p, PAIRES + 2 * v, 2); }
 
 // Writes `v` in decimal at `p`; returns the end.
-char* ecrireEntier(char* p, std::uint64_t v) {
+inline char* ecrireEntier(char* p, std::uint64_t v) {
   // Amounts are mostly small: up to three digits without a loop.
   if (v < 10) {
     *p = static_cast<char>('0' + v);
@@ -102,6 +102,23 @@ std::size_t ecrireDeuxDecimales(char* tampon, float valeur) {
   const bool negatif = (bits >> 31) != 0;
   const int champ = static_cast<int>((bits >> 23) & 0xff);
   const std::uint32_t fraction = bits & 0x7fffff;
+  // The amounts the screens print, from 2^-8 to 2^23, in a few instructions.
+  const int decalage = 150 - champ;
+  if (decalage >= 1 && decalage <= 31) {
+    const std::uint32_t n = (fraction | 0x800000u) * 100;
+    std::uint32_t centiemes = n >> decalage;
+    const std::uint32_t reste = n & ((1u << decalage) - 1);
+    const std::uint32_t moitie = 1u << (decalage - 1);
+    centiemes += static_cast<std::uint32_t>(reste > moitie) |
+                 (static_cast<std::uint32_t>(reste == moitie) & centiemes & 1u);
+    char* p = tampon;
+    *p = '-';
+    p += negatif;
+    p = ecrireEntier(p, centiemes / 100);
+    *p = '.';
+    deuxChiffres(p + 1, centiemes % 100);
+    return static_cast<std::size_t>(p + 3 - tampon);
+  }
   if (champ == 0xff) return ecrireNonFini(tampon, negatif, fraction != 0);
   const std::uint32_t mantisse = champ == 0 ? fraction : (fraction | 0x800000u);
   const int exposant = (champ == 0 ? 1 : champ) - 150;

@@ -222,7 +222,7 @@ void verifierCommeSnprintf(const char* format, Args... args) {
 
 TEST(Sortie, FormatsCommeSnprintf) {
   const std::string long_(3000, 'x');
-  verifierCommeSnprintf("texte seul\n");
+  verifierCommeSnprintf("texte seul, sans conversion%s\n", "");
   verifierCommeSnprintf("%d|%d|%d|%d", 0, -7, std::numeric_limits<int>::min(),
                         std::numeric_limits<int>::max());
   verifierCommeSnprintf("%s et %s%%\n", "ceci", "");

@@ -149,14 +149,13 @@ TEST(ChargementArticles, FichierQuiEstUnDossier) {
   fs::create_directory("donnee/articles.txt");
   ConsoleMemoire cm("");
   TableArticles t;
-  EXPECT_EQ(chargementArticles(cm.console, t, TAILLE_MAX), 0);
-  EXPECT_TRUE(t.tronquee);
-  // The backup of a directory cannot be made: the save fails, nothing changes.
-  EXPECT_EQ(sauvegardArticles(cm.console, t), -1);
-  EXPECT_TRUE(fs::is_directory("donnee/articles.txt"));
+  t.nbArticles = 3;
+  EXPECT_EQ(chargementArticles(cm.console, t, TAILLE_MAX), CHARGEMENT_IMPOSSIBLE);
+  EXPECT_EQ(t.nbArticles, 0);
+  // Recognised without opening it: no perror line.
   essai::verifier(cm.resultat(),
-                  e("Attention : donnee/articles.txt : enregistrement 1 illisible, la suite du "
-                    "fichier est ignorée.\n\n Problème ouverture ficher\n"));
+                  e("\033[31mERREUR : donnee/articles.txt existe mais ne peut pas être lu ; la "
+                    "session s'arrête sans rien modifier.\033[0m\n"));
 }
 
 // Every file the save leaves behind in donnee/.
@@ -225,7 +224,7 @@ TEST(Sauvegarde, GardeLesDroitsEtLesLiens) {
 
 TEST(VerrouDonnees, UneSessionALaFois) {
   DossierDonnees d;
-  int autre = ::open("donnee", O_RDONLY | O_DIRECTORY);
+  int autre = ::open("donnee/.verrou", O_RDONLY | O_CREAT, 0600);
   ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
   {
     ConsoleMemoire cm("");

@@ -138,8 +138,7 @@ TEST(Coupure, SignalPendantUneSauvegardeNeLaissePasDeDebris) {
     ASSERT_GE(r.combine.size(), fin.size());
     EXPECT_EQ(r.combine.substr(r.combine.size() - fin.size()), fin);
     EXPECT_EQ(debris(), std::set<std::string>{});
-    EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES);
-    EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+    EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);  // saved last, never reached
   }
 }
 

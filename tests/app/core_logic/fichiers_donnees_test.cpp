@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,59 @@ TEST(ChargementClients, FichierCoupeConserveLOriginal) {
     EXPECT_EQ(d.lire("donnee/client.txt.bak"), c.contenu);
     EXPECT_EQ(d.lire("donnee/client.txt"), c.lignes == 1 ? "1 0.00 0\n" : lignesClients(100));
   }
+}
+
+// Fields are converted as fscanf converts them, whatever the spacing: the
+// same rows, and the same verdict on how the file ends.
+TEST(ChargementClients, CommeFscanf) {
+  const char* const contenus[] = {
+      "1 2 3", "1 2", "1", "", "  \n\t", "12-3 4", "1 2.5x 3", "1 .5 -0", "1 -.e5 0",
+      "1 2e 3", "1 2e+ 3", "1 0x1p3 2", "1 inf 0 2 nan 1 3 -INFINITY 0", "1 nanx 0",
+      "1 2 3 -", "1 2 3 +\n", "1 2 3 4 .", "1 1,5 0", "99999999999 1 2", "1\v2\f3\r",
+      "+7 1e-50 -2147483648", "1 2 3\0 4 5 6",
+  };
+  for (const char* contenu : contenus) {
+    SCOPED_TRACE(contenu);
+    DossierDonnees d;
+    d.ecrire("donnee/client.txt", contenu);
+    // The reference: fscanf on the same text.
+    std::FILE* f = std::fopen("donnee/client.txt", "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> attendu;
+    int numero = 0, etat = 0;
+    float cagnotte = 0;
+    int lus;
+    while ((lus = std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat)) == 3) {
+      attendu.push_back(std::to_string(numero) + " " + std::to_string(cagnotte) + " " + std::to_string(etat));
+    }
+    const bool coupe = !(lus == EOF && !std::ferror(f));
+    std::fclose(f);
+
+    ConsoleMemoire cm("");
+    TableClients t;
+    ASSERT_EQ(charger_clients(cm.console, t, TAILLE_MAX), static_cast<int>(attendu.size()));
+    std::vector<std::string> obtenu;
+    for (int i = 0; i < t.nbClients; ++i) {
+      obtenu.push_back(std::to_string(t.numero[i]) + " " + std::to_string(t.cagnotte[i]) + " " +
+                       std::to_string(t.etat[i]));
+    }
+    EXPECT_EQ(obtenu, attendu);
+    EXPECT_EQ(t.tronquee, coupe);
+  }
+}
+
+// A field of 64 KiB is read exactly; one byte more makes its record unreadable.
+TEST(ChargementClients, ChampsALaBorne) {
+  const std::string cinq = std::string(LONGUEUR_MAX_CHAMP - 1, '0') + "5";
+  DossierDonnees d;
+  d.ecrire("donnee/client.txt", "1 " + cinq + " 0\n2 0" + cinq + " 1\n3 0 0\n");
+  ConsoleMemoire cm("");
+  TableClients t;
+  EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), 1);
+  EXPECT_EQ(t.cagnotte[0], 5.0f);
+  EXPECT_TRUE(t.tronquee);
+  essai::verifier(cm.resultat(), e("Attention : donnee/client.txt : enregistrement 2 illisible, la "
+                                   "suite du fichier est ignorée.\n"));
 }
 
 TEST(ChargementClients, CentEnregistrementsSansMessage) {

@@ -89,7 +89,9 @@ class Console {
   // Conversions, as "%d", "%f", "%lf" and "%s" read them. Each first skips
   // white space (newlines included). They return false when the next
   // character cannot start a value, which is then left in the input, and
-  // throw FinDeSaisie when the input ends before a value.
+  // throw FinDeSaisie when the input ends before a value. The two float
+  // reads also take a comma as the decimal separator, and read a number of
+  // any length to its correctly rounded value in bounded memory.
   bool lireEntier(int& valeur);
   bool lireReel(float& valeur);
   bool lireDouble(double& valeur);

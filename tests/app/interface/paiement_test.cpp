@@ -214,7 +214,7 @@ TEST(PaiementAuCentime, LimitesDepasseesDUnCentimeAuMoins) {
   for (const Cas& c : cas) jouer(c);
 }
 
-TEST(SansIssue, PanierVideOuCatalogueVideRefusesAuMenu) {
+TEST(PasDImpasse, PanierVideOuCatalogueVideRefusesAuMenu) {
   const std::string vide = "\033[31mERREUR : Le panier est vide.\033[0m\n";
   const std::string aucun = "\033[31mERREUR : Aucun article n'est disponible.\033[0m\n";
   const std::string fin =
@@ -230,7 +230,7 @@ TEST(SansIssue, PanierVideOuCatalogueVideRefusesAuMenu) {
   EXPECT_EQ(d.lire("donnee/client.txt"), registre(0, ""));
 }
 
-TEST(SansIssue, RegistreVideLaSessionSArrete) {
+TEST(PasDImpasse, RegistreVideLaSessionSArrete) {
   const std::string aucun = "\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n";
   {
     Magasin d;

@@ -12,6 +12,7 @@
 #endif
 
 #include "app/console/console.h"
+#include "app/core_logic/argent.h"
 #include "app/core_logic/fichier.h"
 
 namespace {
@@ -73,7 +74,7 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   float cagnotte = 0.0f;
   const int n = chargerEnregistrements(
       console, CHEMIN_CLIENTS, 3, capacite, clients.tronquee,
-      [&](std::FILE* f) { return std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat); },
+      [&](LecteurChamps& lecteur) { return lecteur.lire(numero, cagnotte, etat); },
       [&](int i) {
         clients.numero[i] = numero;
         clients.cagnotte[i] = cagnotte;
@@ -100,8 +101,8 @@ int sauvegarde_clients(Console& console, const TableClients& clients) {
 // ---------------------------------------------------------------- cart lines
 
 float cagnotte_ajustee(float cagnotte, double taux, float montant) {
-  return static_cast<float>(
-      std::fma(taux, static_cast<double>(montant), static_cast<double>(cagnotte)));
+  return cagnotte_sans_zero_negatif(static_cast<float>(
+      std::fma(taux, static_cast<double>(montant), static_cast<double>(cagnotte))));
 }
 
 void supprimer_article(Panier& panier, int reference, int numeroClient,

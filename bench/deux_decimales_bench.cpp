@@ -3,6 +3,8 @@
 
 #include "app/console/deux_decimales.h"
 
+#include "app/core_logic/argent.h"
+
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -97,11 +100,23 @@ int banc::verifierTousLesFloats() {
         const std::size_t n = ecrireDeuxDecimales(obtenu, v);
         const std::size_t d = ecrireDeuxDecimales(elargi, static_cast<double>(v));
         const int m = std::snprintf(attendu, sizeof attendu, "%.2f", static_cast<double>(v));
+        // The cents the money rules take are the text's digits, read whole.
+        char chiffres[TAILLE_DEUX_DECIMALES];
+        std::size_t c = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (obtenu[i] != '.') chiffres[c++] = obtenu[i];
+        }
+        double lus = std::numeric_limits<double>::quiet_NaN();
+        std::from_chars(chiffres, chiffres + c, lus);
+        const double cents = centimes(v);
+        const bool centsEgaux = std::bit_cast<std::uint64_t>(cents) == std::bit_cast<std::uint64_t>(lus) ||
+                                (cents != cents && lus != lus);
         if (static_cast<int>(n) != m || std::memcmp(obtenu, attendu, n) != 0 || d != n ||
-            std::memcmp(elargi, obtenu, n) != 0) {
+            std::memcmp(elargi, obtenu, n) != 0 || !centsEgaux) {
           if (ecarts++ < 10) {
-            std::printf("%08x: %.*s (double %.*s), printf %s\n", static_cast<unsigned>(bits),
-                        static_cast<int>(n), obtenu, static_cast<int>(d), elargi, attendu);
+            std::printf("%08x: %.*s (double %.*s, cents %.17g), printf %s\n",
+                        static_cast<unsigned>(bits), static_cast<int>(n), obtenu,
+                        static_cast<int>(d), elargi, cents, attendu);
           }
         }
       }
@@ -109,8 +124,9 @@ int banc::verifierTousLesFloats() {
   }
   for (std::thread& t : travailleurs) t.join();
   const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
-  std::printf("Two-decimal writer, float and widened double, against snprintf(\"%%.2f\") on all "
-              "2^32 float bit patterns: %llu differences (%u threads, %.0f s)\n",
+  std::printf("Two-decimal writer (float, widened double, and the cents read from it) against "
+              "snprintf(\"%%.2f\") on all 2^32 float bit patterns: %llu differences (%u threads, "
+              "%.0f s)\n",
               static_cast<unsigned long long>(ecarts.load()), fils, duree.count());
   return ecarts.load() == 0 ? 0 : 1;
 }

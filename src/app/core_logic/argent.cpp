@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -12,6 +13,16 @@ double centimes(float valeur) {
   const std::size_t n = ecrireDeuxDecimales(texte, valeur);
   // "[-]digits.dd" without its point is the count of hundredths; it has at
   // most 41 digits and is always a double exactly, so reading it is exact.
+  // Up to 19 digits it is read here, in 64 bits, as every summary line needs it.
+  const bool negatif = texte[0] == '-';
+  if (n - negatif <= 20 && texte[negatif] != 'i' && texte[negatif] != 'n') {
+    std::uint64_t entier = 0;
+    for (std::size_t i = negatif; i < n; ++i) {
+      if (texte[i] != '.') entier = entier * 10 + static_cast<std::uint64_t>(texte[i] - '0');
+    }
+    const auto resultat = static_cast<double>(entier);
+    return negatif ? -resultat : resultat;
+  }
   char chiffres[TAILLE_DEUX_DECIMALES];
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -37,6 +48,11 @@ float au_centime(float montant) {
 
 bool depasse_limite(float total, float limite) {
   const float ecart = total - limite;
+  // Every line of every summary asks. A difference not above 0 (or NaN)
+  // shows no cent, one of at least the float 0.01 shows "0.01" or more; only
+  // those between need their text.
+  if (!(ecart > 0.0f)) return false;
+  if (ecart >= 0.01f) return true;
   return centimes(ecart) >= 1.0;
 }
 

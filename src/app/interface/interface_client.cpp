@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/console/console.h"
+#include "app/console/deux_decimales.h"
 #include "app/core_logic/argent.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
@@ -42,6 +43,22 @@ void ajouter_alerte(Bilan& bilan, const std::array<char, 100>& ligne, int n) {
   bilan.alertes[bilan.longueur] = '\0';
 }
 
+// A warning as snprintf writes `debut` "%.2f" `fin` with `exces`; returns its
+// length. Every summary line may add three, so the amount is written directly.
+int formater_alerte(std::array<char, 100>& ligne, std::string_view debut, float exces,
+                    std::string_view fin) {
+  char montant[TAILLE_DEUX_DECIMALES];
+  const std::size_t n = ecrireDeuxDecimales(montant, exces);
+  const std::size_t taille = debut.size() + n + fin.size();
+  if (taille < ligne.size()) {
+    std::memcpy(ligne.data(), debut.data(), debut.size());
+    std::memcpy(ligne.data() + debut.size(), montant, n);
+    std::memcpy(ligne.data() + debut.size() + n, fin.data(), fin.size());
+    ligne[taille] = '\0';
+  }
+  return static_cast<int>(taille);
+}
+
 // Adds one cart line to the totals, then checks the totals so far against the
 // limits, in the order load, volume, budget; a limit is over only by a cent
 // or more, so no warning ever reads "de 0.00".
@@ -56,23 +73,20 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
   if (depasse_limite(bilan.poids, chargeMax)) {
     const float exces = bilan.poids - chargeMax;
     ajouter_alerte(bilan, ligne,
-                   std::snprintf(ligne.data(), ligne.size(),
-                                 "Dépassement de la charge autorisée de %.2f kg.\n",
-                                 static_cast<double>(exces)));
+                   formater_alerte(ligne, "Dépassement de la charge autorisée de ", exces,
+                                   " kg.\n"));
   }
   if (depasse_limite(bilan.volume, volumeVehicule)) {
     const float exces = bilan.volume - volumeVehicule;
     ajouter_alerte(bilan, ligne,
-                   std::snprintf(ligne.data(), ligne.size(),
-                                 "Dépassement du volume autorisé de %.2f litres.\n",
-                                 static_cast<double>(exces)));
+                   formater_alerte(ligne, "Dépassement du volume autorisé de ", exces,
+                                   " litres.\n"));
   }
   if (budget > 0.0f && depasse_limite(bilan.prix, budget)) {
     const float exces = bilan.prix - budget;
     ajouter_alerte(bilan, ligne,
-                   std::snprintf(ligne.data(), ligne.size(),
-                                 "Dépassement du budget autorisé de %.2f euros.\n",
-                                 static_cast<double>(exces)));
+                   formater_alerte(ligne, "Dépassement du budget autorisé de ", exces,
+                                   " euros.\n"));
   }
 }
 

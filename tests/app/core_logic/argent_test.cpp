@@ -85,4 +85,20 @@ TEST(Centimes, CagnotteSansZeroNegatif) {
   EXPECT_TRUE(std::isnan(cagnotte_sans_zero_negatif(NAN_)));
 }
 
+// The limit test answers as the text of the difference does, for totals just
+// around a limit, a cent above it and half a cent above it.
+TEST(Centimes, LimiteCommeLeTexteDeLEcart) {
+  for (float limite : {0.0f, 0.3f, 1.0f, 10.0f, 39.9f, 1234.56f, 1e6f}) {
+    for (float depart : {limite, limite + 0.005f, limite + 0.01f}) {
+      float total = depart;
+      for (int i = 0; i < 300; ++i) total = std::nextafter(total, -INF);
+      for (int i = 0; i < 600; ++i) {
+        EXPECT_EQ(depasse_limite(total, limite), centimes(total - limite) >= 1.0)
+            << total << " " << limite;
+        total = std::nextafter(total, INF);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -433,6 +433,34 @@ TEST(RecapClient, AlertesBorneesA199OctetsDAvertissementsEntiers) {
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
+// The widest amounts: warnings of 30-digit and 39-digit excesses, whole.
+TEST(RecapClient, AlertesDeMontantsTresLongs) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 1\t 1e30\t 3e38\t 2\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n");
+  const auto j = essai::lancer("2\n1\n0\n0\n0\n3\n1\n1\n");
+  const std::string poids = "1000000015047466219876688855040.00";
+  const std::string volume = "300000000549775575777803994281145270272.00";
+  essai::verifier(j, o(debut(false) + AJOUT + "Contenu du panier : 1 \n" + RECAP + "1\t 1\t " +
+                       poids + "\t " + volume + "\t 2.00\t " + poids + "\t " + volume +
+                       "\t 2.00\n"
+                       "Prix total à payer: 2.00 euros\n"
+                       "Cagnotte totale : 0.20 euros\n"
+                       "Volume utilise : " +
+                       volume +
+                       " litres\n"
+                       "Charge Actuelle: " +
+                       poids +
+                       " kg\n"
+                       "Attention : \n"
+                       "Dépassement de la charge autorisée de " +
+                       poids +
+                       " kg.\n"
+                       "Dépassement du volume autorisé de " +
+                       volume + " litres.\n" + MENU) +
+                       e(FIN_SAISIE));
+}
+
 // ---------------------------------------------------------------- checkout
 
 // One line of 7 (2 kg, 3 l, 10.00) in the cart, then checkout.

@@ -66,8 +66,8 @@ TEST(Programme, LongueSessionEnGrandsBlocs) {
 TEST(Binaire, SessionsEntieresDansLOrdreImprime) {
   const char* const sessions[] = {
       // customer: refusals on both streams, cart edits, required deduction
-      "2\n9\n2\n7\n1\n-5\nabc\n20\n100\n50\n8\n3 2\n3\n1\n9\n1\n0.5\n20\n"
-      "9\n1\n1\n",
+      ("2\n9\n2\n7\n1\n-5\nabc\n20\n100\n50\n8\n3 2\n3\n1\n9\n1\n0.5\n20\n"
+       "9\n1\n1\n"),
       // customer: end of input in the middle of a dialogue
       "2\n1\n0\n10\n10\n3\n4\n",
       // manager: login, refusals, edits, a failed deletion, exit with saves

@@ -1,10 +1,12 @@
 #include "app/console/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <termios.h>
 #include <unistd.h>
@@ -75,12 +77,32 @@ Console::Console(Entree& entree, Sortie& sortie, Sortie& erreur)
 Console::~Console() { vider(); }
 
 void Console::ecrire(Flux flux, std::string_view texte) {
+  if (sansCouleur_) texte = sansCouleurs(texte);
   if (flux != fluxEnAttente_) {
     vider();
     fluxEnAttente_ = flux;
   }
   enAttente_.append(texte);
   if (enAttente_.size() >= SEUIL_VIDAGE) vider();
+}
+
+std::string_view Console::sansCouleurs(std::string_view texte) {
+  static constexpr std::string_view SEQUENCES[] = {"\033[31m", "\033[32m", "\033[0m"};
+  filtre_.clear();
+  while (true) {
+    const std::size_t echappement = texte.find('\033');
+    filtre_.append(texte.substr(0, echappement));
+    if (echappement == std::string_view::npos) return filtre_;
+    texte.remove_prefix(echappement);
+    const auto* sequence = std::find_if(std::begin(SEQUENCES), std::end(SEQUENCES),
+                                        [&](std::string_view s) { return texte.starts_with(s); });
+    if (sequence != std::end(SEQUENCES)) {
+      texte.remove_prefix(sequence->size());
+    } else {  // any other escape stays as it is
+      filtre_.push_back(texte[0]);
+      texte.remove_prefix(1);
+    }
+  }
 }
 
 void Console::vider() {

@@ -85,6 +85,8 @@ class Console {
   // What perror prints: "<texte>: <description of erreur>\n" on standard error.
   void signalerErreurSysteme(const char* texte, int erreur);
   void vider();
+  // Leaves the colour sequences out of everything written from now on.
+  void retirerCouleurs(bool retirer) { sansCouleur_ = retirer; }
 
   // Conversions, as "%d", "%f", "%lf" and "%s" read them. Each first skips
   // white space (newlines included). They return false when the next
@@ -127,6 +129,8 @@ class Console {
   // Takes a decimal number's text into jeton_; false when none starts here.
   bool lireJetonReel();
   void ecrireFormat(Flux flux, const char* format, va_list args);
+  // The text less the red, green and reset sequences, in filtre_.
+  std::string_view sansCouleurs(std::string_view texte);
 
   Entree& entree_;
   Sortie& sortie_;
@@ -140,4 +144,7 @@ class Console {
   std::size_t fin_ = 0;
   bool finAtteinte_ = false;
   std::string jeton_;
+
+  bool sansCouleur_ = false;
+  std::string filtre_;
 };

@@ -42,9 +42,11 @@ sanitize:
 
 # clang-tidy (with .clang-tidy) and cppcheck over src/; any finding fails.
 SOURCES := $(shell find src -name '*.cpp' | sort)
-lint: $(BUILD)/CMakeCache.txt
-	printf '%s\n' $(SOURCES) | xargs -P 8 -n 2 clang-tidy -p $(BUILD) --quiet
-	cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ -I src \
+lint:
+	@$(QUIET) cmake -S . -B $(BUILD)
+	@printf '%s\n' $(SOURCES) | xargs -P 8 -n 2 sh -c \
+	  'r=$$(clang-tidy -p $(BUILD) --quiet "$$@" 2>&1); s=$$?; [ -z "$$r" ] || printf "%s\n" "$$r" | grep -v "warnings* generated\.$$"; exit $$s' sh
+	@cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ -I src \
 	  --enable=warning,style,performance,portability --inline-suppr \
 	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' src
 

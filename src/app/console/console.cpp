@@ -115,6 +115,8 @@ void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
   char ligne[512];
   va_list copie;
   va_copy(copie, args);
+  // The analyser loses track of a va_list handed down by value.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
   int n = std::vsnprintf(ligne, sizeof ligne, format, args);
   if (n < 0) {
     va_end(copie);
@@ -221,37 +223,36 @@ bool Console::lireEntier(int& valeur) {
   return true;
 }
 
+void Console::prendre(std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) jeton_.push_back(static_cast<char>(voir(i)));
+  avancer(n);
+}
+
+void Console::prendreChiffres() {
+  while (estChiffre(voir(0))) prendre(1);
+}
+
+void Console::prendreExposant() {
+  if (voir(0) != 'e' && voir(0) != 'E') return;
+  const std::size_t j = estSigne(voir(1)) ? 2 : 1;
+  if (!estChiffre(voir(j))) return;  // not an exponent: the 'e' stays
+  prendre(j);
+  prendreChiffres();
+}
+
 bool Console::lireJetonReel() {
   sauterBlancs();
   jeton_.clear();
   std::size_t k = estSigne(voir(0)) ? 1 : 0;
   const int c = voir(k);
   if (estChiffre(c) || (c == '.' && estChiffre(voir(k + 1)))) {
-    for (std::size_t i = 0; i < k; ++i) jeton_.push_back(static_cast<char>(voir(i)));
-    avancer(k);
-    while (estChiffre(voir(0))) {
-      jeton_.push_back(static_cast<char>(voir(0)));
-      avancer(1);
-    }
+    prendre(k);
+    prendreChiffres();
     if (voir(0) == '.') {
-      jeton_.push_back('.');
-      avancer(1);
-      while (estChiffre(voir(0))) {
-        jeton_.push_back(static_cast<char>(voir(0)));
-        avancer(1);
-      }
+      prendre(1);
+      prendreChiffres();
     }
-    if (voir(0) == 'e' || voir(0) == 'E') {
-      std::size_t j = estSigne(voir(1)) ? 2 : 1;
-      if (estChiffre(voir(j))) {
-        for (std::size_t i = 0; i < j; ++i) jeton_.push_back(static_cast<char>(voir(i)));
-        avancer(j);
-        while (estChiffre(voir(0))) {
-          jeton_.push_back(static_cast<char>(voir(0)));
-          avancer(1);
-        }
-      }
-    }
+    prendreExposant();
     return true;
   }
   if (c == '.') {
@@ -271,8 +272,7 @@ bool Console::lireJetonReel() {
     if (voir(k + m) < 0) throw FinDeSaisie{};  // a partial word, then the end
     return false;
   }
-  for (std::size_t i = 0; i < k + pris; ++i) jeton_.push_back(static_cast<char>(voir(i)));
-  avancer(k + pris);
+  prendre(k + pris);
   return true;
 }
 

@@ -128,6 +128,10 @@ class Console {
   void sauterBlancs();
   // Takes a decimal number's text into jeton_; false when none starts here.
   bool lireJetonReel();
+  // Move the next n characters, the digits ahead, or an exponent into jeton_.
+  void prendre(std::size_t n);
+  void prendreChiffres();
+  void prendreExposant();
   void ecrireFormat(Flux flux, const char* format, va_list args);
   // The text less the red, green and reset sequences, in filtre_.
   std::string_view sansCouleurs(std::string_view texte);

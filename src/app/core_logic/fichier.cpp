@@ -31,7 +31,11 @@ std::string cibleDe(const std::string& chemin) {
     ssize_t n = ::readlink(cible.c_str(), lien, sizeof lien - 1);
     if (n < 0) break;
     std::string suite(lien, static_cast<std::size_t>(n));
-    cible = suite.front() == '/' ? suite : dossierDe(cible) + "/" + suite;
+    if (suite.front() == '/') {
+      cible = suite;
+    } else {
+      cible = dossierDe(cible).append("/").append(suite);
+    }
   }
   return cible;
 }
@@ -132,7 +136,7 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::s
 }
 
 bool finPropre(Console& console, std::FILE* fichier, int lus, const char* chemin, int numero) {
-  if (lus == EOF && !std::ferror(fichier)) return true;
+  if (lus == EOF && std::ferror(fichier) == 0) return true;
   console.imprimerErreur(
       "Attention : %s : enregistrement %d illisible, la suite du fichier est ignorée.\n", chemin,
       numero);

@@ -12,17 +12,10 @@ int main(int argc, char* argv[]) {
   Console console(entree, sortie, erreur);
   console.retirerCouleurs(couleursRefusees(std::getenv("NO_COLOR")));
   switch (ligne.action) {
-    case LigneDeCommande::Action::Aide:
-      afficherAide(console);
-      return 0;
-    case LigneDeCommande::Action::Version:
-      afficherVersion(console);
-      return 0;
-    case LigneDeCommande::Action::Erreur:
-      console.ecrireErreur(ligne.erreur);
-      return STATUT_USAGE;
-    case LigneDeCommande::Action::Session:
-      break;
+    case LigneDeCommande::Action::Aide: afficherAide(console); return 0;
+    case LigneDeCommande::Action::Version: afficherVersion(console); return 0;
+    case LigneDeCommande::Action::Erreur: console.ecrireErreur(ligne.erreur); return STATUT_USAGE;
+    case LigneDeCommande::Action::Session: break;
   }
   if (!entrerDansRepertoires(console, ligne)) return STATUT_USAGE;
   return demarrer(console);

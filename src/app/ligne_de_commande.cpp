@@ -53,8 +53,8 @@ constexpr char AIDE[] =
     "\n"
     "Signalez les problèmes à <drive@localhost>.\n";
 
-constexpr char VERSION[] =
-    "drive " DRIVE_VERSION "\n"
+constexpr char VERSION[] = DRIVE_VERSION;
+constexpr char DESCRIPTION_COURTE[] =
     "Programme de caisse d'un drive : interfaces responsable et client.\n";
 
 constexpr char ESSAYEZ[] = "Essayez « drive --help ».\n";
@@ -67,7 +67,8 @@ void refuser(LigneDeCommande& ligne, const char* format, std::string_view mot) {
   ligne.action = LigneDeCommande::Action::Erreur;
   const int n = std::snprintf(ligne.erreur, sizeof ligne.erreur, format,
                               static_cast<int>(mot.size()), mot.data());
-  const std::size_t pris = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof ligne.erreur - 1);
+  const std::size_t pris =
+      n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof ligne.erreur - 1);
   std::snprintf(ligne.erreur + pris, sizeof ligne.erreur - pris, "%s", ESSAYEZ);
 }
 
@@ -83,15 +84,9 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
     // Long options always move optind past their word.
     const std::string_view mot = optind > 0 && optind <= argc ? argv[optind - 1] : "";
     switch (c) {
-      case 'h':
-        ligne.action = LigneDeCommande::Action::Aide;
-        return ligne;
-      case 'V':
-        ligne.action = LigneDeCommande::Action::Version;
-        return ligne;
-      case 'C':
-        ligne.repertoires.emplace_back(optarg);
-        break;
+      case 'h': ligne.action = LigneDeCommande::Action::Aide; return ligne;
+      case 'V': ligne.action = LigneDeCommande::Action::Version; return ligne;
+      case 'C': ligne.repertoires.emplace_back(optarg); break;
       case ':':
         refuser(ligne, "drive: l'option « %.*s » demande un argument\n",
                 mot.starts_with("--") ? sansValeur(mot) : "-C");
@@ -117,7 +112,10 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
 
 void afficherAide(Console& console) { console.ecrire(AIDE); }
 
-void afficherVersion(Console& console) { console.ecrire(VERSION); }
+void afficherVersion(Console& console) {
+  console.imprimer("drive %s\n", VERSION);
+  console.ecrire(DESCRIPTION_COURTE);
+}
 
 bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
   for (const char* repertoire : ligne.repertoires) {

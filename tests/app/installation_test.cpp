@@ -44,9 +44,9 @@ TEST(Installation, ArbreInstalleEtSession) {
   }
   essai::DossierDonnees boutique;
   fs::copy(prefixe.racine() / "share/doc/drive/donnee", boutique.racine() / "donnee");
-  const essai::ExecutionBinaire session =
-      essai::executerBinaire(prefixe.racine(), saisie,
-                             {.arguments = {"-C", boutique.racine().string()}, .binaire = programme});
+  const essai::ExecutionBinaire session = essai::executerBinaire(
+      prefixe.racine(), saisie,
+      {.arguments = {"-C", boutique.racine().string()}, .binaire = programme});
   EXPECT_EQ(session.statut, 0);
   EXPECT_EQ(session.combine, attendu);
   EXPECT_NE(attendu.find("Au revoir"), std::string::npos);

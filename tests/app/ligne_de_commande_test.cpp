@@ -71,8 +71,8 @@ TEST(LigneDeCommande, AideDecritLeProgramme) {
   const std::string texte = aide();
   EXPECT_TRUE(texte.starts_with("Usage : drive [OPTION]...\n")) << texte;
   for (const char* attendu :
-       {"-C, --repertoire=RÉP", "-h, --help", "-V, --version", "responsable", "client",
-        "donnee/", "articles.txt", "client.txt", "mdp.txt", "NO_COLOR", "<drive@localhost>"}) {
+       {"-C, --repertoire=RÉP", "-h, --help", "-V, --version", "responsable", "client", "donnee/",
+        "articles.txt", "client.txt", "mdp.txt", "NO_COLOR", "<drive@localhost>"}) {
     EXPECT_NE(texte.find(attendu), std::string::npos) << attendu;
   }
 }
@@ -82,7 +82,8 @@ TEST(LigneDeCommande, AideDecritLeProgramme) {
 TEST(LigneDeCommande, OptionsEtRefus) {
   const std::string AIDE = aide();
   const std::string VERSION =
-      "drive " DRIVE_VERSION "\nProgramme de caisse d'un drive : interfaces responsable et client.\n";
+      std::string("drive ") + DRIVE_VERSION +
+      "\nProgramme de caisse d'un drive : interfaces responsable et client.\n";
   struct Cas {
     std::vector<std::string> arguments;
     std::string sortie;
@@ -202,7 +203,8 @@ TEST(LigneDeCommande, NoColorSurDesSessionsEntieres) {
       const char* variable;
       bool retire;
     };
-    for (const Cas c : {Cas{"NO_COLOR=1", true}, Cas{"NO_COLOR=0", true}, Cas{"NO_COLOR=", false}}) {
+    for (const Cas c :
+         {Cas{"NO_COLOR=1", true}, Cas{"NO_COLOR=0", true}, Cas{"NO_COLOR=", false}}) {
       SCOPED_TRACE(c.variable);
       Magasin m;
       const essai::ExecutionBinaire r =

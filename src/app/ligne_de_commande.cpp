@@ -63,7 +63,15 @@ constexpr char ESSAYEZ[] = "Essayez « drive --help ».\n";
 std::string_view sansValeur(std::string_view mot) { return mot.substr(0, mot.find('=')); }
 
 // A usage error: the diagnostic (format with one "%.*s"), then the hint.
+// An absurdly long word is cut (between two UTF-8 characters) so that the
+// whole diagnostic fits.
 void refuser(LigneDeCommande& ligne, const char* format, std::string_view mot) {
+  constexpr std::size_t MOT_MAX = 128;
+  if (mot.size() > MOT_MAX) {
+    std::size_t fin = MOT_MAX;
+    while (fin > 0 && (static_cast<unsigned char>(mot[fin]) & 0xC0U) == 0x80U) --fin;
+    mot = mot.substr(0, fin);
+  }
   ligne.action = LigneDeCommande::Action::Erreur;
   const int n = std::snprintf(ligne.erreur, sizeof ligne.erreur, format,
                               static_cast<int>(mot.size()), mot.data());

@@ -103,6 +103,11 @@ TEST(LigneDeCommande, OptionsEtRefus) {
       {{"--inconnue"}, "", "drive: option inconnue « --inconnue »\n" + USAGE, 2},
       {{"--inconnue=3"}, "", "drive: option inconnue « --inconnue »\n" + USAGE, 2},
       {{"-"}, "", "drive: opérande inattendu « - »\n" + USAGE, 2},
+      // A very long word is cut between characters; the hint stays.
+      {{"--" + std::string(124, 'x') + "éé"},
+       "",
+       "drive: option inconnue « --" + std::string(124, 'x') + "é »\n" + USAGE,
+       2},
       {{"--help=oui"}, "", "drive: l'option « --help » ne prend pas d'argument\n" + USAGE, 2},
       {{"--version=2"}, "", "drive: l'option « --version » ne prend pas d'argument\n" + USAGE, 2},
       {{"-C"}, "", "drive: l'option « -C » demande un argument\n" + USAGE, 2},

@@ -14,10 +14,12 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j
 
-# The demo works on its own copy of the sample data, made once.
+# The demo works on its own copy of the sample data, made once; the password
+# file is private from the start.
 demo/donnee:
-	@mkdir -p demo
-	@cp -r exemples/donnee demo/donnee
+	@mkdir -p demo/donnee
+	@cp exemples/donnee/articles.txt exemples/donnee/client.txt demo/donnee/
+	@(umask 077 && cp exemples/donnee/mdp.txt demo/donnee/mdp.txt)
 
 # Only the program shows: the build speaks only when it fails.
 run: demo/donnee
@@ -41,7 +43,7 @@ sanitize:
 	cd build-sanitize && ctest --output-on-failure -j 4
 
 # clang-tidy (with .clang-tidy) and cppcheck over src/; any finding fails.
-SOURCES := $(shell find src -name '*.cpp' | sort)
+SOURCES = $(shell find src -name '*.cpp' | sort)
 lint:
 	@$(QUIET) cmake -S . -B $(BUILD)
 	@printf '%s\n' $(SOURCES) | xargs -P 8 -n 2 sh -c \
@@ -50,7 +52,7 @@ lint:
 	  --enable=warning,style,performance,portability --inline-suppr \
 	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' src
 
-FORMATTED := $(shell find src tests fuzz -name '*.cpp' -o -name '*.h' | sort)
+FORMATTED = $(shell find src tests fuzz -name '*.cpp' -o -name '*.h' | sort)
 format:
 	clang-format -i $(FORMATTED)
 

@@ -1,11 +1,15 @@
 #include <cstdlib>
 
 #include "app/console/console.h"
+#include "app/console/interruption.h"
+#include "app/core_logic/fichier.h"
 #include "app/interface/accueil.h"
 #include "app/ligne_de_commande.h"
 
 int main(int argc, char* argv[]) {
   const LigneDeCommande ligne = analyserLigneDeCommande(argc, argv);
+  // Stop signals restore the terminal and drop a half-written save.
+  installerInterruptions(supprimerTemporaireEnCours);
   EntreeFd entree(0);
   SortieFd sortie(1);
   SortieFd erreur(2);

@@ -17,6 +17,7 @@ constexpr const char* ERREUR_OUI_NON = "\033[31mERREUR : Veuillez entrer 1 pour 
 constexpr const char* ERREUR_PAS_DANS_PANIER =
     "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ";
 constexpr const char* INVITE_DEDUCTION = "Entrez le montant à déduire de votre cagnotte : ";
+constexpr const char* QUESTION_REESSAI = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
 constexpr const char* QUESTION_DEDUCTION =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 
@@ -171,8 +172,9 @@ void global_client(Console& console) {
   TableClients clients;
   Panier panier;
   SessionClient session;
-  chargementArticles(console, articles, TAILLE_MAX);
-  charger_clients(console, clients, TAILLE_MAX);
+  // A file that exists but cannot be read must not be replaced by an empty one.
+  if (chargementArticles(console, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
+  if (charger_clients(console, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
   // Nobody could identify: nothing to ask, nothing to save.
   if (clients.nbClients <= 0) {
     console.ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
@@ -214,9 +216,12 @@ void global_client(Console& console) {
       case 9:
         quitter_application(console, panier, articles, clients, session, budget,
                             cagnotteInitiale);
-        if (sauvegarde_clients(console, clients) != 0) {
+        // The customer may try the save again until it works or they give up.
+        while (sauvegarde_clients(console, clients) != 0) {
           console.ecrireErreur(
               "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
+          console.ecrire(QUESTION_REESSAI);
+          if (lire_oui_non(console) == 0) break;
         }
         console.ecrire("Au revoir !\n");
         return;

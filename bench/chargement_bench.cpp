@@ -25,7 +25,8 @@ void BM_ChargementClients(benchmark::State& etat) {
   banc::DossierTemporaire dossier;
   std::string texte;
   for (int i = 1; i <= TAILLE_MAX; ++i) {
-    texte += std::to_string(i) + " " + std::to_string(i % 50) + ".25 " + std::to_string(i % 2) + "\n";
+    texte +=
+        std::to_string(i) + " " + std::to_string(i % 50) + ".25 " + std::to_string(i % 2) + "\n";
   }
   dossier.ecrire(CHEMIN_CLIENTS, texte);
   banc::ConsoleBanc cb;

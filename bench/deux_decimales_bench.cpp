@@ -109,8 +109,9 @@ int banc::verifierTousLesFloats() {
         double lus = std::numeric_limits<double>::quiet_NaN();
         std::from_chars(chiffres, chiffres + c, lus);
         const double cents = centimes(v);
-        const bool centsEgaux = std::bit_cast<std::uint64_t>(cents) == std::bit_cast<std::uint64_t>(lus) ||
-                                (cents != cents && lus != lus);
+        const bool centsEgaux =
+            std::bit_cast<std::uint64_t>(cents) == std::bit_cast<std::uint64_t>(lus) ||
+            (cents != cents && lus != lus);
         if (static_cast<int>(n) != m || std::memcmp(obtenu, attendu, n) != 0 || d != n ||
             std::memcmp(elargi, obtenu, n) != 0 || !centsEgaux) {
           if (ecarts++ < 10) {
@@ -124,9 +125,10 @@ int banc::verifierTousLesFloats() {
   }
   for (std::thread& t : travailleurs) t.join();
   const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
-  std::printf("Two-decimal writer (float, widened double, and the cents read from it) against "
-              "snprintf(\"%%.2f\") on all 2^32 float bit patterns: %llu differences (%u threads, "
-              "%.0f s)\n",
-              static_cast<unsigned long long>(ecarts.load()), fils, duree.count());
+  std::printf(
+      "Two-decimal writer (float, widened double, and the cents read from it) against "
+      "snprintf(\"%%.2f\") on all 2^32 float bit patterns: %llu differences (%u threads, "
+      "%.0f s)\n",
+      static_cast<unsigned long long>(ecarts.load()), fils, duree.count());
   return ecarts.load() == 0 ? 0 : 1;
 }

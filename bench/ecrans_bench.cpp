@@ -35,8 +35,8 @@ void recapitulatif(benchmark::State& etat, float volume, float charge, double bu
     panier.quantite[i] = 1 + (i + 1) % 9;
   }
   panier.nbLignes = TAILLE_MAX;
-  SessionClient session{.numeroClient = 1, .budget = budget, .volumeVehicule = volume,
-                        .chargeMax = charge};
+  SessionClient session{
+      .numeroClient = 1, .budget = budget, .volumeVehicule = volume, .chargeMax = charge};
   banc::ConsoleBanc cb;
   for (auto _ : etat) {
     affiche_recap_panier(cb.console, panier, articles, clients, session,

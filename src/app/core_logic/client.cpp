@@ -25,8 +25,7 @@ int chercher(int valeur, const ColonneEntiers& colonne, int nbLignes) {
   static_assert(TAILLE_MAX % 4 == 0, "blocks of four rows must not pass the column's end");
   const __m128i cle = _mm_set1_epi32(valeur);
   for (int debut = 0; debut < n; debut += 4) {
-    const __m128i rangs =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(colonne.data() + debut));
+    const __m128i rangs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colonne.data() + debut));
     const int masque = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(rangs, cle)));
     if (masque != 0) {
       const int i = debut + std::countr_zero(static_cast<unsigned>(masque));

@@ -72,21 +72,21 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
   std::array<char, 100> ligne{};
   if (depasse_limite(bilan.poids, chargeMax)) {
     const float exces = bilan.poids - chargeMax;
-    ajouter_alerte(bilan, ligne,
-                   formater_alerte(ligne, "Dépassement de la charge autorisée de ", exces,
-                                   " kg.\n"));
+    ajouter_alerte(
+        bilan, ligne,
+        formater_alerte(ligne, "Dépassement de la charge autorisée de ", exces, " kg.\n"));
   }
   if (depasse_limite(bilan.volume, volumeVehicule)) {
     const float exces = bilan.volume - volumeVehicule;
-    ajouter_alerte(bilan, ligne,
-                   formater_alerte(ligne, "Dépassement du volume autorisé de ", exces,
-                                   " litres.\n"));
+    ajouter_alerte(
+        bilan, ligne,
+        formater_alerte(ligne, "Dépassement du volume autorisé de ", exces, " litres.\n"));
   }
   if (budget > 0.0f && depasse_limite(bilan.prix, budget)) {
     const float exces = bilan.prix - budget;
-    ajouter_alerte(bilan, ligne,
-                   formater_alerte(ligne, "Dépassement du budget autorisé de ", exces,
-                                   " euros.\n"));
+    ajouter_alerte(
+        bilan, ligne,
+        formater_alerte(ligne, "Dépassement du budget autorisé de ", exces, " euros.\n"));
   }
 }
 

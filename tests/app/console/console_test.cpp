@@ -245,8 +245,8 @@ TEST(Sortie, ErreurSystemeCommePerror) {
 template <class... Args>
 void verifierCommeSnprintf(const char* format, Args... args) {
   std::string attendu(8192, '\0');
-  attendu.resize(static_cast<std::size_t>(
-      std::snprintf(attendu.data(), attendu.size(), format, args...)));
+  attendu.resize(
+      static_cast<std::size_t>(std::snprintf(attendu.data(), attendu.size(), format, args...)));
   ConsoleMemoire cm("");
   cm.console.imprimer(format, args...);
   cm.console.imprimerErreur(format, args...);

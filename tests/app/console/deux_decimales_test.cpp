@@ -45,7 +45,7 @@ TEST(DeuxDecimales, ValeursRemarquables) {
       {0.125f, "0.12"},    // exact ties go to the even hundredth
       {0.375f, "0.38"},
       {-2.625f, "-2.62"},
-      {1.005f, "1.00"},    // a float a hair below 1.005
+      {1.005f, "1.00"},  // a float a hair below 1.005
       {2.675f, "2.67"},
       {3.25f, "3.25"},
       {24.9f, "24.90"},
@@ -54,7 +54,7 @@ TEST(DeuxDecimales, ValeursRemarquables) {
       {16777216.0f, "16777216.00"},
       {1e10f, "10000000000.00"},
       {std::bit_cast<float>(0x5f7fffffu), "18446742974197923840.00"},  // just below 2^64
-      {18446744073709551616.0f, "18446744073709551616.00"},              // 2^64
+      {18446744073709551616.0f, "18446744073709551616.00"},            // 2^64
       {FLT_MAX, "340282346638528859811704183484516925440.00"},
       {-FLT_MAX, "-340282346638528859811704183484516925440.00"},
       {FLT_MIN, "0.00"},
@@ -101,9 +101,21 @@ TEST(DeuxDecimales, EchantillonDeTousLesFloatsCommePrintf) {
 // Doubles as the screens hand them over: typed budgets, floats widened, and
 // a sample of bit patterns over the whole range.
 TEST(DeuxDecimales, DoublesCommePrintf) {
-  const char* saisies[] = {"0.005", "0.015", "2.675", "0.125", "123.455", "1e15", "1e300",
-                           "4.9e-324", "1.7976931348623157e308", "-0.0", "99.995",
-                           "18446744073709551615", "18446744073709551616", "nan", "-inf"};
+  const char* saisies[] = {"0.005",
+                           "0.015",
+                           "2.675",
+                           "0.125",
+                           "123.455",
+                           "1e15",
+                           "1e300",
+                           "4.9e-324",
+                           "1.7976931348623157e308",
+                           "-0.0",
+                           "99.995",
+                           "18446744073709551615",
+                           "18446744073709551616",
+                           "nan",
+                           "-inf"};
   for (const char* s : saisies) {
     const double v = std::strtod(s, nullptr);
     EXPECT_EQ(deuxDecimales(v), printf2f(v)) << s;

@@ -20,11 +20,11 @@ TEST(TrouverIndex, PremiereLigneParmiLesPremieres) {
   colonne[6] = colonne[41] = colonne[99] = 1005;
   colonne[98] = 1097;
   const CasRecherche cas[] = {
-      {1000, 100, 0},    {1005, 100, 5},   {1097, 100, 97},   {1099, 100, -1},
-      {1003, 4, 3},      {1004, 4, -1},    // the next row, in the same block of four
-      {1005, 5, -1},     {1005, 6, 5},     {1042, 42, -1},    {1042, 43, 42},
-      {1096, 97, 96},    {1000, 0, -1},    {1000, -1, -1},    {1000, 500, 0},
-      {1099, 500, -1},   {0, 100, -1},     {1001, 1, -1},
+      {1000, 100, 0},  {1005, 100, 5}, {1097, 100, 97}, {1099, 100, -1},
+      {1003, 4, 3},    {1004, 4, -1},  // the next row, in the same block of four
+      {1005, 5, -1},   {1005, 6, 5},   {1042, 42, -1},  {1042, 43, 42},
+      {1096, 97, 96},  {1000, 0, -1},  {1000, -1, -1},  {1000, 500, 0},
+      {1099, 500, -1}, {0, 100, -1},   {1001, 1, -1},
   };
   for (const CasRecherche& c : cas) {
     EXPECT_EQ(trouver_index_article(c.valeur, colonne, c.nbLignes), c.attendu)

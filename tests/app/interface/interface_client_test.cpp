@@ -458,7 +458,7 @@ TEST(RecapClient, AlertesDeMontantsTresLongs) {
                        " kg.\n"
                        "Dépassement du volume autorisé de " +
                        volume + " litres.\n" + MENU) +
-                       e(FIN_SAISIE));
+                         e(FIN_SAISIE));
 }
 
 // ---------------------------------------------------------------- checkout

@@ -185,7 +185,7 @@ void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
       if (taille > TAILLE_LIGNE) {
         ecrire(flux, std::string_view(texte, taille));
       } else {
-        std::memcpy(ligne + n, texte, taille);
+        std::copy_n(texte, taille, ligne + n);
         n += taille;
       }
       p += 2;

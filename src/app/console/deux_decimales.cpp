@@ -1,5 +1,6 @@
 #include "app/console/deux_decimales.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -17,7 +18,7 @@ constexpr char PAIRES[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-void deuxChiffres(char* p, unsigned v) { std::memcpy(p, PAIRES + 2 * v, 2); }
+void deuxChiffres(char* p, unsigned v) { std::memcpy(p, PAIRES + std::size_t{2} * v, 2); }
 
 // Writes `v` in decimal at `p`; returns the end.
 inline char* ecrireEntier(char* p, std::uint64_t v) {
@@ -64,7 +65,7 @@ std::size_t ecrireFini(char* tampon, bool negatif, Entier mantisse, int exposant
     const auto m = static_cast<std::uint64_t>(mantisse);
     if (exposant > std::countl_zero(m)) return 0;
     p = ecrireEntier(p, m << exposant);
-    std::memcpy(p, ".00", 3);
+    std::copy_n(".00", 3, p);
     return static_cast<std::size_t>(p + 3 - tampon);
   }
   const int k = -exposant;
@@ -85,7 +86,7 @@ std::size_t ecrireFini(char* tampon, bool negatif, Entier mantisse, int exposant
 std::size_t ecrireNonFini(char* tampon, bool negatif, bool nan) {
   char* p = tampon;
   if (negatif) *p++ = '-';
-  std::memcpy(p, nan ? "nan" : "inf", 3);
+  std::copy_n(nan ? "nan" : "inf", 3, p);
   return static_cast<std::size_t>(p + 3 - tampon);
 }
 
@@ -113,7 +114,7 @@ std::size_t ecrireDeuxDecimales(char* tampon, float valeur) {
                  (static_cast<std::uint32_t>(reste == moitie) & centiemes & 1u);
     char* p = tampon;
     *p = '-';
-    p += negatif;
+    p += negatif ? 1 : 0;
     p = ecrireEntier(p, centiemes / 100);
     *p = '.';
     deuxChiffres(p + 1, centiemes % 100);

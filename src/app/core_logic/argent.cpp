@@ -15,9 +15,10 @@ double centimes(float valeur) {
   // most 41 digits and is always a double exactly, so reading it is exact.
   // Up to 19 digits it is read here, in 64 bits, as every summary line needs it.
   const bool negatif = texte[0] == '-';
-  if (n - negatif <= 20 && texte[negatif] != 'i' && texte[negatif] != 'n') {
+  const std::size_t debut = negatif ? 1 : 0;
+  if (n - debut <= 20 && texte[debut] != 'i' && texte[debut] != 'n') {
     std::uint64_t entier = 0;
-    for (std::size_t i = negatif; i < n; ++i) {
+    for (std::size_t i = debut; i < n; ++i) {
       if (texte[i] != '.') entier = entier * 10 + static_cast<std::uint64_t>(texte[i] - '0');
     }
     const auto resultat = static_cast<double>(entier);

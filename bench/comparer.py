@@ -6,7 +6,7 @@ candidate and the baseline in alternation, each in a fresh copy of the data,
 standard output and error to /dev/null, and prints the medians, their ratio
 and the peak resident memory of each program.
 
-  python3 bench/comparer.py BASELINE [--drive build/drive] [--tours 15]
+  python3 bench/comparer.py BASELINE [--drive build/drive] [--tours 15] [--sessions visite]
 
 The three sessions:
   client   a customer fills a 100-line cart, then asks for 20,000 summaries;
@@ -115,6 +115,8 @@ def main():
     parseur.add_argument("baseline", help="the drive binary to compare with")
     parseur.add_argument("--drive", default=os.path.join(racine, "build", "drive"))
     parseur.add_argument("--tours", type=int, default=15, help="paired runs per session")
+    parseur.add_argument("--sessions", default="client,liste,visite",
+                         help="the sessions to run, separated by commas")
     args = parseur.parse_args()
     programmes = {"drive": os.path.abspath(args.drive), "baseline": os.path.abspath(args.baseline)}
     for nom, chemin in programmes.items():
@@ -128,7 +130,10 @@ def main():
         chrono = compiler_chrono(tmp)
         print(f"{'session':8} {'drive ms':>10} {'baseline ms':>12} {'ratio':>7}"
               f" {'drive KiB':>10} {'baseline KiB':>13}")
+        choisies = args.sessions.split(",")
         for session, texte in saisies().items():
+            if session not in choisies:
+                continue
             fichier = os.path.join(tmp, session + ".txt")
             with open(fichier, "w") as f:
                 f.write(texte)

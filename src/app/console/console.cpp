@@ -135,20 +135,46 @@ std::size_t ecrireReel(char* tampon, double valeur) {
 
 }  // namespace
 
+namespace {
+
+// Appends what vsnprintf writes for the format.
+void ajouterVsnprintf(std::string& texte, const char* format, va_list args) {
+  char court[512];
+  va_list copie;
+  va_copy(copie, args);
+  // The analyser loses track of a va_list handed down by value.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+  const int n = std::vsnprintf(court, sizeof court, format, args);
+  if (n >= 0 && static_cast<std::size_t>(n) < sizeof court) {
+    texte.append(court, static_cast<std::size_t>(n));
+  } else if (n >= 0) {
+    const std::size_t debut = texte.size();
+    texte.resize(debut + static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(texte.data() + debut, static_cast<std::size_t>(n) + 1, format, copie);
+    texte.pop_back();
+  }
+  va_end(copie);
+}
+
+}  // namespace
+
 // The conversions the screens use ("%d", "%s", "%.2f", "%%") are done here, in
 // one pass; from the first other conversion on, vsnprintf does the rest with
-// the arguments still unread. The line is handed on in one piece when it fits.
+// the arguments still unread. Whatever its length, the text goes on to
+// ecrire() in one piece, as one call of printf would write it.
 void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
   constexpr std::size_t TAILLE_LIGNE = 2048;
   char ligne[TAILLE_LIGNE];
   std::size_t n = 0;
-  auto envoyer = [&] {
-    if (n > 0) ecrire(flux, std::string_view(ligne, n));
+  // Only a text longer than the line is gathered here.
+  std::string long_;
+  auto reporter = [&] {
+    long_.append(ligne, n);
     n = 0;
   };
-  // Room for `taille` more bytes, making it by sending what is there.
+  // Room for `taille` more bytes in the line.
   auto place = [&](std::size_t taille) {
-    if (n + taille > TAILLE_LIGNE) envoyer();
+    if (n + taille > TAILLE_LIGNE) reporter();
   };
   const char* p = format;
   while (true) {
@@ -156,7 +182,7 @@ void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
     // stored before it is tested; the line keeps room for that one more.
     char c;
     while (true) {
-      if (n >= TAILLE_LIGNE - 1) envoyer();
+      if (n >= TAILLE_LIGNE - 1) reporter();
       const std::size_t fin = TAILLE_LIGNE - 1;
       while (n < fin) {
         c = *p;
@@ -183,7 +209,7 @@ void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
       const std::size_t taille = std::strlen(texte);
       place(taille);
       if (taille > TAILLE_LIGNE) {
-        ecrire(flux, std::string_view(texte, taille));
+        long_.append(texte, taille);
       } else {
         std::copy_n(texte, taille, ligne + n);
         n += taille;
@@ -194,34 +220,17 @@ void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
       ligne[n++] = '%';
       p += 2;
     } else {
-      envoyer();
-      ecrireVsnprintf(flux, p, args);
-      return;
+      reporter();
+      ajouterVsnprintf(long_, p, args);
+      break;
     }
   }
-  envoyer();
-}
-
-void Console::ecrireVsnprintf(Flux flux, const char* format, va_list args) {
-  char ligne[512];
-  va_list copie;
-  va_copy(copie, args);
-  // The analyser loses track of a va_list handed down by value.
-  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
-  int n = std::vsnprintf(ligne, sizeof ligne, format, args);
-  if (n < 0) {
-    va_end(copie);
-    return;
-  }
-  if (static_cast<std::size_t>(n) < sizeof ligne) {
-    ecrire(flux, std::string_view(ligne, static_cast<std::size_t>(n)));
+  if (long_.empty()) {
+    ecrire(flux, std::string_view(ligne, n));
   } else {
-    std::string long_(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(long_.data(), long_.size(), format, copie);
-    long_.pop_back();
+    reporter();
     ecrire(flux, long_);
   }
-  va_end(copie);
 }
 
 void Console::imprimer(const char* format, ...) {

@@ -137,7 +137,6 @@ class Console {
   // significant digits and a decimal exponent; false when none starts here.
   bool lireJetonReel();
   void ecrireFormat(Flux flux, const char* format, va_list args);
-  void ecrireVsnprintf(Flux flux, const char* format, va_list args);
   // The text less the red, green and reset sequences, in filtre_.
   std::string_view sansCouleurs(std::string_view texte);
 

@@ -267,9 +267,21 @@ TEST(Sortie, FormatsCommeSnprintf) {
   verifierCommeSnprintf("%5d|%x", 42, 255);
   verifierCommeSnprintf("%d %s %5.1f %d %s", 1, "a", 2.25, 3, "b");
   verifierCommeSnprintf("%.2f %c %%", 0.5, 'z');
-  // Longer than the console's line: the text is sent in pieces, in order.
+  // Longer than the console's line buffer.
   verifierCommeSnprintf("%s|%d|%s", long_.c_str(), 5, long_.c_str());
   verifierCommeSnprintf((long_ + "%.2f" + long_ + "%d").c_str(), 7.125, 9);
+}
+
+// A long formatted text reaches the colour filter whole: a sequence that
+// straddles the console's line buffer is still taken out.
+TEST(Sortie, TexteFormateLongFiltreEnUnePiece) {
+  const std::string debut(2045, 'x');
+  ConsoleMemoire cm("");
+  cm.console.retirerCouleurs(true);
+  cm.console.imprimer((debut + "\033[31m%d\033[0m\n").c_str(), 5);
+  // The same across the hand-over to vsnprintf for "%5d".
+  cm.console.imprimer((debut + "%s\033[0m%5d\n").c_str(), "ab", 7);
+  essai::verifier(cm.resultat(), essai::o(debut + "5\n" + debut + "ab    7\n"));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Whole-program timing of drive against a baseline build.
 
-Writes a data directory and the typed input of three sessions, then runs the
-candidate and the baseline in alternation, each in a fresh copy of the data,
-standard output and error to /dev/null, and prints the medians, their ratio
-and the peak resident memory of each program.
+Writes a data directory and the typed input of three sessions, runs one visit
+through checkout on it with the candidate (a shop in use: the files a checkout
+appends to exist), then runs the candidate and the baseline in alternation,
+each in a fresh copy of that data, standard output and error to /dev/null, and
+prints the medians, their ratio and the peak resident memory of each program.
 
   python3 bench/comparer.py BASELINE [--drive build/drive] [--tours 15] [--sessions visite]
+                                     [--dossier /dev/shm]
 
 The three sessions:
   client   a customer fills a 100-line cart, then asks for 20,000 summaries;
@@ -109,6 +111,13 @@ def executer(chrono, programme, donnees, fichier_saisie, travail):
     return float(secondes), int(rss)
 
 
+def ecrire_saisie(dossier, session):
+    fichier = os.path.join(dossier, session + ".txt")
+    with open(fichier, "w") as f:
+        f.write(saisies()[session])
+    return fichier
+
+
 def main():
     racine = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parseur = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -117,26 +126,33 @@ def main():
     parseur.add_argument("--tours", type=int, default=15, help="paired runs per session")
     parseur.add_argument("--sessions", default="client,liste,visite",
                          help="the sessions to run, separated by commas")
+    parseur.add_argument("--dossier", default=None,
+                         help="where the data is written (default: the system's temporary "
+                              "directory); on a tmpfs the saves' fsync costs nothing")
     args = parseur.parse_args()
     programmes = {"drive": os.path.abspath(args.drive), "baseline": os.path.abspath(args.baseline)}
     for nom, chemin in programmes.items():
         if not os.access(chemin, os.X_OK):
             sys.exit(f"{nom}: {chemin} is not an executable")
 
-    with tempfile.TemporaryDirectory(prefix="drive-comparer-") as tmp:
+    with tempfile.TemporaryDirectory(prefix="drive-comparer-", dir=args.dossier) as tmp:
         donnees = os.path.join(tmp, "donnees")
         ecrire_donnees(donnees)
         travail = os.path.join(tmp, "travail")
         chrono = compiler_chrono(tmp)
+        # A shop in use: one visit has already gone through checkout, so the
+        # files a checkout adds to (the sales journal, where there is one)
+        # exist, as after the first sale.
+        executer(chrono, programmes["drive"], donnees, ecrire_saisie(tmp, "visite"), travail)
+        shutil.rmtree(donnees)
+        shutil.copytree(travail, donnees)
         print(f"{'session':8} {'drive ms':>10} {'baseline ms':>12} {'ratio':>7}"
               f" {'drive KiB':>10} {'baseline KiB':>13}")
         choisies = args.sessions.split(",")
-        for session, texte in saisies().items():
+        for session in saisies():
             if session not in choisies:
                 continue
-            fichier = os.path.join(tmp, session + ".txt")
-            with open(fichier, "w") as f:
-                f.write(texte)
+            fichier = ecrire_saisie(tmp, session)
             tours = args.tours * (10 if session == "visite" else 1)
             temps = {nom: [] for nom in programmes}
             memoire = {nom: 0 for nom in programmes}

@@ -133,10 +133,6 @@ std::size_t ecrireReel(char* tampon, double valeur) {
   return ecrireDeuxDecimales(tampon, valeur);
 }
 
-}  // namespace
-
-namespace {
-
 // Appends what vsnprintf writes for the format.
 void ajouterVsnprintf(std::string& texte, const char* format, va_list args) {
   char court[512];

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
 
@@ -263,8 +264,54 @@ bool LecteurChamps::suite(bool& finEntree) {
   return true;
 }
 
+namespace {
+
+bool estChiffreFichier(char c) { return c >= '0' && c <= '9'; }
+
+// After a plain decimal, a character that sscanf could take as more of the
+// number: an exponent, a hexadecimal mark, a second point.
+bool prolongeUnReel(char c) { return c == 'e' || c == 'E' || c == 'x' || c == 'X' || c == '.'; }
+
+}  // namespace
+
+// A sign and at most nine digits: never past an int, read as sscanf reads it.
+std::size_t LecteurChamps::convertirSimple(const char* texte, int& v) {
+  std::size_t i = (texte[0] == '-' || texte[0] == '+') ? 1 : 0;
+  const std::size_t chiffres = i;
+  int valeur = 0;
+  while (estChiffreFichier(texte[i])) {
+    if (i - chiffres == 9) return 0;
+    valeur = valeur * 10 + (texte[i] - '0');
+    ++i;
+  }
+  if (i == chiffres) return 0;
+  v = texte[0] == '-' ? -valeur : valeur;
+  return i;
+}
+
+// A sign, digits, then a point and digits: from_chars rounds it to nearest
+// as sscanf's "%f" does; out of range values, exponents, hexadecimal, inf and
+// nan are left to sscanf.
+std::size_t LecteurChamps::convertirSimple(const char* texte, float& v) {
+  const std::size_t signe = (texte[0] == '-' || texte[0] == '+') ? 1 : 0;
+  std::size_t i = signe;
+  while (estChiffreFichier(texte[i])) ++i;
+  if (i == signe) return 0;
+  if (texte[i] == '.') {
+    ++i;
+    while (estChiffreFichier(texte[i])) ++i;
+  }
+  if (prolongeUnReel(texte[i])) return 0;
+  // from_chars takes no plus sign.
+  const char* debut = texte + (texte[0] == '+' ? 1 : 0);
+  float valeur = 0.0f;
+  const auto r = std::from_chars(debut, texte + i, valeur);
+  if (r.ec != std::errc{} || r.ptr != texte + i) return 0;
+  v = valeur;
+  return i;
+}
+
 bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finEntree) {
-  if (!suite(finEntree)) return false;
   int pris = 0;
   // Each caller hands a format with the pointer type it converts to.
   // cppcheck-suppress invalidScanfArgType_float

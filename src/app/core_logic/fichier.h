@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "app/console/console.h"
 #include "app/core_logic/tables.h"
@@ -68,8 +69,21 @@ class LecteurChamps {
   }
 
  private:
-  bool convertir(int& v, int& lus, bool& finEntree) { return champ("%d%n", &v, lus, finEntree); }
-  bool convertir(float& v, int& lus, bool& finEntree) { return champ("%f%n", &v, lus, finEntree); }
+  // A field as the program writes it (digits, a point, digits) is converted
+  // here; any other goes to sscanf.
+  template <class T>
+  bool convertir(T& v, int& lus, bool& finEntree) {
+    if (!suite(finEntree)) return false;
+    const std::size_t pris = convertirSimple(run_.c_str() + position_, v);
+    if (pris == 0) return champ(std::is_same_v<T, int> ? "%d%n" : "%f%n", &v, lus, finEntree);
+    position_ += pris;
+    ++lus;
+    return true;
+  }
+  // The length taken from `texte`, or 0 when sscanf must decide.
+  static std::size_t convertirSimple(const char* texte, int& v);
+  static std::size_t convertirSimple(const char* texte, float& v);
+  // Converts with sscanf from the current run.
   bool champ(const char* format, void* valeur, int& lus, bool& finEntree);
   // Takes the next run when the current one is used up; false at the end of
   // the input (`finEntree` set) or past the bound.

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -171,6 +173,54 @@ TEST(ChargementClients, CommeFscanf) {
     }
     EXPECT_EQ(obtenu, attendu);
     EXPECT_EQ(t.tronquee, coupe);
+  }
+}
+
+// Each field converts to the very value sscanf gives, bit for bit, whether
+// it is written as the program writes it or not.
+TEST(ChargementClients, ChampsBitABitCommeSscanf) {
+  const char* const reels[] = {"0.1",
+                               "1.005",
+                               "-0.00",
+                               "+2.5",
+                               "1.",
+                               "00012.50",
+                               "16777217",
+                               "16777217.0",
+                               "123456789.123456789",
+                               "0.30000001192092896",
+                               "1.000000059604644775390625",
+                               "1.000000059604644775390625000000001",
+                               "340282356779733661637539395458142568448",
+                               "0.000000000000000000000000000000000000000000001",
+                               "3.4e38",
+                               "1e-3",
+                               "0x1.8p1",
+                               "-.5"};
+  const char* const entiers[] = {"+7",          "-0",          "123456789",
+                                 "1234567890",  "0000000012",  "2147483647",
+                                 "-2147483648", "99999999999", "12.5"};
+  for (const char* reel : reels) {
+    SCOPED_TRACE(reel);
+    DossierDonnees d;
+    d.ecrire("donnee/client.txt", std::string("1 ") + reel + " 0\n");
+    float attendu = 0.0f;
+    ASSERT_EQ(std::sscanf(reel, "%f", &attendu), 1);
+    ConsoleMemoire cm("");
+    TableClients t;
+    charger_clients(cm.console, t, TAILLE_MAX);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(t.cagnotte[0]), std::bit_cast<std::uint32_t>(attendu));
+  }
+  for (const char* entier : entiers) {
+    SCOPED_TRACE(entier);
+    DossierDonnees d;
+    d.ecrire("donnee/client.txt", std::string(entier) + " 1 0\n");
+    int attendu = 0;
+    ASSERT_EQ(std::sscanf(entier, "%d", &attendu), 1);
+    ConsoleMemoire cm("");
+    TableClients t;
+    charger_clients(cm.console, t, TAILLE_MAX);
+    EXPECT_EQ(t.numero[0], attendu);
   }
 }
 

@@ -15,6 +15,8 @@ namespace {
 constexpr const char* ERREUR_OUI_NON = "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
 constexpr const char* ERREUR_PAS_DANS_PANIER =
     "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ";
+constexpr const char* ERREUR_JOURNAL =
+    "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
 constexpr const char* INVITE_DEDUCTION = "Entrez le montant à déduire de votre cagnotte : ";
 constexpr const char* QUESTION_DEDUCTION =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
@@ -154,7 +156,7 @@ void menu_client(Console& console, int& choix) {
                       .purgerAvant = true});
 }
 
-void global_client(Console& console) {
+void global_client(Console& console, Horloge horloge) {
   VerrouDonnees verrou;
   if (!verrou.prendre(console)) return;
 
@@ -194,15 +196,38 @@ void global_client(Console& console) {
       case 6:
         reinitialiser_panier(console, panier, articles, clients, session.numeroClient);
         break;
-      case 9:
-        quitter_application(console, panier, articles, clients, session, budget,
-                            cagnotteInitiale);
+      case 9: {
+        const float avant = client >= 0 ? clients.cagnotte[client] : 0.0f;
+        const IssuePaiement issue =
+            quitter_application(console, panier, articles, clients, session, budget,
+                                cagnotteInitiale);
+        Vente vente{.type = issue.effectue ? TypeVente::Paiement : TypeVente::Refus,
+                    .numeroClient = session.numeroClient,
+                    .prix = issue.prix,
+                    .volume = issue.volume,
+                    .poids = issue.poids,
+                    .budget = budget,
+                    .cagnotteInitiale = cagnotteInitiale,
+                    .credits = issue.effectue ? avant - cagnotteInitiale : 0.0f,
+                    .deduit = issue.deduit,
+                    .cagnotteFinale = client >= 0 ? clients.cagnotte[client] : 0.0f};
+        // The record is on disk before the pots are saved; a journal that
+        // cannot be written holds no customer's money back.
+        bool journalEcrit = ajouter_vente(console, vente, panier, horloge());
+        if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
         if (sauvegarde_clients(console, clients) != 0) {
           console.ecrireErreur(
               "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
+          vente.type = TypeVente::CagnotteNonEnregistree;
+          if (!ajouter_vente(console, vente, panier, horloge()) && journalEcrit) {
+            console.ecrireErreur(ERREUR_JOURNAL);
+            journalEcrit = false;
+          }
         }
         console.ecrire("Au revoir !\n");
+        if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
         return;
+      }
       default:  // 0
         break;
     }
@@ -348,7 +373,7 @@ bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableCl
   return true;
 }
 
-void quitter_application(Console& console, const Panier& panier, const TableArticles& articles,
+IssuePaiement quitter_application(Console& console, const Panier& panier, const TableArticles& articles,
                          TableClients& clients, const SessionClient& session, float budget,
                          float cagnotteInitiale) {
   Bilan bilan;
@@ -358,8 +383,9 @@ void quitter_application(Console& console, const Panier& panier, const TableArti
     cumuler_ligne(bilan, articles, article, panier.quantite[i], session.volumeVehicule,
                   session.chargeMax, budget);
   }
+  IssuePaiement issue{.prix = bilan.prix, .volume = bilan.volume, .poids = bilan.poids};
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
-  if (client < 0) return;  // set-up admits registered customers only
+  if (client < 0) return issue;  // set-up admits registered customers only
   const int etat = clients.etat[client];
 
   console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
@@ -384,7 +410,7 @@ void quitter_application(Console& console, const Panier& panier, const TableArti
     refuser(
         "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
         "coffre est plein.\n");
-    return;
+    return issue;
   }
   if (etat == ETAT_SUSPENDU) {
     if (depasseBudget) {
@@ -394,8 +420,9 @@ void quitter_application(Console& console, const Panier& panier, const TableArti
     } else {
       console.ecrire("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
       console.ecrire("Payement effectué.\n");
+      issue.effectue = true;
     }
-    return;
+    return issue;
   }
 
   if (etat == ETAT_ACTIF) {
@@ -407,7 +434,7 @@ void quitter_application(Console& console, const Panier& panier, const TableArti
     refuser(
         "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
         "déduire et payer\n");
-    return;
+    return issue;
   }
 
   if (depasseBudget) {
@@ -418,7 +445,7 @@ void quitter_application(Console& console, const Panier& panier, const TableArti
     console.ecrire(QUESTION_DEDUCTION);
     if (lire_oui_non(console) == 0) {
       nonPaye();
-      return;
+      return issue;
     }
     // Asked until an amount covers the excess and the pot holds it.
     float montant = 0.0f;
@@ -436,7 +463,9 @@ void quitter_application(Console& console, const Panier& panier, const TableArti
       }
     } while (!deduire_cagnotte(console, session.numeroClient, montant, clients));
     console.ecrire("Payement effectué.\n");
-    return;
+    issue.effectue = true;
+    issue.deduit = montant;
+    return issue;
   }
 
   console.ecrire(QUESTION_DEDUCTION);
@@ -444,7 +473,9 @@ void quitter_application(Console& console, const Panier& panier, const TableArti
     console.ecrire(INVITE_DEDUCTION);
     float montant = 0.0f;
     verifFloat(console, montant);
-    deduire_cagnotte(console, session.numeroClient, montant, clients);
+    if (deduire_cagnotte(console, session.numeroClient, montant, clients)) issue.deduit = montant;
   }
   console.ecrire("Payement effectué.\n");
+  issue.effectue = true;
+  return issue;
 }

@@ -1,0 +1,159 @@
+// Customer sessions and the sales journal: what each checkout leaves in
+// donnee/journal.txt, and that the journal never changes a screen.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/core_logic/journal.h"
+#include "app/interface/accueil.h"
+#include "support/journal_essai.h"
+#include "support/transcript.h"
+
+namespace {
+
+using essai::ConsoleMemoire;
+using essai::DossierDonnees;
+using essai::e;
+using essai::o;
+using Champs = std::vector<std::string>;
+
+// 2026-12-22T14:05:09+01:00 in Paris.
+std::time_t horlogeFixe() { return 1797944709; }
+
+const char* const ARTICLES =
+    "\t 1\t  1.50\t 2.00\t 3.25\n"
+    "\t 7\t  2.00\t 3.00\t 10.00\n";
+const char* const CLIENTS = "1 0.00 0\n2 12.50 0\n3 5.00 1\n";
+
+const std::string ERREUR_JOURNAL =
+    "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
+
+essai::Journal session(const std::string& saisie) {
+  ConsoleMemoire cm(saisie);
+  EXPECT_EQ(demarrer(cm.console, horlogeFixe), 0);
+  return cm.resultat();
+}
+
+// The first 13 fields of every record, with the sequence and time dropped.
+std::vector<Champs> ventes(const DossierDonnees& d) {
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  essai::verifierChaine(lignes);
+  std::vector<Champs> r;
+  for (const auto& l : lignes) {
+    EXPECT_EQ(l[1], "2026-12-22T14:05:09+01:00");
+    r.emplace_back(l.begin() + 2, l.begin() + 13);
+  }
+  return r;
+}
+
+TEST(JournalSession, ChaquePassageEnCaisseLaisseSonEnregistrement) {
+  struct Cas {
+    const char* nom;
+    std::string saisie;
+    std::vector<Champs> attendus;
+    std::string clients;  // client.txt afterwards
+  };
+  const Cas cas[] = {
+      {"paiement avec déduction obligatoire", "2\n2\n1\n32.5\n100\n100\n3\n7\n5\n9\n1\n17.5\n",
+       {{"PAIEMENT", "2", "7*5", "50.00", "15.00", "10.00", "32.50", "12.50", "5.00", "17.50",
+         "0.00"}},
+       "1 0.00 0\n2 0.00 0\n3 5.00 1\n"},
+      {"paiement sans déduction", "2\n1\n0\n100\n100\n3\n7\n1\n3\n1\n2\n9\n0\n",
+       {{"PAIEMENT", "1", "7*1 1*2", "16.50", "7.00", "5.00", "-", "0.00", "1.65", "0.00",
+         "1.65"}},
+       "1 1.65 0\n2 12.50 0\n3 5.00 1\n"},
+      {"paiement sur carte suspendue", "2\n3\n0\n100\n100\n3\n7\n1\n9\n",
+       {{"PAIEMENT", "3", "7*1", "10.00", "3.00", "2.00", "-", "5.00", "1.00", "0.00", "6.00"}},
+       "1 0.00 0\n2 12.50 0\n3 6.00 1\n"},
+      {"refus, coffre plein", "2\n2\n0\n1\n100\n3\n7\n2\n9\n",
+       {{"REFUS", "2", "7*2", "20.00", "6.00", "4.00", "-", "12.50", "0.00", "0.00", "12.50"}},
+       CLIENTS},
+      {"refus, cagnotte trop petite", "2\n1\n1\n5\n100\n100\n3\n7\n1\n9\n",
+       {{"REFUS", "1", "7*1", "10.00", "3.00", "2.00", "5.00", "0.00", "0.00", "0.00", "0.00"}},
+       CLIENTS},
+      {"refus de la déduction obligatoire", "2\n2\n1\n32.5\n100\n100\n3\n7\n5\n9\n0\n",
+       {{"REFUS", "2", "7*5", "50.00", "15.00", "10.00", "32.50", "12.50", "0.00", "0.00",
+         "12.50"}},
+       CLIENTS},
+      {"fin de la saisie", "2\n2\n0\n100\n100\n3\n7\n1\n9\n1\n", {}, CLIENTS},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    essai::FuseauParis fuseau;
+    DossierDonnees d;
+    d.ecrire("donnee/articles.txt", ARTICLES);
+    d.ecrire("donnee/client.txt", CLIENTS);
+    const essai::Journal j = session(c.saisie);
+    EXPECT_EQ(j.erreur.find("journal"), std::string::npos);
+    EXPECT_EQ(d.existe("donnee/journal.txt"), !c.attendus.empty());
+    if (!c.attendus.empty()) {
+      EXPECT_EQ(ventes(d), c.attendus);
+    }
+    EXPECT_EQ(d.lire("donnee/client.txt"), c.clients);
+  }
+}
+
+// Sessions one after another chain onto the same journal.
+TEST(JournalSession, SessionsSuccessivesEnchainees) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", CLIENTS);
+  session("2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n");
+  session("2\n2\n0\n1\n100\n3\n7\n2\n9\n");
+  session("2\n1\n0\n100\n100\n9\n1\n1\n");
+  const std::vector<Champs> attendus = {
+      {"PAIEMENT", "1", "7*1", "10.00", "3.00", "2.00", "-", "0.00", "1.00", "0.00", "1.00"},
+      {"REFUS", "2", "7*2", "20.00", "6.00", "4.00", "-", "12.50", "0.00", "0.00", "12.50"},
+      {"PAIEMENT", "1", "-", "0.00", "0.00", "0.00", "-", "1.00", "0.00", "1.00", "0.00"},
+  };
+  EXPECT_EQ(ventes(d), attendus);
+}
+
+// The customer file cannot be saved (its backup's link leads nowhere): the
+// checkout's record stands and a second one says the pot is not saved.
+TEST(JournalSession, CagnotteNonEnregistree) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
+  std::filesystem::create_symlink("absent/client.txt", "donnee/client.txt.bak");
+  const essai::Journal j = session("2\n1\n0\n100\n100\n3\n7\n1\n9\n1\n0.5\n");
+  EXPECT_NE(j.erreur.find("\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n"),
+            std::string::npos);
+  const Champs paye = {"PAIEMENT", "1", "7*1", "10.00", "3.00", "2.00", "-",
+                       "0.00",     "1.00", "0.50", "0.50"};
+  Champs perdu = paye;
+  perdu[0] = "CAGNOTTE_NON_ENREGISTREE";
+  EXPECT_EQ(ventes(d), (std::vector<Champs>{paye, perdu}));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
+}
+
+// A journal that cannot be written changes no screen: its error comes after
+// the checkout's lines and again at the end, and the pots are still saved.
+TEST(JournalSession, JournalImpossibleAEcrire) {
+  const std::string saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
+  std::string reference;
+  {
+    DossierDonnees d;
+    d.ecrire("donnee/articles.txt", ARTICLES);
+    d.ecrire("donnee/client.txt", CLIENTS);
+    const essai::Journal j = session(saisie);
+    ASSERT_EQ(j.erreur, "");
+    reference = j.sortie;
+  }
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", CLIENTS);
+  std::filesystem::create_directory("donnee/journal.txt");
+  const std::string fin = "Au revoir !\n";
+  ASSERT_EQ(reference.substr(reference.size() - fin.size()), fin);
+  essai::verifier(session(saisie), o(reference.substr(0, reference.size() - fin.size())) +
+                                       e(ERREUR_JOURNAL) + o(fin) + e(ERREUR_JOURNAL));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 1.00 0\n2 12.50 0\n3 5.00 1\n");
+}
+
+}  // namespace

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr char ZEROS[TAILLE_EMPREINTE + 1] =
-    "0000000000000000000000000000000000000000000000000000000000000000";
-
 const char* nom_type(TypeVente type) {
   switch (type) {
     case TypeVente::Paiement: return "PAIEMENT";
@@ -206,7 +203,7 @@ bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const P
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   int sequence = 1;
-  std::string_view precedente(ZEROS, TAILLE_EMPREINTE);
+  std::string_view precedente = EMPREINTE_INITIALE;
   Queue q;
   if (st.st_size > 0) {
     if (!lire_queue(fd, st.st_size, q)) return false;
@@ -462,15 +459,12 @@ Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, 
 
   // A sound digest over fields the program never writes: say so rather than
   // sum what cannot be read.
-  e.date = c[1];
   e.jour = c[1].substr(0, 10);
-  e.type = c[2];
-  e.client = c[3];
-  if (e.type == "PAIEMENT") {
+  if (c[2] == "PAIEMENT") {
     e.typeVente = TypeVente::Paiement;
-  } else if (e.type == "REFUS") {
+  } else if (c[2] == "REFUS") {
     e.typeVente = TypeVente::Refus;
-  } else if (e.type == "CAGNOTTE_NON_ENREGISTREE") {
+  } else if (c[2] == "CAGNOTTE_NON_ENREGISTREE") {
     e.typeVente = TypeVente::CagnotteNonEnregistree;
   } else {
     return Alteration::Champ;

@@ -25,6 +25,9 @@ inline constexpr int CHAMPS_JOURNAL = 15;
 inline constexpr std::size_t TAILLE_EMPREINTE = 64;  // lowercase hex digits
 
 using Empreinte = std::array<char, TAILLE_EMPREINTE>;
+// What the first record chains to.
+inline constexpr std::string_view EMPREINTE_INITIALE =
+    "0000000000000000000000000000000000000000000000000000000000000000";
 
 // The time source of the records; tests give a fixed one.
 using Horloge = std::time_t (*)();
@@ -82,11 +85,8 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
 // A record read back from its line; the strings point into the line.
 struct Enregistrement {
   int sequence = 0;
-  std::string_view date;  // the whole time field
-  std::string_view jour;  // its first ten characters, AAAA-MM-JJ
-  std::string_view type;
+  std::string_view jour;  // the date, AAAA-MM-JJ
   TypeVente typeVente = TypeVente::Paiement;
-  std::string_view client;
   std::array<std::string_view, CHAMPS_JOURNAL> champs{};
   // Cents of the total price, the credits, the deduction and the pot after.
   long long prix = 0, credits = 0, deduit = 0, cagnotteFinale = 0;
@@ -104,23 +104,19 @@ enum class Alteration {
 };
 const char* texte_alteration(Alteration alteration);
 
+// Checks the line of the record at `position` (from 1), which must chain to
+// `precedente`, and reads its fields.
+Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, int position,
+                               std::string_view precedente, Enregistrement& enregistrement);
+
 // Checks the chain over the journal's text, line by line, handing each sound
 // record to `visiter(const Enregistrement&)`. Stops at the first broken
 // record: `ligne` is then its position from 1. Gives the number of sound
 // records through `nombre`.
 template <class Visiter>
-Alteration verifier_journal(std::string_view contenu, int& nombre, int& ligne, Visiter visiter);
-
-// Reads one line's fields; used by verifier_journal.
-Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, int position,
-                               std::string_view precedente, Enregistrement& enregistrement);
-
-template <class Visiter>
 Alteration verifier_journal(std::string_view contenu, int& nombre, int& ligne, Visiter visiter) {
   CalculEmpreinte calcul;
-  static constexpr char ZEROS[TAILLE_EMPREINTE + 1] =
-      "0000000000000000000000000000000000000000000000000000000000000000";
-  std::string_view precedente(ZEROS, TAILLE_EMPREINTE);
+  std::string_view precedente = EMPREINTE_INITIALE;
   nombre = 0;
   ligne = 0;
   while (!contenu.empty()) {

@@ -191,6 +191,32 @@ TEST(JournalVentes, LigneIncompleteDeplaceeALAjoutSuivant) {
   essai::verifierChaine(essai::champsDuJournal(d.lire("donnee/journal.txt")));
 }
 
+// A write cut short (here by a file size limit, as by a full disk or a crash
+// in the middle) leaves part of a line: the record is reported as not
+// written, and the next append moves the part aside and chains on.
+TEST(JournalVentes, EcritureCoupeeReprise) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  const auto ventes = quatreVentes();
+  ecrireVentes({ventes[0]});
+  const std::string complet = d.lire("donnee/journal.txt");
+  ConsoleMemoire cm("");
+  {
+    essai::LimiteTailleFichiers limite(complet.size() + 30);
+    EXPECT_FALSE(ajouter_vente(cm.console, ventes[1].vente, ventes[1].panier, HIVER));
+  }
+  const std::string coupe = d.lire("donnee/journal.txt");
+  ASSERT_EQ(coupe.size(), complet.size() + 30);
+  ASSERT_TRUE(ajouter_vente(cm.console, ventes[2].vente, ventes[2].panier, HIVER));
+  essai::verifier(cm.resultat(), e("Attention : donnee/journal.txt : dernière ligne incomplète "
+                                   "déplacée dans donnee/journal.txt.partiel.\n"));
+  EXPECT_EQ(d.lire("donnee/journal.txt.partiel"), coupe.substr(complet.size()) + "\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 2u);
+  essai::verifierChaine(lignes);
+  EXPECT_EQ(lignes[1][5], "50.00");
+}
+
 // ---------------------------------------------------------------- the command
 
 TEST(CommandeJournal, TableauResumeParJourEtTotal) {

@@ -156,4 +156,43 @@ TEST(JournalSession, JournalImpossibleAEcrire) {
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 1.00 0\n2 12.50 0\n3 5.00 1\n");
 }
 
+// The built program after a crash that left half a line: the next checkout
+// moves the half aside, says so after its own lines, and chains on from the
+// last complete record, which stays as it was.
+TEST(JournalBinaire, ReprendApresUneLigneInterrompue) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", CLIENTS);
+  {
+    ConsoleMemoire cm("");
+    Panier panier;
+    ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, panier, horlogeFixe()));
+  }
+  const std::string complet = d.lire("donnee/journal.txt");
+  const std::string moitie = complet.substr(0, complet.size() / 2);
+  d.ecrire("donnee/journal.txt", complet + moitie);
+
+  const essai::ExecutionBinaire r =
+      essai::executerBinaire(d.racine(), "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n");
+  EXPECT_EQ(r.statut, 0);
+  const std::string fin =
+      "Payement effectué.\n"
+      "Attention : donnee/journal.txt : dernière ligne incomplète déplacée dans "
+      "donnee/journal.txt.partiel.\n"
+      "Au revoir !\n";
+  ASSERT_GE(r.combine.size(), fin.size());
+  EXPECT_EQ(r.combine.substr(r.combine.size() - fin.size()), fin);
+
+  EXPECT_EQ(d.lire("donnee/journal.txt.partiel"), moitie + "\n");
+  const std::string journal = d.lire("donnee/journal.txt");
+  EXPECT_EQ(journal.substr(0, complet.size()), complet);
+  const auto lignes = essai::champsDuJournal(journal);
+  ASSERT_EQ(lignes.size(), 2u);
+  essai::verifierChaine(lignes);
+  EXPECT_EQ(Champs(lignes[1].begin() + 2, lignes[1].begin() + 13),
+            (Champs{"PAIEMENT", "1", "7*1", "10.00", "3.00", "2.00", "-", "0.00", "1.00", "0.00",
+                    "1.00"}));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 1.00 0\n2 12.50 0\n3 5.00 1\n");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/console/console.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@ bool estBlanc(int c) {
 }
 bool estChiffre(int c) { return c >= '0' && c <= '9'; }
 bool estSigne(int c) { return c == '+' || c == '-'; }
+// A decimal comma works wherever a decimal point does.
+bool estSeparateur(int c) { return c == '.' || c == ','; }
 int minuscule(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 }  // namespace
@@ -69,7 +73,6 @@ void SortieFd::ecrire(std::string_view texte) {
 Console::Console(Entree& entree, Sortie& sortie, Sortie& erreur)
     : entree_(entree), sortie_(sortie), erreur_(erreur) {
   enAttente_.reserve(SEUIL_VIDAGE * 2);
-  jeton_.reserve(64);
 }
 
 Console::~Console() { vider(); }
@@ -201,38 +204,73 @@ bool Console::lireEntier(int& valeur) {
 
 bool Console::lireJetonReel() {
   sauterBlancs();
-  jeton_.clear();
+  std::size_t n = 0;
   std::size_t k = estSigne(voir(0)) ? 1 : 0;
   const int c = voir(k);
-  if (estChiffre(c) || (c == '.' && estChiffre(voir(k + 1)))) {
-    for (std::size_t i = 0; i < k; ++i) jeton_.push_back(static_cast<char>(voir(i)));
+  if (estChiffre(c) || (estSeparateur(c) && estChiffre(voir(k + 1)))) {
+    if (k == 1 && voir(0) == '-') jeton_[n++] = '-';
     avancer(k);
-    while (estChiffre(voir(0))) {
-      jeton_.push_back(static_cast<char>(voir(0)));
-      avancer(1);
-    }
-    if (voir(0) == '.') {
-      jeton_.push_back('.');
-      avancer(1);
+    // The digits kept, read as an integer, times ten to `exposant`. Counting
+    // one per digit cannot overflow in any input a session could receive.
+    std::size_t gardes = 0;
+    long long exposant = 0;
+    bool resteNonNul = false;
+    auto prendre = [&](bool fraction) {
       while (estChiffre(voir(0))) {
-        jeton_.push_back(static_cast<char>(voir(0)));
+        const char chiffre = static_cast<char>(voir(0));
         avancer(1);
+        if (gardes == 0 && chiffre == '0') {  // a leading zero
+          if (fraction) --exposant;
+        } else if (gardes < CHIFFRES_GARDES) {
+          jeton_[n++] = chiffre;
+          ++gardes;
+          if (fraction) --exposant;
+        } else {
+          if (!fraction) ++exposant;
+          if (chiffre != '0') resteNonNul = true;
+        }
       }
+    };
+    prendre(false);
+    if (estSeparateur(voir(0))) {
+      avancer(1);
+      prendre(true);
     }
     if (voir(0) == 'e' || voir(0) == 'E') {
       std::size_t j = estSigne(voir(1)) ? 2 : 1;
       if (estChiffre(voir(j))) {
-        for (std::size_t i = 0; i < j; ++i) jeton_.push_back(static_cast<char>(voir(i)));
+        const bool negatif = j == 2 && voir(1) == '-';
         avancer(j);
+        // Saturates far beyond where every value is 0 or infinite.
+        constexpr long long PLAFOND = 1'000'000'000'000'000LL;
+        long long e = 0;
         while (estChiffre(voir(0))) {
-          jeton_.push_back(static_cast<char>(voir(0)));
+          if (e < PLAFOND) e = e * 10 + (voir(0) - '0');
           avancer(1);
         }
+        exposant += negatif ? -e : e;
       }
     }
+    if (gardes == 0) {
+      jeton_[n++] = '0';
+      exposant = 0;
+    } else if (resteNonNul) {
+      // One more non-zero digit below the kept ones: the value lies strictly
+      // between two kept-digit values, as the whole text did.
+      jeton_[n++] = '1';
+      --exposant;
+    }
+    // At most 801 digits: beyond this range every value is 0 or infinite.
+    constexpr long long EXPOSANT_MAX = 100'000;
+    exposant = std::clamp(exposant, -EXPOSANT_MAX, EXPOSANT_MAX);
+    jeton_[n++] = 'e';
+    n = static_cast<std::size_t>(
+        std::to_chars(jeton_.data() + n, jeton_.data() + jeton_.size() - 1, exposant).ptr -
+        jeton_.data());
+    jeton_[n] = '\0';
     return true;
   }
-  if (c == '.') {
+  if (estSeparateur(c)) {
     if (voir(k + 1) < 0) throw FinDeSaisie{};
     return false;
   }
@@ -249,20 +287,21 @@ bool Console::lireJetonReel() {
     if (voir(k + m) < 0) throw FinDeSaisie{};  // a partial word, then the end
     return false;
   }
-  for (std::size_t i = 0; i < k + pris; ++i) jeton_.push_back(static_cast<char>(voir(i)));
+  for (std::size_t i = 0; i < k + pris; ++i) jeton_[n++] = static_cast<char>(voir(i));
+  jeton_[n] = '\0';
   avancer(k + pris);
   return true;
 }
 
 bool Console::lireReel(float& valeur) {
   if (!lireJetonReel()) return false;
-  valeur = std::strtof(jeton_.c_str(), nullptr);
+  valeur = std::strtof(jeton_.data(), nullptr);
   return true;
 }
 
 bool Console::lireDouble(double& valeur) {
   if (!lireJetonReel()) return false;
-  valeur = std::strtod(jeton_.c_str(), nullptr);
+  valeur = std::strtod(jeton_.data(), nullptr);
   return true;
 }
 

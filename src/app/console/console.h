@@ -89,7 +89,9 @@ class Console {
   // Conversions, as "%d", "%f", "%lf" and "%s" read them. Each first skips
   // white space (newlines included). They return false when the next
   // character cannot start a value, which is then left in the input, and
-  // throw FinDeSaisie when the input ends before a value.
+  // throw FinDeSaisie when the input ends before a value. The two float
+  // reads also take a comma as the decimal separator, and read a number of
+  // any length to its correctly rounded value in bounded memory.
   bool lireEntier(int& valeur);
   bool lireReel(float& valeur);
   bool lireDouble(double& valeur);
@@ -124,7 +126,8 @@ class Console {
   void avancer(std::size_t n) { debut_ += n; }
   bool remplir();
   void sauterBlancs();
-  // Takes a decimal number's text into jeton_; false when none starts here.
+  // Takes a decimal number from the input into jeton_, rewritten as its
+  // significant digits and a decimal exponent; false when none starts here.
   bool lireJetonReel();
   void ecrireFormat(Flux flux, const char* format, va_list args);
 
@@ -139,5 +142,10 @@ class Console {
   std::size_t debut_ = 0;
   std::size_t fin_ = 0;
   bool finAtteinte_ = false;
-  std::string jeton_;
+  // Past this many significant digits a number keeps only whether the rest is
+  // zero: more than any halfway point between two doubles has, so the value
+  // still rounds exactly, and endless digits take no memory.
+  static constexpr std::size_t CHIFFRES_GARDES = 800;
+  // Sign, digits, the marker digit, "e", the exponent's sign and digits, the terminator.
+  std::array<char, CHIFFRES_GARDES + 24> jeton_{};
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/console/console.h"
+#include "app/core_logic/argent.h"
 #include "app/core_logic/fichier.h"
 
 namespace {
@@ -78,8 +79,8 @@ int sauvegarde_clients(Console& console, const TableClients& clients) {
 // ---------------------------------------------------------------- cart lines
 
 float cagnotte_ajustee(float cagnotte, double taux, float montant) {
-  return static_cast<float>(
-      std::fma(taux, static_cast<double>(montant), static_cast<double>(cagnotte)));
+  return cagnotte_sans_zero_negatif(static_cast<float>(
+      std::fma(taux, static_cast<double>(montant), static_cast<double>(cagnotte))));
 }
 
 void supprimer_article(Panier& panier, int reference, int numeroClient,

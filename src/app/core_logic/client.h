@@ -40,7 +40,8 @@ void verifFloat(Console& console, float& valeur);
 // ---------------------------------------------------------------- cart lines
 
 // The pot after adding `taux` times `montant`: one double-precision fused
-// multiply-add from the stored float pot, rounded back to float once.
+// multiply-add from the stored float pot, rounded back to float once; a
+// result that shows as -0.00 is +0.
 float cagnotte_ajustee(float cagnotte, double taux, float montant);
 
 // Removes the first cart line holding `reference` (which must be in the cart)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/console/console.h"
+#include "app/core_logic/argent.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 #include "app/interface/interface_resp.h"
@@ -43,7 +44,8 @@ void ajouter_alerte(Bilan& bilan, const std::array<char, 100>& ligne, int n) {
 }
 
 // Adds one cart line to the totals, then checks the totals so far against the
-// limits, in the order load, volume, budget.
+// limits, in the order load, volume, budget; a limit is over only by a cent
+// or more, so no warning ever reads "de 0.00".
 void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int quantite,
                    float volumeVehicule, float chargeMax, float budget) {
   const float q = static_cast<float>(quantite);
@@ -52,21 +54,21 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
   bilan.prix = std::fmaf(articles.prix[article], q, bilan.prix);
 
   std::array<char, 100> ligne{};
-  if (bilan.poids > chargeMax) {
+  if (depasse_limite(bilan.poids, chargeMax)) {
     const float exces = bilan.poids - chargeMax;
     ajouter_alerte(bilan, ligne,
                    std::snprintf(ligne.data(), ligne.size(),
                                  "Dépassement de la charge autorisée de %.2f kg.\n",
                                  static_cast<double>(exces)));
   }
-  if (bilan.volume > volumeVehicule) {
+  if (depasse_limite(bilan.volume, volumeVehicule)) {
     const float exces = bilan.volume - volumeVehicule;
     ajouter_alerte(bilan, ligne,
                    std::snprintf(ligne.data(), ligne.size(),
                                  "Dépassement du volume autorisé de %.2f litres.\n",
                                  static_cast<double>(exces)));
   }
-  if (budget > 0.0f && bilan.prix > budget) {
+  if (budget > 0.0f && depasse_limite(bilan.prix, budget)) {
     const float exces = bilan.prix - budget;
     ajouter_alerte(bilan, ligne,
                    std::snprintf(ligne.data(), ligne.size(),
@@ -87,6 +89,13 @@ int lire_cle_connue(Console& console, const ColonneEntiers& colonne, int nb,
     ligne = trouver_index_article(cle, colonne, nb);
   }
   return ligne;
+}
+
+// An empty cart has no line to name: say so instead of asking for ever.
+bool signaler_panier_vide(Console& console, const Panier& panier) {
+  if (panier.nbLignes > 0) return true;
+  console.ecrireErreur("\033[31mERREUR : Le panier est vide.\033[0m\n");
+  return false;
 }
 
 int lire_oui_non(Console& console) {
@@ -166,6 +175,12 @@ void global_client(Console& console, Horloge horloge) {
   SessionClient session;
   chargementArticles(console, articles, TAILLE_MAX);
   charger_clients(console, clients, TAILLE_MAX);
+  // Nobody could identify: nothing to ask, nothing to save.
+  if (clients.nbClients <= 0) {
+    console.ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
+    console.ecrire("Au revoir !\n");
+    return;
+  }
 
   configurer_session_client(console, clients, session);
   const float budget = static_cast<float>(session.budget);
@@ -187,8 +202,10 @@ void global_client(Console& console, Horloge horloge) {
         ajouter_article_au_panier(console, panier, articles, clients, session, budget);
         break;
       case 4:
-        supprimer_article_du_panier(console, panier, articles, clients, session.numeroClient);
-        affiche_recap_panier(console, panier, articles, clients, session, budget);
+        if (supprimer_article_du_panier(console, panier, articles, clients,
+                                        session.numeroClient)) {
+          affiche_recap_panier(console, panier, articles, clients, session, budget);
+        }
         break;
       case 5:
         modifier_quantite_article_panier(console, panier, articles, clients, session.numeroClient);
@@ -198,7 +215,7 @@ void global_client(Console& console, Horloge horloge) {
         break;
       case 9: {
         const float avant = client >= 0 ? clients.cagnotte[client] : 0.0f;
-        const IssuePaiement issue =
+        const Paiement issue =
             quitter_application(console, panier, articles, clients, session, budget,
                                 cagnotteInitiale);
         Vente vente{.type = issue.effectue ? TypeVente::Paiement : TypeVente::Refus,
@@ -208,7 +225,9 @@ void global_client(Console& console, Horloge horloge) {
                     .poids = issue.poids,
                     .budget = budget,
                     .cagnotteInitiale = cagnotteInitiale,
-                    .credits = issue.effectue ? avant - cagnotteInitiale : 0.0f,
+                    .credits = issue.effectue
+                                   ? cagnotte_sans_zero_negatif(au_centime(avant - cagnotteInitiale))
+                                   : 0.0f,
                     .deduit = issue.deduit,
                     .cagnotteFinale = client >= 0 ? clients.cagnotte[client] : 0.0f};
         // The record is on disk before the pots are saved; a journal that
@@ -242,6 +261,10 @@ void ajouter_article_au_panier(Console& console, Panier& panier, const TableArti
     console.ecrireErreur("\033[31mERREUR : Le panier est plein.\033[0m\n");
     return;
   }
+  if (articles.nbArticles <= 0) {  // no reference could ever be found
+    console.ecrireErreur("\033[31mERREUR : Aucun article n'est disponible.\033[0m\n");
+    return;
+  }
 
   console.ecrire("Entrez la référence de l'article : ");
   int reference = 0;
@@ -272,18 +295,21 @@ void ajouter_article_au_panier(Console& console, Panier& panier, const TableArti
   affiche_recap_panier(console, panier, articles, clients, session, budget);
 }
 
-void supprimer_article_du_panier(Console& console, Panier& panier, const TableArticles& articles,
+bool supprimer_article_du_panier(Console& console, Panier& panier, const TableArticles& articles,
                                  TableClients& clients, int numeroClient) {
+  if (!signaler_panier_vide(console, panier)) return false;
   console.ecrire("Entrez la référence de l'article à supprimer : ");
   int reference = 0;
   lire_cle_connue(console, panier.reference, panier.nbLignes, ERREUR_PAS_DANS_PANIER, reference);
   supprimer_article(panier, reference, numeroClient, articles, clients);
   console.ecrire("\033[32mArticle supprimé du panier avec succès.\033[0m\n");
+  return true;
 }
 
 void modifier_quantite_article_panier(Console& console, Panier& panier,
                                       const TableArticles& articles, TableClients& clients,
                                       int numeroClient) {
+  if (!signaler_panier_vide(console, panier)) return;
   console.ecrire("Entrez la référence de l'article : ");
   int reference = 0;
   const int ligne =
@@ -362,20 +388,24 @@ bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableCl
     return false;
   }
   float& cagnotte = clients.cagnotte[client];
-  if (montant > cagnotte) {
+  const double deduits = centimes(montant);
+  const double disponibles = centimes(cagnotte);
+  if (deduits > disponibles) {
     console.ecrireErreur(
         "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ");
     return false;
   }
-  cagnotte = cagnotte - montant;
+  // The whole pot as shown leaves nothing, not a float's remainder.
+  cagnotte = deduits == disponibles ? 0.0f : cagnotte_sans_zero_negatif(cagnotte - montant);
   console.ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
   console.imprimer("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte));
   return true;
 }
 
-IssuePaiement quitter_application(Console& console, const Panier& panier, const TableArticles& articles,
-                         TableClients& clients, const SessionClient& session, float budget,
-                         float cagnotteInitiale) {
+Paiement quitter_application(Console& console, const Panier& panier,
+                             const TableArticles& articles, TableClients& clients,
+                             const SessionClient& session, float budget, float cagnotteInitiale) {
+  Paiement paiement;
   Bilan bilan;
   for (int i = 0; i < panier.nbLignes; ++i) {
     const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
@@ -383,9 +413,11 @@ IssuePaiement quitter_application(Console& console, const Panier& panier, const 
     cumuler_ligne(bilan, articles, article, panier.quantite[i], session.volumeVehicule,
                   session.chargeMax, budget);
   }
-  IssuePaiement issue{.prix = bilan.prix, .volume = bilan.volume, .poids = bilan.poids};
+  paiement.prix = bilan.prix;
+  paiement.volume = bilan.volume;
+  paiement.poids = bilan.poids;
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
-  if (client < 0) return issue;  // set-up admits registered customers only
+  if (client < 0) return paiement;  // set-up admits registered customers only
   const int etat = clients.etat[client];
 
   console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
@@ -396,7 +428,7 @@ IssuePaiement quitter_application(Console& console, const Panier& panier, const 
   // An unpaid cart earns nothing: its credits go back out of the pot.
   auto nonPaye = [&] {
     console.ecrire("Payement non effectué.\n");
-    clients.cagnotte[client] = cagnotteInitiale;
+    clients.cagnotte[client] = cagnotte_sans_zero_negatif(cagnotteInitiale);
     console.ecrire("Les crédits de cagnotte de ce panier sont annulés.\n");
   };
   auto refuser = [&](const char* raison) {
@@ -404,13 +436,37 @@ IssuePaiement quitter_application(Console& console, const Panier& panier, const 
     console.ecrire(raison);
     nonPaye();
   };
+  auto paye = [&] {
+    console.ecrire("Payement effectué.\n");
+    paiement.effectue = true;
+  };
+  // Reads an amount, taken to the cent: what is compared, deducted and shown.
+  auto lireMontant = [&] {
+    float montant = 0.0f;
+    verifFloat(console, montant);
+    return au_centime(montant);
+  };
+  // A deduction may not exceed the price: says so and asks again.
+  auto depassePrix = [&](float montant) {
+    if (!(centimes(montant) > centimes(bilan.prix))) return false;
+    console.ecrireErreur("\033[31mERREUR : Le montant dépasse le prix à payer.\033[0m\n");
+    console.imprimer("Montant maximum à déduire : %.2f\n", static_cast<double>(bilan.prix));
+    console.ecrire(INVITE_DEDUCTION);
+    return true;
+  };
+  auto deduire = [&](float montant) {
+    if (!deduire_cagnotte(console, session.numeroClient, montant, clients)) return false;
+    paiement.deduit = montant;
+    return true;
+  };
 
-  const bool depasseBudget = budget > 0.0f && bilan.prix > budget;
-  if (bilan.volume > session.volumeVehicule || bilan.poids > session.chargeMax) {
+  const bool depasseBudget = budget > 0.0f && depasse_limite(bilan.prix, budget);
+  if (depasse_limite(bilan.volume, session.volumeVehicule) ||
+      depasse_limite(bilan.poids, session.chargeMax)) {
     refuser(
         "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
         "coffre est plein.\n");
-    return issue;
+    return paiement;
   }
   if (etat == ETAT_SUSPENDU) {
     if (depasseBudget) {
@@ -419,10 +475,9 @@ IssuePaiement quitter_application(Console& console, const Panier& panier, const 
           "votre carte est suspendu.\n");
     } else {
       console.ecrire("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
-      console.ecrire("Payement effectué.\n");
-      issue.effectue = true;
+      paye();
     }
-    return issue;
+    return paiement;
   }
 
   if (etat == ETAT_ACTIF) {
@@ -430,11 +485,11 @@ IssuePaiement quitter_application(Console& console, const Panier& panier, const 
                      static_cast<double>(clients.cagnotte[client]));
   }
   const float exces = bilan.prix - budget;
-  if (depasseBudget && clients.cagnotte[client] < exces) {
+  if (depasseBudget && centimes(clients.cagnotte[client]) < centimes(exces)) {
     refuser(
         "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
         "déduire et payer\n");
-    return issue;
+    return paiement;
   }
 
   if (depasseBudget) {
@@ -445,37 +500,36 @@ IssuePaiement quitter_application(Console& console, const Panier& panier, const 
     console.ecrire(QUESTION_DEDUCTION);
     if (lire_oui_non(console) == 0) {
       nonPaye();
-      return issue;
+      return paiement;
     }
-    // Asked until an amount covers the excess and the pot holds it.
-    float montant = 0.0f;
-    do {
-      console.ecrire(INVITE_DEDUCTION);
-      verifFloat(console, montant);
-      while (montant < exces) {
+    // Every amount passes the minimum, the maximum and the pot, in that order.
+    console.ecrire(INVITE_DEDUCTION);
+    while (true) {
+      const float montant = lireMontant();
+      if (centimes(montant) < centimes(exces)) {
         console.ecrireErreur(
             "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
             "dû.\033[0m\n");
         console.imprimer("Montant minimum à déduire pour payer : %.2f\n",
                          static_cast<double>(exces));
         console.ecrire(INVITE_DEDUCTION);
-        verifFloat(console, montant);
+        continue;
       }
-    } while (!deduire_cagnotte(console, session.numeroClient, montant, clients));
-    console.ecrire("Payement effectué.\n");
-    issue.effectue = true;
-    issue.deduit = montant;
-    return issue;
+      if (depassePrix(montant)) continue;
+      if (deduire(montant)) break;
+      console.ecrire(INVITE_DEDUCTION);
+    }
+    paye();
+    return paiement;
   }
 
   console.ecrire(QUESTION_DEDUCTION);
   if (lire_oui_non(console) == 1) {
     console.ecrire(INVITE_DEDUCTION);
-    float montant = 0.0f;
-    verifFloat(console, montant);
-    if (deduire_cagnotte(console, session.numeroClient, montant, clients)) issue.deduit = montant;
+    float montant = lireMontant();
+    while (depassePrix(montant)) montant = lireMontant();
+    deduire(montant);
   }
-  console.ecrire("Payement effectué.\n");
-  issue.effectue = true;
-  return issue;
+  paye();
+  return paiement;
 }

@@ -23,7 +23,9 @@ void menu_client(Console& console, int& choix);
 
 void ajouter_article_au_panier(Console& console, Panier& panier, const TableArticles& articles,
                                TableClients& clients, const SessionClient& session, float budget);
-void supprimer_article_du_panier(Console& console, Panier& panier, const TableArticles& articles,
+// Both refuse an empty cart without asking anything; the removal then gives
+// false, and no summary follows.
+bool supprimer_article_du_panier(Console& console, Panier& panier, const TableArticles& articles,
                                  TableClients& clients, int numeroClient);
 void modifier_quantite_article_panier(Console& console, Panier& panier,
                                       const TableArticles& articles, TableClients& clients,
@@ -36,9 +38,9 @@ void affiche_recap_panier(Console& console, const Panier& panier, const TableArt
                           const TableClients& clients, const SessionClient& session,
                           float budget);
 
-// What checkout settled: paid or not, the amount taken from the pot, and the
-// cart's totals.
-struct IssuePaiement {
+// How a checkout ended: paid or refused, what was taken from the pot (0 when
+// nothing was), and the cart's totals, for the sales journal.
+struct Paiement {
   bool effectue = false;
   float deduit = 0.0f;
   float prix = 0.0f;
@@ -47,11 +49,13 @@ struct IssuePaiement {
 };
 
 // Settles the payment. A refused payment sets the customer's pot back to
-// `cagnotteInitiale`, its value when the set-up ended.
-IssuePaiement quitter_application(Console& console, const Panier& panier, const TableArticles& articles,
-                         TableClients& clients, const SessionClient& session, float budget,
-                         float cagnotteInitiale);
+// `cagnotteInitiale`, its value when the set-up ended. Limits and amounts are
+// decided at the cent, as shown.
+Paiement quitter_application(Console& console, const Panier& panier,
+                             const TableArticles& articles, TableClients& clients,
+                             const SessionClient& session, float budget, float cagnotteInitiale);
 
 // Takes `montant` from the customer's pot; false (after saying why) when the
-// customer is unknown or the pot is too small.
+// customer is unknown or the pot shows fewer cents than the amount. An amount
+// showing the pot's cents empties it to exactly 0.
 bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableClients& clients);

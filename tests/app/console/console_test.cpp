@@ -33,6 +33,7 @@ TEST(ConversionEntier, PrendLePlusLongNombreEtLaisseLaSuite) {
       {"99999999999999999999999 1\n", true, 2147483647, "1"},
       {"-2147483648\n", true, std::numeric_limits<int>::min(), ""},
       {"-2147483649\n", true, std::numeric_limits<int>::min(), ""},
+      {"1,5\n", true, 1, ",5"},
       {"\r\n5\r\n", true, 5, ""},
       {"abc\n", false, 0, "abc"},
       {"- 3\n", false, 0, "-"},
@@ -65,7 +66,15 @@ TEST(ConversionReel, GrammaireDecimale) {
       {"2.75\n", true, 2.75, ""},
       {"12.5abc\n", true, 12.5, "abc"},
       {"12 5\n", true, 12, "5"},
-      {"1,5\n", true, 1, ",5"},
+      // A comma works as the decimal point, once per number.
+      {"1,5\n", true, 1.5, ""},
+      {",5\n", true, 0.5, ""},
+      {"5,\n", true, 5, ""},
+      {"1,5e2\n", true, 150, ""},
+      {"-,5e1x\n", true, -5, "x"},
+      {"1,5,3\n", true, 1.5, ",3"},
+      {"1.5,3\n", true, 1.5, ",3"},
+      {"1,5.3\n", true, 1.5, ".3"},
       {".5\n", true, 0.5, ""},
       {"5.\n", true, 5, ""},
       {"-.5e1x\n", true, -5, "x"},
@@ -80,6 +89,8 @@ TEST(ConversionReel, GrammaireDecimale) {
       {"nano\n", true, nan, "o"},
       {"1e400\n", true, inf, ""},
       {".\n", false, 0, "."},
+      {",\n", false, 0, ","},
+      {"-,x\n", false, 0, "-,x"},
       {"+.x\n", false, 0, "+.x"},
       {"abc\n", false, 0, "abc"},
       {"nab\n", false, 0, "nab"},
@@ -116,7 +127,7 @@ TEST(ConversionReel, SimplePrecisionCommeStrtof) {
 // Input that ends before any value is the end of the dialogue; a value that
 // runs up to the end of input is still a value.
 TEST(FinDeSaisie, SeulementQuandAucuneValeurNePeutVenir) {
-  for (const char* saisie : {"", "   \n\n ", "-", "+", ".", "-.", "in", "na", "+n"}) {
+  for (const char* saisie : {"", "   \n\n ", "-", "+", ".", "-.", ",", "-,", "in", "na", "+n"}) {
     ConsoleMemoire cm(saisie);
     double d;
     EXPECT_THROW(cm.console.lireDouble(d), FinDeSaisie) << saisie;

@@ -82,7 +82,8 @@ TEST(VerifFloat, AccepteRefuseEtLaisseLaSuite) {
       // "abc" is left: the next read rejects it, drops the line and waits.
       {"12.5abc\n3\n", {12.5f, 3.0f}, 1},
       {"12 5\n", {12.0f, 5.0f}, 0},
-      {"1,5\n2\n", {1.0f, 2.0f}, 1},
+      {"1,5\n2\n", {1.5f, 2.0f}, 0},
+      {"2,5,5\n", {2.5f, 0.5f}, 0},  // the second comma starts ",5"
       {"nan\n4\n", {4.0f}, 1},
       {"-NaN 1\nNAN\n4\n", {4.0f}, 2},
       {"inf\n", {inf}, 0},

@@ -183,7 +183,7 @@ TEST(SessionClient, ChoixDeuxListeLeCatalogue) {
 
 // ---------------------------------------------------------------- cart editing
 
-TEST(PanierClient, AjoutPuisRetraitLaisseUnZeroNegatif) {
+TEST(PanierClient, AjoutPuisRetraitRevientAZeroPositif) {
   Magasin d;
   const auto j = essai::lancer("2\n1\n0\n100\n100\n3\n3\n3\n4\n3\n9\n0\n");
   essai::verifier(j, o(debut(false) + AJOUT + "Contenu du panier : 3 \n" + RECAP +
@@ -194,16 +194,16 @@ TEST(PanierClient, AjoutPuisRetraitLaisseUnZeroNegatif) {
                        "Charge Actuelle: 2.25 kg\n" +
                        MENU + SUPPRESSION + SUPPRIME + RECAP +
                        "Prix total à payer: 0.00 euros\n"
-                       "Cagnotte totale : -0.00 euros\n"
+                       "Cagnotte totale : 0.00 euros\n"
                        "Volume utilise : 0.00 litres\n"
                        "Charge Actuelle: 0.00 kg\n" +
                        MENU +
                        "Prix total à payer: 0.00 euros\n"
                        "Volume utilise : 0.00 litres\n"
                        "Charge Actuelle: 0.00 kg\n"
-                       "Cagnotte totale : -0.00 euros\n" +
+                       "Cagnotte totale : 0.00 euros\n" +
                        QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
-  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 -0.00 0\n"));
+  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 0.00 0\n"));
 }
 
 TEST(PanierClient, ChangementsDeQuantiteADixEuros) {
@@ -233,19 +233,19 @@ TEST(PanierClient, ChangementsDeQuantiteADixEuros) {
                "Charge Actuelle: 10.00 kg\n" +
                MENU + AJOUT + MODIFIE + MENU + RECAP +
                // The line stays with quantity 0; the pot is 5.00 - 0.1 x 50 in
-               // double, just below zero.
+               // double, just below zero, and shows as 0.00: it is +0.
                "7\t 0\t 2.00\t 3.00\t 10.00\t 0.00\t 0.00\t 0.00\n"
                "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : -0.00 euros\n"
+               "Cagnotte totale : 0.00 euros\n"
                "Volume utilise : 0.00 litres\n"
                "Charge Actuelle: 0.00 kg\n" +
                MENU +
                "Prix total à payer: 0.00 euros\n"
                "Volume utilise : 0.00 litres\n"
                "Charge Actuelle: 0.00 kg\n"
-               "Cagnotte totale : -0.00 euros\n" +
+               "Cagnotte totale : 0.00 euros\n" +
                QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
-  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 -0.00 0\n"));
+  EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 0.00 0\n"));
 }
 
 TEST(PanierClient, ReferenceEnDoubleEtReinitialisation) {
@@ -640,8 +640,10 @@ TEST(SessionClient, FinDeSaisieNEnregistreRien) {
   const Cas cas[] = {
       {"reglages", "2\n1\n", o(ENTREE + NUMERO + QUESTION_BUDGET) + e(FIN_SAISIE)},
       {"menu", "2\n1\n0\n100\n100\n", o(debut(false)) + e(FIN_SAISIE)},
-      {"dialogue", "2\n1\n0\n100\n100\n4\n7\n",
-       o(debut(false) + SUPPRESSION) + e(ERREUR_PAS_DANS_PANIER) + e(FIN_SAISIE)},
+      {"dialogue", "2\n1\n0\n100\n100\n3\n4\n",
+       o(debut(false) + "Entrez la référence de l'article : ") +
+           e("\033[31mERREUR : Article non trouvé. Veuillez entrer une référence valide :\033[0m " +
+             std::string(FIN_SAISIE))},
       {"paiement", avecUnDix("1\n0\n100\n100\n", "1\n"),
        o(debut(false) + ajoutDix("1.00") + TOTAUX_DIX + "Cagnotte totale : 1.00 euros\n" +
          QUESTION_DEDUCTION + MONTANT) +

@@ -263,6 +263,14 @@ TEST_F(SessionResp, AjoutArticle) {
   EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES + "\t 60\t  1.50\t 2.00\t 3.25\n");
 }
 
+TEST_F(SessionResp, VirguleDecimaleDansLesDialoguesArticle) {
+  essai::verifier(session("5\n60 1,5 2,0 3,25\n7\n20 ,5 4, 1,5e1\n12\n"),
+                  debut() + o(AJ_TOUT + CHOISIR + MODIF_TOUT + CHOISIR + AU_REVOIR));
+  // The file keeps the point.
+  EXPECT_EQ(d.lire("donnee/articles.txt"), A10 + "\t 20\t  0.50\t 4.00\t 15.00\n" + A30 + A40 +
+                                               A50 + "\t 60\t  1.50\t 2.00\t 3.25\n");
+}
+
 TEST_F(SessionResp, AjoutArticleRefusDesValeurs) {
   essai::verifier(
       session("5\n0\n-4 7\nx\n60\n0\n-2\n-0\nnan\n1.5\ninf\n-1\nabc\n3\n12\n"),

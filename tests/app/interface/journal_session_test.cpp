@@ -65,6 +65,9 @@ TEST(JournalSession, ChaquePassageEnCaisseLaisseSonEnregistrement) {
        {{"PAIEMENT", "1", "7*1 1*2", "16.50", "7.00", "5.00", "-", "0.00", "1.65", "0.00",
          "1.65"}},
        "1 1.65 0\n2 12.50 0\n3 5.00 1\n"},
+      {"panier vidé", "2\n2\n0\n100\n100\n3\n1\n1\n3\n7\n3\n4\n1\n6\n9\n0\n",
+       {{"PAIEMENT", "2", "-", "0.00", "0.00", "0.00", "-", "12.50", "0.00", "0.00", "12.50"}},
+       CLIENTS},
       {"paiement sur carte suspendue", "2\n3\n0\n100\n100\n3\n7\n1\n9\n",
        {{"PAIEMENT", "3", "7*1", "10.00", "3.00", "2.00", "-", "5.00", "1.00", "0.00", "6.00"}},
        "1 0.00 0\n2 12.50 0\n3 6.00 1\n"},
@@ -104,11 +107,11 @@ TEST(JournalSession, SessionsSuccessivesEnchainees) {
   d.ecrire("donnee/client.txt", CLIENTS);
   session("2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n");
   session("2\n2\n0\n1\n100\n3\n7\n2\n9\n");
-  session("2\n1\n0\n100\n100\n9\n1\n1\n");
+  session("2\n1\n0\n100\n100\n3\n1\n2\n9\n1\n1\n");
   const std::vector<Champs> attendus = {
       {"PAIEMENT", "1", "7*1", "10.00", "3.00", "2.00", "-", "0.00", "1.00", "0.00", "1.00"},
       {"REFUS", "2", "7*2", "20.00", "6.00", "4.00", "-", "12.50", "0.00", "0.00", "12.50"},
-      {"PAIEMENT", "1", "-", "0.00", "0.00", "0.00", "-", "1.00", "0.00", "1.00", "0.00"},
+      {"PAIEMENT", "1", "1*2", "6.50", "4.00", "3.00", "-", "1.00", "0.65", "1.00", "0.65"},
   };
   EXPECT_EQ(ventes(d), attendus);
 }

@@ -10,10 +10,12 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j
 
-# The demo works on its own copy of the sample data, made once.
+# The demo works on its own copy of the sample data, made once; the password
+# file is private from the start.
 demo/donnee:
-	mkdir -p demo
-	cp -r exemples/donnee demo/donnee
+	mkdir -p demo/donnee
+	cp exemples/donnee/articles.txt exemples/donnee/client.txt demo/donnee/
+	(umask 077 && cp exemples/donnee/mdp.txt demo/donnee/mdp.txt)
 
 run: build demo/donnee
 	cd demo && ../$(BUILD)/drive

@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "app/console/interruption.h"
+
 namespace {
 
 constexpr std::size_t SEUIL_VIDAGE = 1 << 15;
@@ -50,9 +52,16 @@ void EntreeFd::masquerEcho(bool masquer) {
     if (::tcgetattr(fd_, sauves) != 0) return;
     termios sansEcho = *sauves;
     sansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    if (::tcsetattr(fd_, TCSANOW, &sansEcho) == 0) echoMasque_ = true;
+    // Recorded first: a stop signal at any point finds the settings to restore.
+    retenirReglagesTerminal(fd_, *sauves);
+    if (::tcsetattr(fd_, TCSANOW, &sansEcho) == 0) {
+      echoMasque_ = true;
+    } else {
+      oublierReglagesTerminal();
+    }
   } else if (!masquer && echoMasque_) {
     ::tcsetattr(fd_, TCSANOW, sauves);
+    oublierReglagesTerminal();
     echoMasque_ = false;
   }
 }
@@ -311,7 +320,9 @@ void Console::lireMot(std::string& mot) {
   while (true) {
     int c = voir(0);
     if (c < 0 || estBlanc(c)) return;
-    mot.push_back(static_cast<char>(c));
+    // Past the bound the word is still consumed whole, but only its first
+    // LONGUEUR_MAX_MOT + 1 bytes are held: enough to know it is too long.
+    if (mot.size() <= LONGUEUR_MAX_MOT) mot.push_back(static_cast<char>(c));
     avancer(1);
   }
 }

@@ -52,6 +52,9 @@ class SortieFd final : public Sortie {
 
 enum class Flux { Sortie, Erreur };
 
+// The longest word the console holds whole, in bytes.
+inline constexpr std::size_t LONGUEUR_MAX_MOT = 1 << 16;
+
 // Thrown when standard input ends at a read or a discard; the program then
 // stops without saving anything.
 struct FinDeSaisie {};
@@ -95,6 +98,8 @@ class Console {
   bool lireEntier(int& valeur);
   bool lireReel(float& valeur);
   bool lireDouble(double& valeur);
+  // A word longer than LONGUEUR_MAX_MOT bytes is consumed whole but held as
+  // its first LONGUEUR_MAX_MOT + 1 bytes: it equals no shorter word.
   void lireMot(std::string& mot);
   // A word typed without echo when the input is a terminal.
   void lireMotSecret(std::string& mot);

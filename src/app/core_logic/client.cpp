@@ -52,7 +52,7 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   float cagnotte = 0.0f;
   const int n = chargerEnregistrements(
       console, CHEMIN_CLIENTS, 3, capacite, clients.tronquee,
-      [&](std::FILE* f) { return std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat); },
+      [&](LecteurChamps& lecteur) { return lecteur.lire(numero, cagnotte, etat); },
       [&](int i) {
         clients.numero[i] = numero;
         clients.cagnotte[i] = cagnotte;

@@ -1,17 +1,29 @@
 #include "app/core_logic/fichier.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "app/console/console.h"
+#include "app/console/interruption.h"
 #include "app/core_logic/tables.h"
 
 namespace {
+
+constexpr const char* CHEMIN_VERROU = "donnee/.verrou";
+
+// The temporary file of the save in progress, for the interruption handler,
+// which can only read memory that is already there: a static buffer and a
+// flag set once the name is complete.
+char temporaireEnCours[PATH_MAX];
+volatile sig_atomic_t temporaireActif = 0;
 
 std::string dossierDe(const std::string& chemin) {
   auto barre = chemin.rfind('/');
@@ -48,40 +60,46 @@ bool toutEcrire(int fd, std::string_view contenu) {
   return true;
 }
 
-bool lireTout(const std::string& chemin, std::string& contenu, mode_t& mode) {
-  int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  mode = st.st_mode & 07777;
+// Copies what remains of `source` to `fd`, a block at a time.
+bool toutCopier(int source, int fd) {
   char bloc[1 << 14];
-  while (ok) {
-    ssize_t n = ::read(fd, bloc, sizeof bloc);
+  while (true) {
+    ssize_t n = ::read(source, bloc, sizeof bloc);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    contenu.append(bloc, static_cast<std::size_t>(n));
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!toutEcrire(fd, std::string_view(bloc, static_cast<std::size_t>(n)))) return false;
   }
-  int erreur = errno;
-  ::close(fd);
-  errno = erreur;
-  return ok;
 }
 
-}  // namespace
-
-bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu, unsigned mode,
-                           Droits droits) {
+// The atomic replacement, its content written to the temporary file's
+// descriptor by `remplir(fd)`.
+template <class Remplir>
+bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, Remplir remplir) {
   const std::string cible = cibleDe(chemin);
   const std::string dossier = dossierDe(cible);
-  std::string temporaire = cible + ".XXXXXX";
-  int fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  std::string temporaire = cible;
+  temporaire += MARQUE_TEMPORAIRE;
+  temporaire += "XXXXXX";
+  if (temporaire.size() >= sizeof temporaireEnCours) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  int fd = -1;
+  {
+    // Created and recorded as one step, so no interruption leaves it behind.
+    BlocageInterruptions blocage;
+    fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    std::memcpy(temporaireEnCours, temporaire.c_str(), temporaire.size() + 1);
+    temporaireActif = 1;
+  }
 
   auto echec = [&](bool ouvert) {
     int erreur = errno;
     if (ouvert) ::close(fd);
     ::unlink(temporaire.c_str());
+    temporaireActif = 0;
     errno = erreur;
     return false;
   };
@@ -96,10 +114,14 @@ bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu, 
     droitsFichier = static_cast<mode_t>(mode) & ~masque;
   }
   if (::fchmod(fd, droitsFichier) != 0) return echec(true);
-  if (!toutEcrire(fd, contenu)) return echec(true);
+  if (!remplir(fd)) return echec(true);
   if (::fsync(fd) != 0) return echec(true);
   if (::close(fd) != 0) return echec(false);
-  if (::rename(temporaire.c_str(), cible.c_str()) != 0) return echec(false);
+  {
+    BlocageInterruptions blocage;
+    if (::rename(temporaire.c_str(), cible.c_str()) != 0) return echec(false);
+    temporaireActif = 0;
+  }
 
   // The new name must survive a crash too. The file is already in place, so
   // a directory that cannot be synced does not undo the save.
@@ -111,16 +133,35 @@ bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu, 
   return true;
 }
 
+}  // namespace
+
+bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu, unsigned mode,
+                           Droits droits) {
+  return remplacerAtomique(chemin, mode, droits, [&](int fd) { return toutEcrire(fd, contenu); });
+}
+
 namespace {
 
-// Copies `chemin` to `chemin`.bak atomically and says so on standard error.
+// Copies `chemin` to `chemin`.bak atomically, streaming it (the file may be
+// large), and says so on standard error.
 bool conserverAncienFichier(Console& console, const std::string& chemin) {
-  std::string contenu;
-  mode_t mode = 0666;
-  if (!lireTout(chemin, contenu, mode)) return false;
-  if (!ecrireFichierAtomique(chemin + ".bak", contenu, mode)) return false;
-  console.imprimerErreur("Ancien fichier conservé sous %s.bak\n", chemin.c_str());
-  return true;
+  const int source = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (source < 0) return false;
+  struct stat st {};
+  bool fait = ::fstat(source, &st) == 0;
+  if (fait && !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    fait = false;
+  }
+  if (fait) {
+    fait = remplacerAtomique(chemin + ".bak", st.st_mode & 07777, Droits::Conserver,
+                             [&](int fd) { return toutCopier(source, fd); });
+  }
+  const int erreur = errno;
+  ::close(source);
+  errno = erreur;
+  if (fait) console.imprimerErreur("Ancien fichier conservé sous %s.bak\n", chemin.c_str());
+  return fait;
 }
 
 }  // namespace
@@ -139,22 +180,165 @@ bool finPropre(Console& console, std::FILE* fichier, int lus, const char* chemin
   return false;
 }
 
+namespace {
+
+bool estAbsent(int erreur) { return erreur == ENOENT || erreur == ENOTDIR; }
+
+void refuserIllisible(Console& console, const char* chemin) {
+  console.imprimerErreur(
+      "\033[31mERREUR : %s existe mais ne peut pas être lu ; la session s'arrête sans rien "
+      "modifier.\033[0m\n",
+      chemin);
+}
+
+}  // namespace
+
+std::FILE* ouvrirDonnees(Console& console, const char* chemin, bool& absent) {
+  absent = false;
+  struct stat st {};
+  // A directory, FIFO or device is recognised before any opening: opening a
+  // FIFO could block.
+  if (::stat(chemin, &st) == 0 && !S_ISREG(st.st_mode)) {
+    refuserIllisible(console, chemin);
+    return nullptr;
+  }
+  const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int erreur = errno;
+    console.signalerErreurSysteme("fopen", erreur);
+    absent = estAbsent(erreur);
+    if (!absent) refuserIllisible(console, chemin);
+    return nullptr;
+  }
+  // The file may have been swapped between the two looks.
+  std::FILE* fichier = nullptr;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fichier = ::fdopen(fd, "r");
+  if (fichier == nullptr) {
+    ::close(fd);
+    refuserIllisible(console, chemin);
+  }
+  return fichier;
+}
+
+// ---------------------------------------------------------------- fields
+
+namespace {
+
+bool estBlancFichier(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+LecteurChamps::LecteurChamps(std::FILE* fichier) : fichier_(fichier) {
+  run_.reserve(LONGUEUR_MAX_CHAMP + 1);
+}
+
+bool LecteurChamps::suite(bool& finEntree) {
+  if (position_ < run_.size()) return true;
+  run_.clear();
+  position_ = 0;
+  int c;
+  do {
+    c = std::getc(fichier_);
+  } while (estBlancFichier(c));
+  while (c != EOF && !estBlancFichier(c)) {
+    if (run_.size() == LONGUEUR_MAX_CHAMP) {
+      run_.clear();
+      return false;  // too long to be a field
+    }
+    run_.push_back(static_cast<char>(c));
+    c = std::getc(fichier_);
+  }
+  runEnFinDeFichier_ = c == EOF;
+  if (run_.empty()) {
+    finEntree = true;
+    return false;
+  }
+  return true;
+}
+
+bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finEntree) {
+  if (!suite(finEntree)) return false;
+  int pris = 0;
+  const int r = std::sscanf(run_.c_str() + position_, format, valeur, &pris);
+  if (r != 1) {
+    // Running out of text inside a number is the end of the input only when
+    // the run was the file's last one; before white space it is a mismatch.
+    finEntree = r == EOF && runEnFinDeFichier_;
+    return false;
+  }
+  position_ += static_cast<std::size_t>(pris);
+  ++lus;
+  return true;
+}
+
+// ---------------------------------------------------------------- debris and lock
+
+void supprimerTemporaireEnCours() {
+  if (temporaireActif) ::unlink(temporaireEnCours);
+}
+
+namespace {
+
+// A name made by ecrireFichierAtomique: something, the mark, then the six
+// characters that mkostemp draws from letters and digits.
+bool estTemporaire(std::string_view nom) {
+  constexpr std::size_t ALEA = 6;
+  if (nom.size() <= MARQUE_TEMPORAIRE.size() + ALEA) return false;
+  const std::size_t marque = nom.size() - ALEA - MARQUE_TEMPORAIRE.size();
+  if (nom.substr(marque, MARQUE_TEMPORAIRE.size()) != MARQUE_TEMPORAIRE) return false;
+  for (char c : nom.substr(nom.size() - ALEA)) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void supprimerDebris() {
+  DIR* dossier = ::opendir(DOSSIER_DONNEES);
+  if (dossier == nullptr) return;
+  const int dfd = ::dirfd(dossier);
+  while (const dirent* entree = ::readdir(dossier)) {
+    if (!estTemporaire(entree->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(dfd, entree->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(dfd, entree->d_name, 0);
+    }
+  }
+  ::closedir(dossier);
+}
+
 VerrouDonnees::~VerrouDonnees() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool VerrouDonnees::prendre(Console& console) {
   if (fd_ >= 0) return true;
-  int fd = ::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;  // nothing to share: the session reports what it misses
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  struct stat st {};
+  if (::stat(DOSSIER_DONNEES, &st) != 0 ? estAbsent(errno) : !S_ISDIR(st.st_mode)) {
+    return true;  // nothing to share: the session reports what it misses
+  }
+  int fd = ::open(CHEMIN_VERROU, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  int erreur = errno;
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     fd_ = fd;
+    supprimerDebris();
     return true;
   }
-  const bool occupe = errno == EWOULDBLOCK;
-  ::close(fd);
-  if (occupe) {
-    console.ecrireErreur("Les données sont utilisées par une autre session. Réessayez plus tard.\n");
+  if (fd >= 0) {
+    erreur = errno;
+    ::close(fd);
   }
-  return !occupe;
+  if (erreur == EWOULDBLOCK) {
+    console.ecrireErreur("Les données sont utilisées par une autre session. Réessayez plus tard.\n");
+  } else {
+    console.imprimerErreur(
+        "\033[31mERREUR : Les données ne peuvent pas être verrouillées (%s) ; la session "
+        "s'arrête sans rien modifier.\033[0m\n",
+        std::strerror(erreur));
+  }
+  return false;
 }

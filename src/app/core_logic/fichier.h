@@ -18,7 +18,10 @@ enum class Droits { Conserver, Imposer };
 // Replaces the file at `chemin` with `contenu` so that the file is either
 // wholly the old one or wholly the new one, even after a crash. A new file
 // gets `mode` less the umask. On failure the old file is untouched and errno
-// tells why.
+// tells why. The content goes first to a temporary file named after the
+// target with MARQUE_TEMPORAIRE and six random characters.
+inline constexpr std::string_view MARQUE_TEMPORAIRE = ".ecriture-drive-";
+
 bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
                            unsigned mode = 0666, Droits droits = Droits::Conserver);
 
@@ -28,30 +31,75 @@ bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
 bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::string_view contenu,
                              bool conserverAncien);
 
-// Classifies a record read with fscanf that did not convert all its fields:
-// true for a clean end (nothing but white space was left), false for an
-// unreadable record, which is then reported on standard error.
+// Classifies a record whose fields did not all convert: true for a clean end
+// (nothing but white space was left), false for an unreadable record, which
+// is then reported on standard error.
 bool finPropre(Console& console, std::FILE* fichier, int lus, const char* chemin, int numero);
 
-// Loads a table's records from `chemin`. `lire(fichier)` converts one record
-// into its temporaries and returns what fscanf returned; `ranger(ligne)`
-// stores them in that row. Reading stops at the end of the file, at an
-// unreadable record (reported) or at a record past `capacite` ("Tableau
-// plein"); `tronquee` tells whether the file was cut short. Returns the rows
-// read, or -1 after the perror line when the file cannot be opened.
+// What a loader gives when its file exists but cannot be read: the session
+// then stops without touching anything.
+inline constexpr int CHARGEMENT_IMPOSSIBLE = -2;
+
+// Opens a data file for reading, never blocking. A file that does not exist
+// (a dangling link or a path through a non-directory included) gives null
+// after the perror line, with `absent` set. One that exists but is not a
+// regular file, or cannot be opened, gives null after the error that stops
+// the session (preceded by the perror line when an opening failed).
+std::FILE* ouvrirDonnees(Console& console, const char* chemin, bool& absent);
+
+// The longest white-space-free run a data file may hold, in bytes.
+inline constexpr std::size_t LONGUEUR_MAX_CHAMP = 1 << 16;
+
+// Reads a data file's fields with fscanf's conversions, one white-space-free
+// run at a time: a run is held whole (at most LONGUEUR_MAX_CHAMP bytes; a
+// longer one makes its record unreadable) and converted within with sscanf.
+class LecteurChamps {
+ public:
+  explicit LecteurChamps(std::FILE* fichier);
+  // Converts the fields in order, as fscanf with "%d" and "%f" separated by
+  // blanks: gives the count converted, or EOF when the input ended or failed
+  // before the first.
+  template <class... T>
+  int lire(T&... champs) {
+    int lus = 0;
+    bool finEntree = false;
+    const bool tous = (convertir(champs, lus, finEntree) && ...);
+    return !tous && lus == 0 && finEntree ? EOF : lus;
+  }
+
+ private:
+  bool convertir(int& v, int& lus, bool& finEntree) { return champ("%d%n", &v, lus, finEntree); }
+  bool convertir(float& v, int& lus, bool& finEntree) { return champ("%f%n", &v, lus, finEntree); }
+  bool champ(const char* format, void* valeur, int& lus, bool& finEntree);
+  // Takes the next run when the current one is used up; false at the end of
+  // the input (`finEntree` set) or past the bound.
+  bool suite(bool& finEntree);
+
+  std::FILE* fichier_;
+  std::string run_;
+  std::size_t position_ = 0;
+  bool runEnFinDeFichier_ = false;
+};
+
+// Loads a table's records from `chemin`. `lire(lecteur)` converts one record
+// into its temporaries and returns what LecteurChamps::lire returned;
+// `ranger(ligne)` stores them in that row. Reading stops at the end of the
+// file, at an unreadable record (reported) or at a record past `capacite`
+// ("Tableau plein"); `tronquee` tells whether the file was cut short. Returns
+// the rows read, -1 after the perror line when the file does not exist, or
+// CHARGEMENT_IMPOSSIBLE when it exists but cannot be read.
 template <class Lire, class Ranger>
 int chargerEnregistrements(Console& console, const char* chemin, int champs, int capacite,
                            bool& tronquee, Lire lire, Ranger ranger) {
   tronquee = false;
-  std::FILE* fichier = std::fopen(chemin, "r");
-  if (fichier == nullptr) {
-    console.signalerErreurSysteme("fopen", errno);
-    return -1;
-  }
+  bool absent = false;
+  std::FILE* fichier = ouvrirDonnees(console, chemin, absent);
+  if (fichier == nullptr) return absent ? -1 : CHARGEMENT_IMPOSSIBLE;
   const int limite = std::clamp(capacite, 0, TAILLE_MAX);
+  LecteurChamps lecteur(fichier);
   int n = 0;
   while (true) {
-    const int lus = lire(fichier);
+    const int lus = lire(lecteur);
     // Conversion comes before capacity: a bad record after a full table is
     // reported as unreadable.
     if (lus != champs) {
@@ -84,7 +132,17 @@ bool sauvegarderEnregistrements(Console& console, const char* chemin, int nb, bo
   return remplacerFichierDonnees(console, chemin, contenu, tronquee);
 }
 
-// The exclusive lock on the data directory, held while the object lives.
+// For the interruption handler (async-signal-safe): removes the temporary
+// file of the save in progress, if any.
+void supprimerTemporaireEnCours();
+
+// Removes from the data directory the temporary files of saves that were
+// interrupted: only names made by ecrireFichierAtomique, only regular files.
+void supprimerDebris();
+
+// The exclusive lock on the data directory, held while the object lives: a
+// lock on donnee/.verrou, created 0600 and never removed, so that no waiting
+// session can be left holding a lock on a file replaced under it.
 class VerrouDonnees {
  public:
   VerrouDonnees() = default;
@@ -92,8 +150,9 @@ class VerrouDonnees {
   VerrouDonnees(const VerrouDonnees&) = delete;
   VerrouDonnees& operator=(const VerrouDonnees&) = delete;
 
-  // False only when another session holds the lock (after printing so).
-  // Any other failure, a missing directory say, lets the session go on.
+  // False, after saying why, when another session holds the lock or when it
+  // cannot be taken at all; a missing data directory lets the session go on.
+  // Once held, the temporary files that interrupted saves left are removed.
   bool prendre(Console& console);
 
  private:

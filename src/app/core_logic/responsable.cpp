@@ -1,5 +1,9 @@
 #include "app/core_logic/responsable.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -25,9 +29,7 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   float poids = 0.0f, volume = 0.0f, prix = 0.0f;
   const int n = chargerEnregistrements(
       console, CHEMIN_ARTICLES, 4, capacite, articles.tronquee,
-      [&](std::FILE* f) {
-        return std::fscanf(f, "%d %f %f %f", &reference, &poids, &volume, &prix);
-      },
+      [&](LecteurChamps& lecteur) { return lecteur.lire(reference, poids, volume, prix); },
       [&](int i) {
         articles.reference[i] = reference;
         articles.poids[i] = poids;
@@ -171,15 +173,42 @@ void chiffrementCesar(std::string& mot, int decalage) { decaler(mot, decalage); 
 
 void dechiffrerCesar(std::string& mot, int decalage) { decaler(mot, decalage); }
 
+namespace {
+
+// The password file as text, or false when it cannot be read, is not a
+// regular file or is larger than TAILLE_MAX_FICHIER_MDP (a link to a device
+// or an endless file must not fill the memory).
+bool lireFichierMdp(std::string& texte) {
+  const int fd = ::open(CHEMIN_MDP, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size <= static_cast<off_t>(TAILLE_MAX_FICHIER_MDP);
+  char bloc[4096];
+  while (ok) {
+    const ssize_t n = ::read(fd, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR) continue;
+    // A read error (the path is a directory, say) leaves what was read so far.
+    if (n <= 0) break;
+    texte.append(bloc, static_cast<std::size_t>(n));
+    ok = texte.size() <= TAILLE_MAX_FICHIER_MDP;  // it grew since
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Whether a file in the way of the password file's write may be replaced.
+bool remplacable(const char* chemin) {
+  struct stat st {};
+  if (::stat(chemin, &st) != 0) return true;  // missing: created
+  return S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(TAILLE_MAX_FICHIER_MDP);
+}
+
+}  // namespace
+
 int decodageMDP(std::string& mot) {
-  std::FILE* fichier = std::fopen(CHEMIN_MDP, "r");
-  if (fichier == nullptr) return -1;
-  // A read error (the path is a directory, say) leaves what was read so far.
   std::string texte;
-  char bloc[256];
-  std::size_t n;
-  while ((n = std::fread(bloc, 1, sizeof bloc, fichier)) > 0) texte.append(bloc, n);
-  std::fclose(fichier);
+  if (!lireFichierMdp(texte)) return -1;
   std::string stocke;
   int decalage = 0;
   if (!lireMotDePasseStocke(texte, stocke, decalage)) return -1;
@@ -194,7 +223,7 @@ int enregistrerMotDePasse(Console& console, std::string& mot, int decalage) {
   std::string contenu = chiffre;
   contenu += ' ';
   contenu += std::to_string(decalage);
-  if (!ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer)) {
+  if (!remplacable(CHEMIN_MDP) || !ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer)) {
     console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
     return -1;
   }

@@ -2,6 +2,7 @@
 // Manager data: the article file, the article edits, the addition of a
 // customer, the article look-up and the password file.
 
+#include <cstddef>
 #include <string>
 
 #include "app/core_logic/tables.h"
@@ -35,15 +36,20 @@ void ajouterClient(Console& console, TableClients& clients, int capacite);
 // The longest password the change screen stores, in bytes.
 inline constexpr int TAILLE_MAX_MDP = 20;
 
+// The largest password file read, in bytes; a larger one is unreadable.
+inline constexpr std::size_t TAILLE_MAX_FICHIER_MDP = 1 << 16;
+
 // Moves every ASCII letter forward by `decalage` within its case, in place.
 void chiffrementCesar(std::string& mot, int decalage);
 // Also moves forward: the login compares shifted words, nothing is shifted back.
 void dechiffrerCesar(std::string& mot, int decalage);
-// 0: `mot` is the password; -1: donnee/mdp.txt unreadable or without a word
-// and a number; -2: wrong word. `mot` is left shifted when the file was read.
+// 0: `mot` is the password; -1: donnee/mdp.txt unreadable (not a regular
+// file, or over TAILLE_MAX_FICHIER_MDP bytes, included) or without a word and
+// a number; -2: wrong word. `mot` is left shifted when the file was read.
 int decodageMDP(std::string& mot);
 // Writes the shifted word and its shift to donnee/mdp.txt; 0, or -1 after
-// saying so (`mot` is then left as it was).
+// saying so (`mot` is then left as it was). A file there that could not be
+// read as the password file is not replaced.
 int enregistrerMotDePasse(Console& console, std::string& mot, int decalage);
 // -1 when the two words differ (after saying so), else enregistrerMotDePasse's result.
 int verifModifMDP(Console& console, std::string& mot, const std::string& confirmation,

@@ -19,6 +19,7 @@ constexpr const char* ERREUR_PAS_DANS_PANIER =
 constexpr const char* ERREUR_JOURNAL =
     "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
 constexpr const char* INVITE_DEDUCTION = "Entrez le montant à déduire de votre cagnotte : ";
+constexpr const char* QUESTION_REESSAI = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
 constexpr const char* QUESTION_DEDUCTION =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 
@@ -173,8 +174,9 @@ void global_client(Console& console, Horloge horloge) {
   TableClients clients;
   Panier panier;
   SessionClient session;
-  chargementArticles(console, articles, TAILLE_MAX);
-  charger_clients(console, clients, TAILLE_MAX);
+  // A file that exists but cannot be read must not be replaced by an empty one.
+  if (chargementArticles(console, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
+  if (charger_clients(console, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
   // Nobody could identify: nothing to ask, nothing to save.
   if (clients.nbClients <= 0) {
     console.ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
@@ -234,13 +236,19 @@ void global_client(Console& console, Horloge horloge) {
         // cannot be written holds no customer's money back.
         bool journalEcrit = ajouter_vente(console, vente, panier, horloge());
         if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
-        if (sauvegarde_clients(console, clients) != 0) {
+        // The customer may try the save again until it works or they give up;
+        // giving up is recorded too.
+        while (sauvegarde_clients(console, clients) != 0) {
           console.ecrireErreur(
               "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
-          vente.type = TypeVente::CagnotteNonEnregistree;
-          if (!ajouter_vente(console, vente, panier, horloge()) && journalEcrit) {
-            console.ecrireErreur(ERREUR_JOURNAL);
-            journalEcrit = false;
+          console.ecrire(QUESTION_REESSAI);
+          if (lire_oui_non(console) == 0) {
+            vente.type = TypeVente::CagnotteNonEnregistree;
+            if (!ajouter_vente(console, vente, panier, horloge()) && journalEcrit) {
+              console.ecrireErreur(ERREUR_JOURNAL);
+              journalEcrit = false;
+            }
+            break;
           }
         }
         console.ecrire("Au revoir !\n");

@@ -195,8 +195,9 @@ void global_resp(Console& console) {
   if (!verrou.prendre(console)) return;
   TableArticles articles;
   TableClients clients;
-  chargementArticles(console, articles, TAILLE_MAX);
-  charger_clients(console, clients, TAILLE_MAX);
+  // A file that exists but cannot be read must not be replaced by an empty one.
+  if (chargementArticles(console, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
+  if (charger_clients(console, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
   int choix = 0;
   while (true) {
     menu_resp(console, choix);
@@ -217,6 +218,9 @@ void global_resp(Console& console) {
         // Both saves run before any status line; a failed one is never announced as done.
         const bool articlesSauves = sauvegardArticles(console, articles) == 0;
         const bool clientsSauves = sauvegarde_clients(console, clients) == 0;
+        // A saved table holds the whole file now: no backup at a later save.
+        if (articlesSauves) articles.tronquee = false;
+        if (clientsSauves) clients.tronquee = false;
         if (articlesSauves) {
           console.ecrire("Sauvegarde des articles effectuée.\n");
         } else {
@@ -226,6 +230,13 @@ void global_resp(Console& console) {
           console.ecrire("Sauvegarde des clients effectuée.\n");
         } else {
           console.ecrireErreur("Sauvegarde des clients non effectuée.\n");
+        }
+        if (!articlesSauves || !clientsSauves) {
+          // The edits stay in memory: the manager may mend the disk and save again.
+          console.ecrireErreur(
+              "Les modifications sont conservées : corrigez le problème, puis choisissez 12 pour "
+              "réessayer.\n");
+          break;
         }
         console.ecrire("Au revoir !\n");
         return;

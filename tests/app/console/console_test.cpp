@@ -175,6 +175,28 @@ TEST(ConversionReel, JetonCoupeEntreDeuxLectures) {
   EXPECT_EQ(mot, "e");
 }
 
+// A word of 64 KiB is read whole, across refills; a longer one is consumed
+// whole but held as its first 64 KiB and one byte, so it equals no word the
+// program stores.
+TEST(LectureMot, LongueurBornee) {
+  for (const std::size_t longueur : {LONGUEUR_MAX_MOT - 1, LONGUEUR_MAX_MOT, LONGUEUR_MAX_MOT + 1,
+                                     3 * LONGUEUR_MAX_MOT + 7}) {
+    SCOPED_TRACE(longueur);
+    std::string texte(longueur, 'x');
+    texte.back() = 'y';
+    ConsoleMemoire cm("  " + texte + " suite\n", 1000);
+    std::string mot;
+    cm.console.lireMot(mot);
+    if (longueur <= LONGUEUR_MAX_MOT) {
+      EXPECT_EQ(mot, texte);
+    } else {
+      EXPECT_EQ(mot, texte.substr(0, LONGUEUR_MAX_MOT + 1));
+    }
+    cm.console.lireMot(mot);
+    EXPECT_EQ(mot, "suite");
+  }
+}
+
 TEST(LectureValidee, OrdreMessagePurgeRelanceEtPurgeApres) {
   ConsoleMemoire cm("abc def\n9\n5 6\n7\n");
   int v = 0;

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,59 @@ TEST(ChargementClients, FichierCoupeConserveLOriginal) {
   }
 }
 
+// Fields are converted as fscanf converts them, whatever the spacing: the
+// same rows, and the same verdict on how the file ends.
+TEST(ChargementClients, CommeFscanf) {
+  const char* const contenus[] = {
+      "1 2 3", "1 2", "1", "", "  \n\t", "12-3 4", "1 2.5x 3", "1 .5 -0", "1 -.e5 0",
+      "1 2e 3", "1 2e+ 3", "1 0x1p3 2", "1 inf 0 2 nan 1 3 -INFINITY 0", "1 nanx 0",
+      "1 2 3 -", "1 2 3 +\n", "1 2 3 4 .", "1 1,5 0", "99999999999 1 2", "1\v2\f3\r",
+      "+7 1e-50 -2147483648", "1 2 3\0 4 5 6",
+  };
+  for (const char* contenu : contenus) {
+    SCOPED_TRACE(contenu);
+    DossierDonnees d;
+    d.ecrire("donnee/client.txt", contenu);
+    // The reference: fscanf on the same text.
+    std::FILE* f = std::fopen("donnee/client.txt", "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> attendu;
+    int numero = 0, etat = 0;
+    float cagnotte = 0;
+    int lus;
+    while ((lus = std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat)) == 3) {
+      attendu.push_back(std::to_string(numero) + " " + std::to_string(cagnotte) + " " + std::to_string(etat));
+    }
+    const bool coupe = !(lus == EOF && !std::ferror(f));
+    std::fclose(f);
+
+    ConsoleMemoire cm("");
+    TableClients t;
+    ASSERT_EQ(charger_clients(cm.console, t, TAILLE_MAX), static_cast<int>(attendu.size()));
+    std::vector<std::string> obtenu;
+    for (int i = 0; i < t.nbClients; ++i) {
+      obtenu.push_back(std::to_string(t.numero[i]) + " " + std::to_string(t.cagnotte[i]) + " " +
+                       std::to_string(t.etat[i]));
+    }
+    EXPECT_EQ(obtenu, attendu);
+    EXPECT_EQ(t.tronquee, coupe);
+  }
+}
+
+// A field of 64 KiB is read exactly; one byte more makes its record unreadable.
+TEST(ChargementClients, ChampsALaBorne) {
+  const std::string cinq = std::string(LONGUEUR_MAX_CHAMP - 1, '0') + "5";
+  DossierDonnees d;
+  d.ecrire("donnee/client.txt", "1 " + cinq + " 0\n2 0" + cinq + " 1\n3 0 0\n");
+  ConsoleMemoire cm("");
+  TableClients t;
+  EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), 1);
+  EXPECT_EQ(t.cagnotte[0], 5.0f);
+  EXPECT_TRUE(t.tronquee);
+  essai::verifier(cm.resultat(), e("Attention : donnee/client.txt : enregistrement 2 illisible, la "
+                                   "suite du fichier est ignorée.\n"));
+}
+
 TEST(ChargementClients, CentEnregistrementsSansMessage) {
   DossierDonnees d;
   d.ecrire("donnee/client.txt", lignesClients(100));
@@ -149,14 +204,13 @@ TEST(ChargementArticles, FichierQuiEstUnDossier) {
   fs::create_directory("donnee/articles.txt");
   ConsoleMemoire cm("");
   TableArticles t;
-  EXPECT_EQ(chargementArticles(cm.console, t, TAILLE_MAX), 0);
-  EXPECT_TRUE(t.tronquee);
-  // The backup of a directory cannot be made: the save fails, nothing changes.
-  EXPECT_EQ(sauvegardArticles(cm.console, t), -1);
-  EXPECT_TRUE(fs::is_directory("donnee/articles.txt"));
+  t.nbArticles = 3;
+  EXPECT_EQ(chargementArticles(cm.console, t, TAILLE_MAX), CHARGEMENT_IMPOSSIBLE);
+  EXPECT_EQ(t.nbArticles, 0);
+  // Recognised without opening it: no perror line.
   essai::verifier(cm.resultat(),
-                  e("Attention : donnee/articles.txt : enregistrement 1 illisible, la suite du "
-                    "fichier est ignorée.\n\n Problème ouverture ficher\n"));
+                  e("\033[31mERREUR : donnee/articles.txt existe mais ne peut pas être lu ; la "
+                    "session s'arrête sans rien modifier.\033[0m\n"));
 }
 
 // Every file the save leaves behind in donnee/.
@@ -225,7 +279,7 @@ TEST(Sauvegarde, GardeLesDroitsEtLesLiens) {
 
 TEST(VerrouDonnees, UneSessionALaFois) {
   DossierDonnees d;
-  int autre = ::open("donnee", O_RDONLY | O_DIRECTORY);
+  int autre = ::open("donnee/.verrou", O_RDONLY | O_CREAT, 0600);
   ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
   {
     ConsoleMemoire cm("");

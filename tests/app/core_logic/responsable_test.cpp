@@ -1,7 +1,11 @@
 // The password file and its Caesar shift.
 
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -147,6 +151,59 @@ TEST(EnregistrerMotDePasse, EchecSignaleEtAncienFichierIntact) {
   EXPECT_EQ(verifModifMDP(cm2.console, mot, "nouveau", 2), -1);
   essai::verifier(cm2.resultat(), e("Erreur lors de l'ouverture du fichier.\n"));
   EXPECT_TRUE(fs::is_directory("donnee/mdp.txt"));
+}
+
+// A password file that could not be read at login is not replaced either.
+TEST(EnregistrerMotDePasse, FichierHorsBornesNonRemplace) {
+  const struct {
+    const char* nom;
+    std::function<void()> preparer;
+  } cas[] = {
+      {"lien vers /dev/zero", [] { fs::create_symlink("/dev/zero", "donnee/mdp.txt"); }},
+      {"plus de 64 Kio", [] {
+         std::ofstream("donnee/mdp.txt") << std::string(65535, 'b') << " 1";
+       }},
+      {"tube nommé", [] { ::mkfifo("donnee/mdp.txt", 0600); }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    c.preparer();
+    const auto avant = fs::symlink_status("donnee/mdp.txt");
+    const bool fichier = fs::is_regular_file(avant);
+    const auto taille = fichier ? fs::file_size("donnee/mdp.txt") : 0;
+    ConsoleMemoire cm("");
+    std::string mot = "nouveau";
+    EXPECT_EQ(enregistrerMotDePasse(cm.console, mot, 2), -1);
+    essai::verifier(cm.resultat(), e("Erreur lors de l'ouverture du fichier.\n"));
+    EXPECT_EQ(fs::symlink_status("donnee/mdp.txt").type(), avant.type());
+    if (fichier) {
+      EXPECT_EQ(fs::file_size("donnee/mdp.txt"), taille);
+    }
+  }
+}
+
+// Words up to the console's bound are compared whole; the file's bound is
+// 64 KiB, its word and shift included.
+TEST(DecodageMDP, LongsMotsALaBorne) {
+  const std::string mot(65534, 's');
+  const struct {
+    std::string contenu;
+    std::string tape;
+    int resultat;
+  } cas[] = {
+      {mot + " 0", mot, 0},
+      {mot + " 0", mot + "s", -2},
+      {mot + " 0", mot.substr(1), -2},
+      {mot + "s 0", mot + "s", -1},  // one byte over: unreadable
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.contenu.size());
+    DossierDonnees d;
+    d.ecrire("donnee/mdp.txt", c.contenu);
+    std::string tape = c.tape;
+    EXPECT_EQ(decodageMDP(tape), c.resultat);
+  }
 }
 
 TEST(VerifModifMDP, ConfirmationDifferenteRienNEstEcrit) {

@@ -593,13 +593,18 @@ TEST(PaiementClient, DeductionObligatoireRefusee) {
 }
 
 TEST(PaiementClient, EchecDeLEnregistrementSignale) {
+  const std::string ECHEC =
+      "fopen: No such file or directory\n"
+      "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n";
+  const std::string REESSAI = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
   DossierDonnees d;
   d.ecrire("donnee/articles.txt", ARTICLES);
   // A record that cannot be read makes the save keep a backup first, and the
   // backup's link leads nowhere: the save fails.
   d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
   std::filesystem::create_symlink("absent/client.txt", "donnee/client.txt.bak");
-  const auto j = essai::lancer("2\n1\n0\n100\n100\n9\n0\n");
+  // The first retry fails the same way; the customer then gives up.
+  const auto j = essai::lancer("2\n1\n0\n100\n100\n9\n0\n1\n0\n");
   essai::verifier(
       j, o(ENTREE) +
              e("Attention : donnee/client.txt : enregistrement 2 illisible, la suite du fichier "
@@ -610,9 +615,7 @@ TEST(PaiementClient, EchecDeLEnregistrementSignale) {
                "Charge Actuelle: 0.00 kg\n"
                "Cagnotte totale : 0.00 euros\n" +
                QUESTION_DEDUCTION + "Payement effectué.\n") +
-             e("fopen: No such file or directory\n"
-               "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n") +
-             o(AU_REVOIR));
+             e(ECHEC) + o(REESSAI) + e(ECHEC) + o(REESSAI + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
 }
 

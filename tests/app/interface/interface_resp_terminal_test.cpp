@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,6 +39,8 @@ class Terminal {
       ::dup2(fd, 2);
       if (fd > 2) ::close(fd);
       ::close(maitre_);
+      rlimit pasDeCore{0, 0};  // a stop by Ctrl-\ leaves no core file
+      ::setrlimit(RLIMIT_CORE, &pasDeCore);
       if (::chdir(dossier.c_str()) != 0) ::_exit(127);
       ::execl(DRIVE_BINAIRE, DRIVE_BINAIRE, static_cast<char*>(nullptr));
       ::_exit(127);
@@ -83,8 +86,11 @@ class Terminal {
     int statut = 0;
     ::waitpid(pid_, &statut, 0);
     fini_ = true;
+    signalDeFin = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
     return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
   }
+
+  void envoyer(int signal) const { ::kill(pid_, signal); }
 
   // Whether the terminal echoes what is typed right now.
   bool echo() const {
@@ -93,6 +99,7 @@ class Terminal {
   }
 
   std::string ecran;
+  int signalDeFin = 0;  // the signal that ended the program, after finir()
 
  private:
   // False once the program has closed the terminal or after ten quiet seconds.
@@ -170,6 +177,46 @@ TEST(TerminalResp, EchoRevientQuandLaSaisieFinitSurLeMotDePasse) {
   ASSERT_TRUE(t.attendre("Fin de la saisie, le programme s'arrête sans enregistrer.\r\n"));
   EXPECT_TRUE(t.echo());
   EXPECT_EQ(t.finir(), 0);
+}
+
+// A stop signal at a hidden prompt: the terminal echoes again, the program
+// says it stops and ends by that very signal, and no file has changed.
+TEST(TerminalResp, SignalDArretRendLEchoEtFinitParCeSignal) {
+  const struct {
+    const char* nom;
+    int signal;
+    const char* touche;  // typed, or nothing when the signal is sent
+  } cas[] = {
+      {"Ctrl-C", SIGINT, "\x03"},
+      {"Ctrl-\\", SIGQUIT, "\x1c"},
+      {"SIGTERM", SIGTERM, nullptr},
+      {"SIGHUP", SIGHUP, nullptr},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    essai::DossierDonnees d;
+    d.ecrire("donnee/mdp.txt", "Klerx 3");
+    d.ecrire("donnee/client.txt", "1 0.00 0\n");
+    Terminal t(d.racine());
+    if (t.sansTerminal()) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    ASSERT_TRUE(t.pret());
+    ASSERT_TRUE(t.attendre("Vous choisissez l'interface n°: "));
+    t.taper("1\n");
+    ASSERT_TRUE(t.attendre("Entrer le mot de passe responsable : "));
+    ASSERT_FALSE(t.echo());
+    if (c.touche != nullptr) {
+      t.taper(c.touche);
+    } else {
+      t.envoyer(c.signal);
+    }
+    EXPECT_TRUE(t.attendre("\r\nInterruption : le programme s'arrête sans enregistrer.\r\n"))
+        << t.ecran;
+    EXPECT_EQ(t.finir(), -1);
+    EXPECT_EQ(t.signalDeFin, c.signal);
+    EXPECT_TRUE(t.echo());
+    EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
+    EXPECT_EQ(d.lire("donnee/mdp.txt"), "Klerx 3");
+  }
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ const std::string MENU =
     "+----------------------------------------------------------------+\n";
 const std::string CHOISIR = MENU + "Vous choisissez: ";
 const std::string REDESSIN = MENU + "Veuillez entrer un choix valide : ";
+const std::string RESSAYER =
+    "Les modifications sont conservées : corrigez le problème, puis choisissez 12 pour "
+    "réessayer.\n";
 const std::string CHOIX_ZERO = "Veuillez entrer un choix valide ! \n";
 const std::string AU_REVOIR =
     "Sauvegarde des articles effectuée.\n"
@@ -229,7 +232,7 @@ TEST_F(SessionResp, FinDeSaisieNEnregistreRien) {
 }
 
 TEST_F(SessionResp, AutreSessionEnCoursRienNEstCharge) {
-  const int autre = ::open("donnee", O_RDONLY | O_DIRECTORY);
+  const int autre = ::open("donnee/.verrou", O_RDONLY | O_CREAT, 0600);
   ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
   essai::verifier(session("12\n"),
                   o(CHOIX + CONNEXION + BIENVENUE) +
@@ -527,7 +530,8 @@ TEST_F(SessionResp, SauvegardeQuiEchoueAnnonceeNonEffectuee) {
   }, "12\n");
   essai::verifier(lancerEnDeuxTemps(entree), debut() + o(AJ_CLIENT + CHOISIR) + e("fopen: Is a directory\n") +
                          o("Sauvegarde des articles effectuée.\n") +
-                         e("Sauvegarde des clients non effectuée.\n") + o("Au revoir !\n"));
+                         e("Sauvegarde des clients non effectuée.\n" + RESSAYER) + o(CHOISIR) +
+                         e(essai::FIN_SAISIE));
   EXPECT_TRUE(fs::is_directory("donnee/client.txt"));
   EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES);
 }
@@ -541,8 +545,8 @@ TEST_F(SessionResp, DisquePleinLesDeuxSauvegardesNonEffectuees) {
   essai::verifier(j, debut() + o(AJ_TOUT + CHOISIR + AJ_CLIENT + CHOISIR) +
                          e("\n Problème ouverture ficher\n" "fopen: File too large\n"
                            "Sauvegarde des articles non effectuée.\n"
-                           "Sauvegarde des clients non effectuée.\n") +
-                         o("Au revoir !\n"));
+                           "Sauvegarde des clients non effectuée.\n" + RESSAYER) +
+                         o(CHOISIR) + e(essai::FIN_SAISIE));
   fichiersSontIntacts();
 }
 

@@ -117,22 +117,36 @@ TEST(JournalSession, SessionsSuccessivesEnchainees) {
 }
 
 // The customer file cannot be saved (its backup's link leads nowhere): the
-// checkout's record stands and a second one says the pot is not saved.
+// checkout's record stands, and when the customer gives up retrying a second
+// one says the pot is not saved. Input ending at the question adds nothing.
 TEST(JournalSession, CagnotteNonEnregistree) {
-  essai::FuseauParis fuseau;
-  DossierDonnees d;
-  d.ecrire("donnee/articles.txt", ARTICLES);
-  d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
-  std::filesystem::create_symlink("absent/client.txt", "donnee/client.txt.bak");
-  const essai::Journal j = session("2\n1\n0\n100\n100\n3\n7\n1\n9\n1\n0.5\n");
-  EXPECT_NE(j.erreur.find("\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n"),
-            std::string::npos);
   const Champs paye = {"PAIEMENT", "1", "7*1", "10.00", "3.00", "2.00", "-",
                        "0.00",     "1.00", "0.50", "0.50"};
   Champs perdu = paye;
   perdu[0] = "CAGNOTTE_NON_ENREGISTREE";
-  EXPECT_EQ(ventes(d), (std::vector<Champs>{paye, perdu}));
-  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
+  const std::string achat = "2\n1\n0\n100\n100\n3\n7\n1\n9\n1\n0.5\n";
+  struct Cas {
+    std::string saisie;
+    std::vector<Champs> attendus;
+  };
+  const Cas cas[] = {
+      {achat + "1\n0\n", {paye, perdu}},
+      {achat + "1\n", {paye}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.saisie);
+    essai::FuseauParis fuseau;
+    DossierDonnees d;
+    d.ecrire("donnee/articles.txt", ARTICLES);
+    d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
+    std::filesystem::create_symlink("absent/client.txt", "donnee/client.txt.bak");
+    const essai::Journal j = session(c.saisie);
+    EXPECT_NE(j.erreur.find("\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n"),
+              std::string::npos);
+    EXPECT_EQ(j.erreur.find("journal"), std::string::npos);
+    EXPECT_EQ(ventes(d), c.attendus);
+    EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
+  }
 }
 
 // A journal that cannot be written changes no screen: its error comes after

@@ -1,0 +1,125 @@
+#include "support/processus.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace essai {
+
+namespace {
+
+constexpr uid_t PERSONNE = 65534;
+
+bool toutEcrire(int fd, const std::string& texte) {
+  std::size_t fait = 0;
+  while (fait < texte.size()) {
+    const ssize_t n = ::write(fd, texte.data() + fait, texte.size() - fait);
+    if (n <= 0) return false;
+    fait += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void confier(const std::filesystem::path& dossier) {
+  ::lchown(dossier.c_str(), PERSONNE, PERSONNE);
+  std::error_code ec;
+  for (const auto& entree : std::filesystem::recursive_directory_iterator(dossier, ec)) {
+    ::lchown(entree.path().c_str(), PERSONNE, PERSONNE);
+  }
+}
+
+}  // namespace
+
+Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lancement) {
+  Issue r;
+  ::signal(SIGPIPE, SIG_IGN);
+  const bool changerUtilisateur = lancement.commeAutre && ::geteuid() == 0;
+  if (changerUtilisateur) confier(dossier);
+  int entree[2], sortie[2];
+  if (::pipe(entree) != 0 || ::pipe(sortie) != 0) return r;
+  if (lancement.sortieFermee) {
+    ::close(sortie[0]);
+    sortie[0] = -1;
+  }
+  std::vector<std::string> arguments = lancement.devant;
+  arguments.push_back(DRIVE_BINAIRE);
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(entree[0], 0);
+    ::dup2(sortie[1], 1);
+    ::dup2(sortie[1], 2);
+    ::close(entree[0]);
+    ::close(entree[1]);
+    if (sortie[0] >= 0) ::close(sortie[0]);
+    ::close(sortie[1]);
+    ::signal(SIGPIPE, SIG_DFL);
+    rlimit pasDeCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &pasDeCore);
+    if (lancement.limiteFichier != 0) {
+      rlimit limite{lancement.limiteFichier, lancement.limiteFichier};
+      ::setrlimit(RLIMIT_FSIZE, &limite);
+    }
+    // A leak check cannot run under a tracer.
+    if (!lancement.devant.empty()) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    if (::chdir(dossier.c_str()) != 0) ::_exit(127);
+    if (changerUtilisateur &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0)) {
+      ::_exit(126);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(entree[0]);
+  ::close(sortie[1]);
+  std::thread frappe([&] {
+    bool ok = toutEcrire(entree[1], lancement.saisie);
+    for (std::size_t i = 0; ok && i < lancement.repetitions; ++i) ok = toutEcrire(entree[1], lancement.motif);
+    if (ok) toutEcrire(entree[1], lancement.fin);
+    ::close(entree[1]);
+  });
+  if (sortie[0] >= 0) {
+    char tampon[4096];
+    ssize_t n;
+    while ((n = ::read(sortie[0], tampon, sizeof tampon)) > 0) {
+      r.combine.append(tampon, static_cast<std::size_t>(n));
+    }
+    ::close(sortie[0]);
+  }
+  int statut = 0;
+  rusage usage{};
+  ::wait4(pid, &statut, 0, &usage);
+  frappe.join();
+  r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
+  r.memoireMaxKo = usage.ru_maxrss;
+  return r;
+}
+
+bool straceDisponible() {
+  static const bool disponible = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int nul = ::open("/dev/null", O_RDWR);
+      ::dup2(nul, 1);
+      ::dup2(nul, 2);
+      ::execlp("strace", "strace", "-qq", "-o", "/dev/null", "true", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int statut = 0;
+    ::waitpid(pid, &statut, 0);
+    return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+  }();
+  return disponible;
+}
+
+}  // namespace essai

@@ -10,6 +10,7 @@
 #include "app/core_logic/journal.h"
 #include "app/interface/accueil.h"
 #include "support/journal_essai.h"
+#include "support/processus.h"
 #include "support/transcript.h"
 
 namespace {
@@ -210,6 +211,63 @@ TEST(JournalBinaire, ReprendApresUneLigneInterrompue) {
             (Champs{"PAIEMENT", "1", "7*1", "10.00", "3.00", "2.00", "-", "0.00", "1.00", "0.00",
                     "1.00"}));
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 1.00 0\n2 12.50 0\n3 5.00 1\n");
+}
+
+// The built program killed at each write, sync and truncation of a checkout
+// that repairs an interrupted line: no complete record is lost, the partial
+// text is in the journal or beside it, and the next checkout chains on.
+TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
+  if (!essai::straceDisponible()) GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
+  const std::string achat = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
+  // Where the kills left the journal: untouched, the partial line moved, the
+  // new record written.
+  int intact = 0, deplace = 0, ecrit = 0;
+  for (const char* appel : {"write", "fsync", "ftruncate"}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(appel) + " n°" + std::to_string(n));
+      DossierDonnees d;
+      d.ecrire("donnee/articles.txt", ARTICLES);
+      d.ecrire("donnee/client.txt", CLIENTS);
+      {
+        ConsoleMemoire cm("");
+        ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, horlogeFixe()));
+      }
+      const std::string complet = d.lire("donnee/journal.txt");
+      const std::string moitie = complet.substr(0, complet.size() / 2);
+      d.ecrire("donnee/journal.txt", complet + moitie);
+
+      essai::Lancement l;
+      l.saisie = achat;
+      l.devant = {"strace", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + appel, "-e",
+                  std::string("inject=") + appel + ":signal=KILL:when=" + std::to_string(n)};
+      if (essai::lancerProgramme(d.racine(), l).statut == 0) break;  // past the last call
+      ASSERT_LT(n, 100);
+      const std::string journal = d.lire("donnee/journal.txt");
+      ASSERT_EQ(journal.substr(0, complet.size()), complet);
+      if (journal == complet + moitie) {
+        ++intact;
+      } else {
+        EXPECT_EQ(d.lire("donnee/journal.txt.partiel"), moitie + "\n");
+        ++(journal == complet ? deplace : ecrit);
+      }
+
+      const essai::ExecutionBinaire suite = essai::executerBinaire(d.racine(), achat);
+      EXPECT_EQ(suite.statut, 0);
+      const std::string apres = d.lire("donnee/journal.txt");
+      ASSERT_EQ(apres.substr(0, complet.size()), complet);
+      ASSERT_EQ(apres.back(), '\n');
+      const auto lignes = essai::champsDuJournal(apres);
+      essai::verifierChaine(lignes);
+      ASSERT_GE(lignes.size(), 2u);
+      EXPECT_EQ(lignes.back()[2], "PAIEMENT");
+      const std::string partiel = d.lire("donnee/journal.txt.partiel");
+      EXPECT_TRUE(partiel == moitie + "\n" || partiel == moitie + "\n" + moitie + "\n")
+          << partiel;
+    }
+  }
+  EXPECT_GT(intact, 0);
+  EXPECT_GT(deplace, 0);
+  EXPECT_GT(ecrit, 0);
 }
 
 }  // namespace

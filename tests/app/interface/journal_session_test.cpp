@@ -1,6 +1,8 @@
 // Customer sessions and the sales journal: what each checkout leaves in
 // donnee/journal.txt, and that the journal never changes a screen.
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -268,6 +270,31 @@ TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
   EXPECT_GT(intact, 0);
   EXPECT_GT(deplace, 0);
   EXPECT_GT(ecrit, 0);
+}
+
+// A session stopped by a signal at any read, up to checkout's question,
+// records nothing.
+TEST(JournalBinaire, SessionArreteeParUnSignalNEnregistreRien) {
+  if (!essai::straceDisponible()) GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
+  int arrets = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("read n°" + std::to_string(n));
+    DossierDonnees d;
+    d.ecrire("donnee/articles.txt", ARTICLES);
+    d.ecrire("donnee/client.txt", CLIENTS);
+    essai::Lancement l;
+    l.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n";  // no answer to the question
+    l.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
+                "inject=read:signal=TERM:when=" + std::to_string(n)};
+    const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+    EXPECT_FALSE(d.existe("donnee/journal.txt"));
+    EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+    if (r.statut == 0) break;  // past the last read: the end of input
+    ASSERT_LT(n, 100);
+    EXPECT_EQ(r.signal, SIGTERM);
+    ++arrets;
+  }
+  EXPECT_GT(arrets, 0);
 }
 
 }  // namespace

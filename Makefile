@@ -1,8 +1,12 @@
 BUILD := build
+PREFIX ?= /usr/local
 
-.PHONY: all build run test clean fuzz
+.PHONY: all build run test install package sanitize lint format format-check clean fuzz
 
 all: build
+
+# Runs a command with its output kept back, shown only when it fails.
+QUIET = sh -c 'log=$$(mktemp) || exit 1; "$$@" >"$$log" 2>&1; s=$$?; [ $$s -eq 0 ] || cat "$$log" >&2; rm -f "$$log"; exit $$s' sh
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD)
@@ -13,18 +17,50 @@ build: $(BUILD)/CMakeCache.txt
 # The demo works on its own copy of the sample data, made once; the password
 # file is private from the start.
 demo/donnee:
-	mkdir -p demo/donnee
-	cp exemples/donnee/articles.txt exemples/donnee/client.txt demo/donnee/
-	(umask 077 && cp exemples/donnee/mdp.txt demo/donnee/mdp.txt)
+	@mkdir -p demo/donnee
+	@cp exemples/donnee/articles.txt exemples/donnee/client.txt demo/donnee/
+	@(umask 077 && cp exemples/donnee/mdp.txt demo/donnee/mdp.txt)
 
-run: build demo/donnee
-	cd demo && ../$(BUILD)/drive
+# Only the program shows: the build speaks only when it fails.
+run: demo/donnee
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(QUIET) cmake -S . -B $(BUILD)
+	@$(QUIET) cmake --build $(BUILD) -j --target drive
+	@cd demo && ../$(BUILD)/drive
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j 4
 
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	cd $(BUILD) && cpack
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	cmake -S . -B build-sanitize -DDRIVE_SANITIZE=ON -DDRIVE_TESTS=ON
+	cmake --build build-sanitize -j
+	cd build-sanitize && ctest --output-on-failure -j 4
+
+# clang-tidy (with .clang-tidy) and cppcheck over src/; any finding fails.
+SOURCES = $(shell find src -name '*.cpp' | sort)
+lint:
+	@$(QUIET) cmake -S . -B $(BUILD)
+	@printf '%s\n' $(SOURCES) | xargs -P 8 -n 2 sh -c \
+	  'r=$$(clang-tidy -p $(BUILD) --quiet "$$@" 2>&1); s=$$?; [ -z "$$r" ] || printf "%s\n" "$$r" | grep -v "warnings* generated\.$$"; exit $$s' sh
+	@cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ -I src \
+	  --enable=warning,style,performance,portability --inline-suppr \
+	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' src
+
+FORMATTED = $(shell find src tests fuzz -name '*.cpp' -o -name '*.h' | sort)
+format:
+	clang-format -i $(FORMATTED)
+
+format-check:
+	clang-format --dry-run -Werror $(FORMATTED)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz
 
 # Fuzz the whole program for FUZZ_SECONDS (clang with libFuzzer).
 FUZZ_SECONDS ?= 60

@@ -1,14 +1,26 @@
+#include <cstdlib>
+
 #include "app/console/console.h"
 #include "app/console/interruption.h"
 #include "app/core_logic/fichier.h"
 #include "app/interface/accueil.h"
+#include "app/ligne_de_commande.h"
 
-int main() {
+int main(int argc, char* argv[]) {
+  const LigneDeCommande ligne = analyserLigneDeCommande(argc, argv);
   // Stop signals restore the terminal and drop a half-written save.
   installerInterruptions(supprimerTemporaireEnCours);
   EntreeFd entree(0);
   SortieFd sortie(1);
   SortieFd erreur(2);
   Console console(entree, sortie, erreur);
+  console.retirerCouleurs(couleursRefusees(std::getenv("NO_COLOR")));
+  switch (ligne.action) {
+    case LigneDeCommande::Action::Aide: afficherAide(console); return 0;
+    case LigneDeCommande::Action::Version: afficherVersion(console); return 0;
+    case LigneDeCommande::Action::Erreur: console.ecrireErreur(ligne.erreur); return STATUT_USAGE;
+    case LigneDeCommande::Action::Session: break;
+  }
+  if (!entrerDansRepertoires(console, ligne)) return STATUT_USAGE;
   return demarrer(console);
 }

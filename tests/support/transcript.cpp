@@ -1,11 +1,13 @@
 #include "support/transcript.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "app/interface/accueil.h"
+
+extern char** environ;  // the inherited environment, handed on to the program
 
 namespace essai {
 
@@ -149,26 +153,39 @@ LimiteTailleFichiers::~LimiteTailleFichiers() {
   ::signal(SIGXFSZ, gestionnaire_);
 }
 
-ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie) {
+ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie,
+                                 const OptionsBinaire& options) {
   ExecutionBinaire r;
   ::signal(SIGPIPE, SIG_IGN);  // the program may stop before reading all we type
-  int entree[2], sortie[2];
-  if (::pipe(entree) != 0 || ::pipe(sortie) != 0) return r;
+  // Everything the child needs is built before the fork.
+  std::vector<std::string> mots{options.binaire};
+  mots.insert(mots.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& mot : mots) argv.push_back(mot.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** v = environ; *v != nullptr; ++v) {
+    if (std::string_view(*v).starts_with("NO_COLOR=")) continue;
+    variables.emplace_back(*v);
+  }
+  variables.insert(variables.end(), options.environnement.begin(), options.environnement.end());
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  int entree[2], sortie[2], erreur[2];
+  if (::pipe(entree) != 0 || ::pipe(sortie) != 0 || ::pipe(erreur) != 0) return r;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(entree[0], 0);
     ::dup2(sortie[1], 1);
-    ::dup2(sortie[1], 2);
-    ::close(entree[0]);
-    ::close(entree[1]);
-    ::close(sortie[0]);
-    ::close(sortie[1]);
+    ::dup2(options.fluxSepares ? erreur[1] : sortie[1], 2);
+    for (int fd : {entree[0], entree[1], sortie[0], sortie[1], erreur[0], erreur[1]}) ::close(fd);
     if (::chdir(dossier.c_str()) != 0) ::_exit(127);
-    ::execl(DRIVE_BINAIRE, DRIVE_BINAIRE, static_cast<char*>(nullptr));
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(entree[0]);
-  ::close(sortie[1]);
+  for (int fd : {entree[0], sortie[1], erreur[1]}) ::close(fd);
   // Typing goes on beside the reading, so neither pipe can fill up and stall.
   std::thread frappe([&] {
     std::size_t fait = 0;
@@ -179,10 +196,23 @@ ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std
     }
     ::close(entree[1]);
   });
-  char tampon[4096];
-  ssize_t n;
-  while ((n = ::read(sortie[0], tampon, sizeof tampon)) > 0) r.combine.append(tampon, static_cast<std::size_t>(n));
-  ::close(sortie[0]);
+  pollfd tubes[2] = {{sortie[0], POLLIN, 0}, {erreur[0], POLLIN, 0}};
+  std::string* destinations[2] = {options.fluxSepares ? &r.sortie : &r.combine, &r.erreur};
+  int ouverts = 2;
+  while (ouverts > 0 && ::poll(tubes, 2, -1) >= 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (tubes[i].fd < 0 || tubes[i].revents == 0) continue;
+      char tampon[4096];
+      const ssize_t n = ::read(tubes[i].fd, tampon, sizeof tampon);
+      if (n > 0) {
+        destinations[i]->append(tampon, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(tubes[i].fd);
+        tubes[i].fd = -1;
+        --ouverts;
+      }
+    }
+  }
   frappe.join();
   int statut = 0;
   ::waitpid(pid, &statut, 0);

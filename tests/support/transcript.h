@@ -133,12 +133,24 @@ class LimiteTailleFichiers {
   void (*gestionnaire_)(int) = nullptr;
 };
 
+// How executerBinaire starts the program.
+struct OptionsBinaire {
+  std::vector<std::string> arguments = {};      // after the program's name
+  std::vector<std::string> environnement = {};  // "NOM=valeur", added; NO_COLOR is never inherited
+  bool fluxSepares = false;                // standard output and error on pipes of their own
+  std::string binaire = DRIVE_BINAIRE;
+};
+
 // Runs the built program in `dossier` with `saisie` on its standard input and
-// standard output and error on one shared pipe; gives what the pipe carried.
+// standard output and error on one shared pipe (`combine`), or on two
+// (`sortie`, `erreur`) when asked; gives what the pipes carried.
 struct ExecutionBinaire {
   std::string combine;
+  std::string sortie;
+  std::string erreur;
   int statut = -1;
 };
-ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie);
+ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie,
+                                 const OptionsBinaire& options = {});
 
 }  // namespace essai

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <termios.h>
 #include <unistd.h>
@@ -87,12 +88,32 @@ Console::Console(Entree& entree, Sortie& sortie, Sortie& erreur)
 Console::~Console() { vider(); }
 
 void Console::ecrire(Flux flux, std::string_view texte) {
+  if (sansCouleur_) texte = sansCouleurs(texte);
   if (flux != fluxEnAttente_) {
     vider();
     fluxEnAttente_ = flux;
   }
   enAttente_.append(texte);
   if (enAttente_.size() >= SEUIL_VIDAGE) vider();
+}
+
+std::string_view Console::sansCouleurs(std::string_view texte) {
+  static constexpr std::string_view SEQUENCES[] = {"\033[31m", "\033[32m", "\033[0m"};
+  filtre_.clear();
+  while (true) {
+    const std::size_t echappement = texte.find('\033');
+    filtre_.append(texte.substr(0, echappement));
+    if (echappement == std::string_view::npos) return filtre_;
+    texte.remove_prefix(echappement);
+    const auto* sequence = std::find_if(std::begin(SEQUENCES), std::end(SEQUENCES),
+                                        [&](std::string_view s) { return texte.starts_with(s); });
+    if (sequence != std::end(SEQUENCES)) {
+      texte.remove_prefix(sequence->size());
+    } else {  // any other escape stays as it is
+      filtre_.push_back(texte[0]);
+      texte.remove_prefix(1);
+    }
+  }
 }
 
 void Console::vider() {
@@ -105,6 +126,8 @@ void Console::ecrireFormat(Flux flux, const char* format, va_list args) {
   char ligne[512];
   va_list copie;
   va_copy(copie, args);
+  // The analyser loses track of a va_list handed down by value.
+  // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
   int n = std::vsnprintf(ligne, sizeof ligne, format, args);
   if (n < 0) {
     va_end(copie);

@@ -88,6 +88,8 @@ class Console {
   // What perror prints: "<texte>: <description of erreur>\n" on standard error.
   void signalerErreurSysteme(const char* texte, int erreur);
   void vider();
+  // Leaves the colour sequences out of everything written from now on.
+  void retirerCouleurs(bool retirer) { sansCouleur_ = retirer; }
 
   // Conversions, as "%d", "%f", "%lf" and "%s" read them. Each first skips
   // white space (newlines included). They return false when the next
@@ -135,6 +137,8 @@ class Console {
   // significant digits and a decimal exponent; false when none starts here.
   bool lireJetonReel();
   void ecrireFormat(Flux flux, const char* format, va_list args);
+  // The text less the red, green and reset sequences, in filtre_.
+  std::string_view sansCouleurs(std::string_view texte);
 
   Entree& entree_;
   Sortie& sortie_;
@@ -153,4 +157,7 @@ class Console {
   static constexpr std::size_t CHIFFRES_GARDES = 800;
   // Sign, digits, the marker digit, "e", the exponent's sign and digits, the terminator.
   std::array<char, CHIFFRES_GARDES + 24> jeton_{};
+
+  bool sansCouleur_ = false;
+  std::string filtre_;
 };

@@ -1,6 +1,6 @@
 #include "app/console/interruption.h"
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,7 +25,7 @@ sigset_t signauxArret() {
 }
 
 extern "C" void surInterruption(int signal) {
-  if (terminalModifie) ::tcsetattr(fdTerminal, TCSANOW, &reglagesTerminal);
+  if (terminalModifie != 0) ::tcsetattr(fdTerminal, TCSANOW, &reglagesTerminal);
   if (void (*nettoyage)() = nettoyageInterruption) nettoyage();
   ssize_t ecrit = ::write(2, MESSAGE, sizeof MESSAGE - 1);
   (void)ecrit;  // nowhere left to report it

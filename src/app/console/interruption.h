@@ -4,7 +4,7 @@
 // save in progress, say so, then end by the same signal. Outputs that close
 // and file-size limits never stop the process: their writes just fail.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX
 
 struct termios;
 

@@ -48,7 +48,8 @@ void verifFloat(Console& console, float& valeur) {
 // ---------------------------------------------------------------- customer file
 
 int charger_clients(Console& console, TableClients& clients, int capacite) {
-  int numero = 0, etat = 0;
+  int numero = 0;
+  int etat = 0;
   float cagnotte = 0.0f;
   const int n = chargerEnregistrements(
       console, CHEMIN_CLIENTS, 3, capacite, clients.tronquee,

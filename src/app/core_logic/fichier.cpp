@@ -2,11 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -43,7 +44,11 @@ std::string cibleDe(const std::string& chemin) {
     ssize_t n = ::readlink(cible.c_str(), lien, sizeof lien - 1);
     if (n < 0) break;
     std::string suite(lien, static_cast<std::size_t>(n));
-    cible = suite.front() == '/' ? suite : dossierDe(cible) + "/" + suite;
+    if (suite.front() == '/') {
+      cible = suite;
+    } else {
+      cible = dossierDe(cible).append("/").append(suite);
+    }
   }
   return cible;
 }
@@ -173,7 +178,7 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::s
 }
 
 bool finPropre(Console& console, std::FILE* fichier, int lus, const char* chemin, int numero) {
-  if (lus == EOF && !std::ferror(fichier)) return true;
+  if (lus == EOF && std::ferror(fichier) == 0) return true;
   console.imprimerErreur(
       "Attention : %s : enregistrement %d illisible, la suite du fichier est ignorée.\n", chemin,
       numero);
@@ -261,6 +266,8 @@ bool LecteurChamps::suite(bool& finEntree) {
 bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finEntree) {
   if (!suite(finEntree)) return false;
   int pris = 0;
+  // Each caller hands a format with the pointer type it converts to.
+  // cppcheck-suppress invalidScanfArgType_float
   const int r = std::sscanf(run_.c_str() + position_, format, valeur, &pris);
   if (r != 1) {
     // Running out of text inside a number is the end of the input only when
@@ -276,7 +283,7 @@ bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finE
 // ---------------------------------------------------------------- debris and lock
 
 void supprimerTemporaireEnCours() {
-  if (temporaireActif) ::unlink(temporaireEnCours);
+  if (temporaireActif != 0) ::unlink(temporaireEnCours);
 }
 
 namespace {
@@ -288,11 +295,9 @@ bool estTemporaire(std::string_view nom) {
   if (nom.size() <= MARQUE_TEMPORAIRE.size() + ALEA) return false;
   const std::size_t marque = nom.size() - ALEA - MARQUE_TEMPORAIRE.size();
   if (nom.substr(marque, MARQUE_TEMPORAIRE.size()) != MARQUE_TEMPORAIRE) return false;
-  for (char c : nom.substr(nom.size() - ALEA)) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
-  return true;
+  return std::ranges::all_of(nom.substr(nom.size() - ALEA), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
 }
 
 }  // namespace

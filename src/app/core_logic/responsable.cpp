@@ -26,7 +26,9 @@ void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int 
 
 int chargementArticles(Console& console, TableArticles& articles, int capacite) {
   int reference = 0;
-  float poids = 0.0f, volume = 0.0f, prix = 0.0f;
+  float poids = 0.0f;
+  float volume = 0.0f;
+  float prix = 0.0f;
   const int n = chargerEnregistrements(
       console, CHEMIN_ARTICLES, 4, capacite, articles.tronquee,
       [&](LecteurChamps& lecteur) { return lecteur.lire(reference, poids, volume, prix); },
@@ -60,7 +62,9 @@ int sauvegardArticles(Console& console, const TableArticles& articles) {
 
 int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
   int reference = 0;
-  float poids = 0.0f, volume = 0.0f, prix = 0.0f;
+  float poids = 0.0f;
+  float volume = 0.0f;
+  float prix = 0.0f;
   affichAjoutArticle(console, articles, reference, poids, volume, prix);
   // The capacity is tested after the dialogue and before the duplicate.
   const int n = articles.nbArticles;
@@ -97,7 +101,9 @@ void supprimerArticle(Console& console, TableArticles& articles) {
 
 void modifierArticle(Console& console, TableArticles& articles) {
   int reference = 0;
-  float poids = 0.0f, volume = 0.0f, prix = 0.0f;
+  float poids = 0.0f;
+  float volume = 0.0f;
+  float prix = 0.0f;
   affichModifierArticle(console, reference, poids, volume, prix);
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
@@ -130,7 +136,7 @@ namespace {
 void decaler(std::string& mot, int decalage) {
   const std::size_t longueur = mot.size();
   for (std::size_t i = 0; i < longueur; ++i) {
-    const unsigned char c = static_cast<unsigned char>(mot[i]);
+    const auto c = static_cast<unsigned char>(mot[i]);
     int base;
     if (c >= 'a' && c <= 'z') {
       base = 'a';

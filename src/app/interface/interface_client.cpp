@@ -49,7 +49,7 @@ void ajouter_alerte(Bilan& bilan, const std::array<char, 100>& ligne, int n) {
 // or more, so no warning ever reads "de 0.00".
 void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int quantite,
                    float volumeVehicule, float chargeMax, float budget) {
-  const float q = static_cast<float>(quantite);
+  const auto q = static_cast<float>(quantite);
   bilan.poids = std::fmaf(articles.poids[article], q, bilan.poids);
   bilan.volume = std::fmaf(articles.volume[article], q, bilan.volume);
   bilan.prix = std::fmaf(articles.prix[article], q, bilan.prix);
@@ -185,7 +185,7 @@ void global_client(Console& console, Horloge horloge) {
   }
 
   configurer_session_client(console, clients, session);
-  const float budget = static_cast<float>(session.budget);
+  const auto budget = static_cast<float>(session.budget);
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   // What a refused payment gives back: the pot before this cart's credits.
   const float cagnotteInitiale = client >= 0 ? clients.cagnotte[client] : 0.0f;
@@ -359,7 +359,7 @@ void affiche_recap_panier(Console& console, const Panier& panier, const TableArt
     const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
     if (article < 0) continue;
     const int quantite = panier.quantite[i];
-    const float q = static_cast<float>(quantite);
+    const auto q = static_cast<float>(quantite);
     const float poids = articles.poids[article];
     const float volume = articles.volume[article];
     const float prix = articles.prix[article];

@@ -1,5 +1,7 @@
 #include "app/interface/interface_resp.h"
 
+#include <algorithm>
+
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
@@ -15,12 +17,12 @@ constexpr char ENTETE_CLIENTS[] = "\t NumClient\t Cagnotte\t Etat\n";
 constexpr char LIGNE_CLIENT[] = "\t %d\t\t %.2f\t\t %d\n\n";
 
 // A count of -1 (file not opened) lists as empty.
-int lignes(int nb) { return nb < 0 ? 0 : nb > TAILLE_MAX ? TAILLE_MAX : nb; }
+int lignes(int nb) { return std::clamp(nb, 0, TAILLE_MAX); }
 
 // Numbers and references are at least 1; the question is not asked again.
-int lireCle(Console& console, std::string_view message) {
+int lireCle(Console& console, std::string_view refus) {
   int valeur = 0;
-  console.lireValide(valeur, [](int v) { return v >= 1; }, {.message = message});
+  console.lireValide(valeur, [](int v) { return v >= 1; }, {.message = refus});
   return valeur;
 }
 
@@ -103,6 +105,9 @@ constexpr std::string_view MENU_RESP =
 
 bool estPositif(float v) { return v > 0.0f; }  // refuses -0 and nan too
 
+// cppcheck does not see lireValide fill its first argument when the bound is a
+// function's name.
+// cppcheck-suppress constParameter
 void lirePositif(Console& console, float& valeur, std::string_view message) {
   console.lireValide(valeur, estPositif, {.message = message});
 }
@@ -116,6 +121,7 @@ int demanderClient(Console& console, const TableClients& clients, int& numero) {
   return i;
 }
 
+// cppcheck-suppress constParameter
 void lireOuiNon(Console& console, int& reponse) {
   console.lireValide(reponse, estOuiNon, {.message = "\t Veuillez entrer un choix valide ! \n"});
 }
@@ -149,6 +155,7 @@ void affichModifMDP(Console& console) {
       "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
   int reponse = 0;
   console.lireValide(reponse, estOuiNon, {.message = "/!/ Entrez une valeur valide /!/"});
+  // cppcheck-suppress knownConditionTrueFalse
   if (reponse == 1) {
     console.ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
     return;
@@ -218,8 +225,11 @@ void global_resp(Console& console) {
         // Both saves run before any status line; a failed one is never announced as done.
         const bool articlesSauves = sauvegardArticles(console, articles) == 0;
         const bool clientsSauves = sauvegarde_clients(console, clients) == 0;
-        // A saved table holds the whole file now: no backup at a later save.
+        // A saved table holds the whole file now: no backup at a later save
+        // (after a failed one the menu comes back and 12 saves again).
+        // cppcheck-suppress unreadVariable
         if (articlesSauves) articles.tronquee = false;
+        // cppcheck-suppress unreadVariable
         if (clientsSauves) clients.tronquee = false;
         if (articlesSauves) {
           console.ecrire("Sauvegarde des articles effectuée.\n");

@@ -1,0 +1,142 @@
+#include "app/ligne_de_commande.h"
+
+#include <getopt.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "app/console/console.h"
+
+#ifndef DRIVE_VERSION
+#error "DRIVE_VERSION comes from the build (the project version)"
+#endif
+
+namespace {
+
+constexpr char OPTIONS_COURTES[] = "+:hVC:";  // '+': the first operand ends the options
+
+constexpr option OPTIONS_LONGUES[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"repertoire", required_argument, nullptr, 'C'},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr char AIDE[] =
+    "Usage : drive [OPTION]...\n"
+    "Programme de caisse d'un drive, en mode texte : le responsable tient le\n"
+    "catalogue des articles et le registre des clients avec leur cagnotte de\n"
+    "fidélité ; le client remplit son panier et paie à la caisse.\n"
+    "\n"
+    "Au démarrage, on choisit l'interface :\n"
+    "  1  l'interface responsable, après le mot de passe du responsable ;\n"
+    "  2  l'interface client, après le numéro du client.\n"
+    "\n"
+    "Options :\n"
+    "  -C, --repertoire=RÉP  travailler dans RÉP (les données dans RÉP/donnee/)\n"
+    "  -h, --help            afficher cette aide et quitter\n"
+    "  -V, --version         afficher la version et quitter\n"
+    "\n"
+    "Fichiers, dans donnee/ sous le répertoire de travail :\n"
+    "  articles.txt  le catalogue : référence, poids (kg), volume (l), prix (€)\n"
+    "  client.txt    les clients : numéro, cagnotte (€), état (0 utilisable, 1 suspendue)\n"
+    "  mdp.txt       le mot de passe du responsable, chiffré par décalage\n"
+    "\n"
+    "Environnement :\n"
+    "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
+    "\n"
+    "Statut de sortie : 0, ou 2 si la ligne de commande est incorrecte.\n"
+    "\n"
+    "Signalez les problèmes à <drive@localhost>.\n";
+
+constexpr char VERSION[] = DRIVE_VERSION;
+constexpr char DESCRIPTION_COURTE[] =
+    "Programme de caisse d'un drive : interfaces responsable et client.\n";
+
+constexpr char ESSAYEZ[] = "Essayez « drive --help ».\n";
+
+// The option as typed, without an attached "=value".
+std::string_view sansValeur(std::string_view mot) { return mot.substr(0, mot.find('=')); }
+
+// A usage error: the diagnostic (format with one "%.*s"), then the hint.
+// An absurdly long word is cut (between two UTF-8 characters) so that the
+// whole diagnostic fits.
+void refuser(LigneDeCommande& ligne, const char* format, std::string_view mot) {
+  constexpr std::size_t MOT_MAX = 128;
+  if (mot.size() > MOT_MAX) {
+    std::size_t fin = MOT_MAX;
+    while (fin > 0 && (static_cast<unsigned char>(mot[fin]) & 0xC0U) == 0x80U) --fin;
+    mot = mot.substr(0, fin);
+  }
+  ligne.action = LigneDeCommande::Action::Erreur;
+  const int n = std::snprintf(ligne.erreur, sizeof ligne.erreur, format,
+                              static_cast<int>(mot.size()), mot.data());
+  const std::size_t pris =
+      n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof ligne.erreur - 1);
+  std::snprintf(ligne.erreur + pris, sizeof ligne.erreur - pris, "%s", ESSAYEZ);
+}
+
+}  // namespace
+
+LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
+  LigneDeCommande ligne;
+  opterr = 0;  // the diagnostics below are the program's own
+  optind = 0;  // a fresh scan, also when called more than once
+  while (true) {
+    const int c = getopt_long(argc, argv, OPTIONS_COURTES, OPTIONS_LONGUES, nullptr);
+    if (c == -1) break;
+    // Long options always move optind past their word.
+    const std::string_view mot = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    switch (c) {
+      case 'h': ligne.action = LigneDeCommande::Action::Aide; return ligne;
+      case 'V': ligne.action = LigneDeCommande::Action::Version; return ligne;
+      case 'C': ligne.repertoires.emplace_back(optarg); break;
+      case ':':
+        refuser(ligne, "drive: l'option « %.*s » demande un argument\n",
+                mot.starts_with("--") ? sansValeur(mot) : "-C");
+        return ligne;
+      default: {
+        // optopt is 0 for an unknown long option, the option's letter for a
+        // known long one given a value, the letter itself for a short one.
+        const char lettre[] = {'-', static_cast<char>(optopt), '\0'};
+        if (optopt == 0) {
+          refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
+        } else if (optopt == 'h' || optopt == 'V') {
+          refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
+        } else {
+          refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);
+        }
+        return ligne;
+      }
+    }
+  }
+  if (optind < argc) refuser(ligne, "drive: opérande inattendu « %.*s »\n", argv[optind]);
+  return ligne;
+}
+
+void afficherAide(Console& console) { console.ecrire(AIDE); }
+
+void afficherVersion(Console& console) {
+  console.imprimer("drive %s\n", VERSION);
+  console.ecrire(DESCRIPTION_COURTE);
+}
+
+bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
+  for (const char* repertoire : ligne.repertoires) {
+    if (::chdir(repertoire) != 0) {
+      const int erreur = errno;
+      console.imprimerErreur("drive: impossible d'entrer dans le répertoire « %s » : %s\n",
+                             repertoire, std::strerror(erreur));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool couleursRefusees(const char* valeurNoColor) {
+  return valeurNoColor != nullptr && valeurNoColor[0] != '\0';
+}

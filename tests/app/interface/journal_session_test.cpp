@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/journal.h"
 #include "app/interface/accueil.h"
 #include "support/journal_essai.h"
@@ -295,6 +296,76 @@ TEST(JournalBinaire, SessionArreteeParUnSignalNEnregistreRien) {
     ++arrets;
   }
   EXPECT_GT(arrets, 0);
+}
+
+// `drive -C DIR --journal` and its report options on the built program: the
+// same bytes as the command run in memory, the exit status, no file touched,
+// and it runs while a till session holds the data.
+TEST(JournalBinaire, CommandeJournal) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", CLIENTS);
+  session("2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n");
+  session("2\n2\n0\n1\n100\n3\n7\n2\n9\n");
+  const std::string journal = d.lire("donnee/journal.txt");
+  ConsoleMemoire tenu("");
+  VerrouDonnees verrou;  // a till session is open
+  ASSERT_TRUE(verrou.prendre(tenu.console));
+
+  auto enMemoire = [](const OptionsJournal& options) {
+    ConsoleMemoire cm("");
+    EXPECT_EQ(commande_journal(cm.console, options), 0);
+    return cm.resultat().sortie;
+  };
+  const std::string csv = enMemoire({.depuis = "2026-12-22", .jusqua = "2026-12-22", .csv = true});
+  ASSERT_NE(csv.find("REFUS"), std::string::npos);
+  const std::string USAGE = "Essayez « drive --help ».\n";
+  struct Cas {
+    std::vector<std::string> arguments;
+    std::string sortie, erreur;
+    int statut;
+  };
+  const Cas cas[] = {
+      {{"--journal"}, enMemoire({}), "", 0},
+      {{"-j", "--depuis=2026-12-22", "--jusqu-a=2026-12-22", "--format=csv"}, csv, "", 0},
+      {{"--format", "csv", "--jusqu-a", "2026-12-22", "--depuis", "2026-12-22", "-j"}, csv, "", 0},
+      {{"-j", "--depuis=2026-12-32"},
+       "",
+       "drive: date invalide « 2026-12-32 » (AAAA-MM-JJ attendu)\n" + USAGE,
+       2},
+      {{"-j", "--format=xml"}, "", "drive: format inconnu « xml » (csv attendu)\n" + USAGE, 2},
+      {{"-j", "--jusqu-a"}, "", "drive: l'option « --jusqu-a » demande un argument\n" + USAGE, 2},
+      {{"--journal=oui"}, "", "drive: l'option « --journal » ne prend pas d'argument\n" + USAGE, 2},
+      {{"--format=csv"}, "", "drive: l'option « --format » ne sert qu'avec --journal\n" + USAGE, 2},
+      {{"-j", "journal.txt"}, "", "drive: opérande inattendu « journal.txt »\n" + USAGE, 2},
+  };
+  for (const Cas& c : cas) {
+    std::string trace;
+    for (const std::string& a : c.arguments) trace += a + " ";
+    SCOPED_TRACE(trace);
+    std::vector<std::string> arguments = {"-C", d.racine().string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const essai::ExecutionBinaire r = essai::executerBinaire(
+        std::filesystem::temp_directory_path(), "2\n",
+        {.arguments = arguments, .environnement = {"TZ=CET-1CEST,M3.5.0,M10.5.0/3"},
+         .fluxSepares = true});
+    EXPECT_EQ(r.sortie, c.sortie);
+    EXPECT_EQ(r.erreur, c.erreur);
+    EXPECT_EQ(r.statut, c.statut);
+  }
+  EXPECT_EQ(d.lire("donnee/journal.txt"), journal);
+  EXPECT_FALSE(d.existe("donnee/journal.txt.partiel"));
+
+  // An altered journal: status 1, the error on its own stream.
+  std::string altere = journal;
+  altere.replace(altere.find("\t10.00\t") + 1, 5, "11.00");
+  d.ecrire("donnee/journal.txt", altere);
+  const essai::ExecutionBinaire r = essai::executerBinaire(
+      d.racine(), "", {.arguments = {"-j"}, .fluxSepares = true});
+  EXPECT_EQ(r.statut, 1);
+  EXPECT_EQ(r.erreur,
+            "\033[31mERREUR : Journal altéré à l'enregistrement 1 (empreinte).\033[0m\n");
 }
 
 }  // namespace

@@ -34,9 +34,15 @@ std::string journalDe(int nombre) {
     panier.quantite[static_cast<std::size_t>(i)] = i + 1;
   }
   panier.nbLignes = 4;
-  const Vente vente{.type = TypeVente::Paiement, .numeroClient = 42, .prix = 37.5f,
-                    .volume = 12.0f, .poids = 8.25f, .budget = 50.0f,
-                    .cagnotteInitiale = 3.0f, .credits = 3.75f, .deduit = 1.0f,
+  const Vente vente{.type = TypeVente::Paiement,
+                    .numeroClient = 42,
+                    .prix = 37.5f,
+                    .volume = 12.0f,
+                    .poids = 8.25f,
+                    .budget = 50.0f,
+                    .cagnotteInitiale = 3.0f,
+                    .credits = 3.75f,
+                    .deduit = 1.0f,
                     .cagnotteFinale = 5.75f};
   CalculEmpreinte calcul;
   std::string contenu, ligne;
@@ -55,9 +61,8 @@ void BM_VerifierJournal(benchmark::State& state) {
   const std::string contenu = journalDe(NOMBRE);
   for (auto _ : state) {
     int nombre = 0, ligne = 0;
-    const Alteration a = verifier_journal(contenu, nombre, ligne, [](const Enregistrement& e) {
-      benchmark::DoNotOptimize(e.prix);
-    });
+    const Alteration a = verifier_journal(
+        contenu, nombre, ligne, [](const Enregistrement& e) { benchmark::DoNotOptimize(e.prix); });
     if (a != Alteration::Aucune || nombre != NOMBRE) state.SkipWithError("journal altéré");
   }
   state.SetItemsProcessed(state.iterations() * NOMBRE);

@@ -78,9 +78,9 @@ bool lire_centimes(std::string_view texte, long long& centimes) {
 }
 
 bool hexadecimal(std::string_view texte) {
-  return texte.size() == TAILLE_EMPREINTE &&
-         std::all_of(texte.begin(), texte.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return texte.size() == TAILLE_EMPREINTE && std::all_of(texte.begin(), texte.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 bool panier_lisible(std::string_view texte) {
@@ -89,7 +89,8 @@ bool panier_lisible(std::string_view texte) {
     const std::size_t blanc = texte.find(' ');
     const std::string_view article = texte.substr(0, blanc);
     const std::size_t etoile = article.find('*');
-    int reference = 0, quantite = 0;
+    int reference = 0;
+    int quantite = 0;
     if (etoile == std::string_view::npos || !lire_entier(article.substr(0, etoile), reference) ||
         !lire_entier(article.substr(etoile + 1), quantite)) {
       return false;
@@ -105,8 +106,8 @@ bool date_lisible(std::string_view texte) {
   for (std::size_t i = 11; i < 25; ++i) {
     const char c = texte[i];
     const bool attendu = (i == 13 || i == 16 || i == 22) ? c == ':'
-                         : i == 19                      ? (c == '+' || c == '-')
-                                                        : (c >= '0' && c <= '9');
+                         : i == 19                       ? (c == '+' || c == '-')
+                                                         : (c >= '0' && c <= '9');
     if (!attendu) return false;
   }
   return true;
@@ -205,6 +206,7 @@ bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const P
   int sequence = 1;
   std::string_view precedente = EMPREINTE_INITIALE;
   Queue q;
+  std::array<std::string_view, CHAMPS_JOURNAL> champs;  // of the last record
   if (st.st_size > 0) {
     if (!lire_queue(fd, st.st_size, q)) return false;
     if (!q.partielle.empty() && !reparer(console, fd, q)) return false;
@@ -212,7 +214,6 @@ bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const P
   if (q.finComplete > 0) {
     // The chain goes on from the last record; a last line that is not one is
     // left for the shop to look at, not written after.
-    std::array<std::string_view, CHAMPS_JOURNAL> champs;
     if (decouper(q.derniere, champs) != CHAMPS_JOURNAL || !lire_entier(champs[0], sequence) ||
         sequence < 1 || sequence == std::numeric_limits<int>::max() ||
         !hexadecimal(champs[CHAMPS_JOURNAL - 1])) {
@@ -259,16 +260,17 @@ struct Somme {
 
 // Cents as "%.2f" would print the amount.
 std::string_view texte_centimes(long long centimes, char (&tampon)[32]) {
-  const unsigned long long absolu =
-      centimes < 0 ? 0ULL - static_cast<unsigned long long>(centimes)
-                   : static_cast<unsigned long long>(centimes);
+  const unsigned long long absolu = centimes < 0 ? 0ULL - static_cast<unsigned long long>(centimes)
+                                                 : static_cast<unsigned long long>(centimes);
   const int n = std::snprintf(tampon, sizeof tampon, "%s%llu.%02llu", centimes < 0 ? "-" : "",
                               absolu / 100, absolu % 100);
   return {tampon, n > 0 ? static_cast<std::size_t>(n) : 0};
 }
 
 void imprimer_somme(Console& console, std::string_view titre, const Somme& s) {
-  char a[32], b[32], c[32];
+  char a[32];
+  char b[32];
+  char c[32];
   const auto chiffre = texte_centimes(s.chiffre, a);
   const auto credits = texte_centimes(s.credits, b);
   const auto deduit = texte_centimes(s.deduit, c);
@@ -353,11 +355,12 @@ bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view cor
       EVP_DigestUpdate(ctx, precedente.data(), precedente.size()) != 1 ||
       EVP_DigestUpdate(ctx, "\t", 1) != 1 ||
       EVP_DigestUpdate(ctx, corps.data(), corps.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx, brut, &taille) != 1 || taille * 2 != TAILLE_EMPREINTE) {
+      EVP_DigestFinal_ex(ctx, brut, &taille) != 1 ||
+      2 * static_cast<std::size_t>(taille) != TAILLE_EMPREINTE) {
     return false;
   }
   static constexpr char CHIFFRES[] = "0123456789abcdef";
-  for (unsigned int i = 0; i < taille; ++i) {
+  for (std::size_t i = 0; i < taille; ++i) {
     resultat[2 * i] = CHIFFRES[brut[i] >> 4];
     resultat[2 * i + 1] = CHIFFRES[brut[i] & 0x0f];
   }
@@ -379,9 +382,8 @@ std::string date_iso(std::time_t quand) {
 }
 
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
-                             const Vente& vente, const Panier& panier,
-                             std::string_view precedente, std::string& ligne,
-                             Empreinte& empreinte) {
+                             const Vente& vente, const Panier& panier, std::string_view precedente,
+                             std::string& ligne, Empreinte& empreinte) {
   ligne.clear();
   ajouter_entier(ligne, sequence);
   ligne += '\t';
@@ -420,8 +422,7 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
   return true;
 }
 
-bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
-                   std::time_t quand) {
+bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand) {
   const int fd = ::open(CHEMIN_JOURNAL, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool ecrit = ecrire_enregistrement(console, fd, vente, panier, quand);
@@ -450,7 +451,7 @@ Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, 
   if (!lire_entier(c[0], e.sequence) || e.sequence != position) return Alteration::Sequence;
   if (c[13] != precedente) return Alteration::EmpreintePrecedente;
   // The digest covers the line up to and with the tab after the 13th field.
-  const std::size_t corps = static_cast<std::size_t>(c[13].data() - texte.data());
+  const auto corps = static_cast<std::size_t>(c[13].data() - texte.data());
   Empreinte calculee{};
   if (!calcul.calculer(precedente, texte.substr(0, corps), calculee) ||
       c[14] != std::string_view(calculee.data(), calculee.size())) {
@@ -471,22 +472,27 @@ Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, 
   }
   int client = 0;
   long long centimes = 0;
-  const bool lisible =
-      date_lisible(c[1]) && lire_entier(c[3], client) && panier_lisible(c[4]) &&
-      lire_centimes(c[5], e.prix) && lire_centimes(c[6], centimes) &&
-      lire_centimes(c[7], centimes) && (c[8] == "-" || lire_centimes(c[8], centimes)) &&
-      lire_centimes(c[9], centimes) && lire_centimes(c[10], e.credits) &&
-      lire_centimes(c[11], e.deduit) && lire_centimes(c[12], e.cagnotteFinale);
+  const bool lisible = date_lisible(c[1]) && lire_entier(c[3], client) && panier_lisible(c[4]) &&
+                       lire_centimes(c[5], e.prix) && lire_centimes(c[6], centimes) &&
+                       lire_centimes(c[7], centimes) &&
+                       (c[8] == "-" || lire_centimes(c[8], centimes)) &&
+                       lire_centimes(c[9], centimes) && lire_centimes(c[10], e.credits) &&
+                       lire_centimes(c[11], e.deduit) && lire_centimes(c[12], e.cagnotteFinale);
   return lisible ? Alteration::Aucune : Alteration::Champ;
 }
 
 // ---------------------------------------------------------------- the command
 
 bool date_valide(std::string_view texte) {
-  int annee = 0, mois = 0, jour = 0;
-  if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-') return false;
-  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
-    if (texte[i] < '0' || texte[i] > '9') return false;
+  int annee = 0;
+  int mois = 0;
+  int jour = 0;
+  const auto chiffres = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-' || !chiffres(texte.substr(0, 4)) ||
+      !chiffres(texte.substr(5, 2)) || !chiffres(texte.substr(8, 2))) {
+    return false;
   }
   lire_entier(texte.substr(0, 4), annee);
   lire_entier(texte.substr(5, 2), mois);
@@ -514,7 +520,8 @@ int commande_journal(Console& console, const OptionsJournal& options) {
   console.ecrire(options.csv ? EN_TETE_CSV : EN_TETE);
   std::map<std::string_view, Somme> jours;
   Somme total;
-  int nombre = 0, ligne = 0;
+  int nombre = 0;
+  int ligne = 0;
   const Alteration a = verifier_journal(contenu, nombre, ligne, [&](const Enregistrement& e) {
     // Dates compare as text: AAAA-MM-JJ sorts like the calendar.
     if (!options.depuis.empty() && e.jour < std::string_view(options.depuis)) return;

@@ -69,16 +69,14 @@ std::string date_iso(std::time_t quand);
 // to `precedente`; `empreinte` receives its digest. False only when the
 // digest cannot be computed.
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
-                             const Vente& vente, const Panier& panier,
-                             std::string_view precedente, std::string& ligne,
-                             Empreinte& empreinte);
+                             const Vente& vente, const Panier& panier, std::string_view precedente,
+                             std::string& ligne, Empreinte& empreinte);
 
 // Appends the record of `vente` to donnee/journal.txt (created 0600) with one
 // write of the whole line, then flushes it to disk. An incomplete last line
 // left by a crash is first moved to donnee/journal.txt.partiel, with a
 // warning on standard error. False when the record could not be written.
-bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
-                   std::time_t quand);
+bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand);
 
 // ---------------------------------------------------------------- reading back
 

@@ -49,22 +49,42 @@ struct Cas {
 // A paid cart in summer; in winter a refused one, then a paid one with a
 // required deduction whose pot could not be saved.
 std::vector<Cas> quatreVentes() {
-  const Vente grande{.type = TypeVente::Paiement, .numeroClient = 2, .prix = 50.0f,
-                     .volume = 15.0f, .poids = 10.0f, .budget = 32.5f,
-                     .cagnotteInitiale = 13.9f, .credits = 5.0f, .deduit = 17.5f,
+  const Vente grande{.type = TypeVente::Paiement,
+                     .numeroClient = 2,
+                     .prix = 50.0f,
+                     .volume = 15.0f,
+                     .poids = 10.0f,
+                     .budget = 32.5f,
+                     .cagnotteInitiale = 13.9f,
+                     .credits = 5.0f,
+                     .deduit = 17.5f,
                      .cagnotteFinale = 1.4f};
   Vente perdue = grande;
   perdue.type = TypeVente::CagnotteNonEnregistree;
   return {
       {ETE,
-       {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 13.98f, .volume = 5.0f,
-        .poids = 3.5f, .budget = -1.0f, .cagnotteInitiale = 12.5f, .credits = 1.4f,
-        .deduit = 0.0f, .cagnotteFinale = 13.9f},
+       {.type = TypeVente::Paiement,
+        .numeroClient = 2,
+        .prix = 13.98f,
+        .volume = 5.0f,
+        .poids = 3.5f,
+        .budget = -1.0f,
+        .cagnotteInitiale = 12.5f,
+        .credits = 1.4f,
+        .deduit = 0.0f,
+        .cagnotteFinale = 13.9f},
        panier({{7, 1}, {3, 2}})},
       {HIVER,
-       {.type = TypeVente::Refus, .numeroClient = 1, .prix = 6.0f, .volume = 30.0f,
-        .poids = 300.0f, .budget = 5.0f, .cagnotteInitiale = 0.0f, .credits = 0.0f,
-        .deduit = 0.0f, .cagnotteFinale = 0.0f},
+       {.type = TypeVente::Refus,
+        .numeroClient = 1,
+        .prix = 6.0f,
+        .volume = 30.0f,
+        .poids = 300.0f,
+        .budget = 5.0f,
+        .cagnotteInitiale = 0.0f,
+        .credits = 0.0f,
+        .deduit = 0.0f,
+        .cagnotteFinale = 0.0f},
        panier({{5, 3}})},
       {HIVER, grande, panier({{7, 5}})},
       {HIVER + 1, perdue, panier({{7, 5}})},
@@ -126,8 +146,8 @@ TEST(JournalVentes, EnregistrementsChainesChampParChamp) {
        "12.50", "1.40", "0.00", "13.90"},
       {"2", "2026-12-22T14:05:09+01:00", "REFUS", "1", "5*3", "6.00", "30.00", "300.00", "5.00",
        "0.00", "0.00", "0.00", "0.00"},
-      {"3", "2026-12-22T14:05:09+01:00", "PAIEMENT", "2", "7*5", "50.00", "15.00", "10.00",
-       "32.50", "13.90", "5.00", "17.50", "1.40"},
+      {"3", "2026-12-22T14:05:09+01:00", "PAIEMENT", "2", "7*5", "50.00", "15.00", "10.00", "32.50",
+       "13.90", "5.00", "17.50", "1.40"},
       {"4", "2026-12-22T14:05:10+01:00", "CAGNOTTE_NON_ENREGISTREE", "2", "7*5", "50.00", "15.00",
        "10.00", "32.50", "13.90", "5.00", "17.50", "1.40"},
   };
@@ -325,8 +345,7 @@ TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
     bool coupee = false;  // the last line lost its newline
   };
   const Cas cas[] = {
-      {"un chiffre d'un montant", [&](Lignes& l) { retoucher(l, 2, 11, "17.60"); }, 3,
-       "empreinte"},
+      {"un chiffre d'un montant", [&](Lignes& l) { retoucher(l, 2, 11, "17.60"); }, 3, "empreinte"},
       {"une date", [&](Lignes& l) { retoucher(l, 0, 1, "2026-07-01T00:30:00+02:00"); }, 1,
        "empreinte"},
       {"un enregistrement supprimé", [](Lignes& l) { l.erase(l.begin() + 1); }, 2,
@@ -341,8 +360,8 @@ TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
        2, "empreinte précédente"},
       {"un champ de moins", [](Lignes& l) { l[3].erase(l[3].find('\t'), 1); }, 4,
        "nombre de champs"},
-      {"la dernière ligne coupée",
-       [](Lignes& l) { l[3] = l[3].substr(0, l[3].size() / 2); }, 4, "ligne incomplète", true},
+      {"la dernière ligne coupée", [](Lignes& l) { l[3] = l[3].substr(0, l[3].size() / 2); }, 4,
+       "ligne incomplète", true},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -362,18 +381,17 @@ TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
     EXPECT_EQ(r.statut, 1);
     std::string table = EN_TETE;
     for (int i = 0; i + 1 < c.ligne; ++i) table += RANGEES[i];
-    essai::verifier(r.journal, o(table) + e("\033[31mERREUR : Journal altéré à l'enregistrement " +
-                                            std::to_string(c.ligne) + " (" + c.raison +
-                                            ").\033[0m\n"));
+    essai::verifier(r.journal,
+                    o(table) + e("\033[31mERREUR : Journal altéré à l'enregistrement " +
+                                 std::to_string(c.ligne) + " (" + c.raison + ").\033[0m\n"));
   }
 }
 
 TEST(CommandeJournal, DatesValides) {
   const std::pair<const char*, bool> dates[] = {
-      {"2026-12-22", true},  {"2024-02-29", true},  {"2000-02-29", true},
-      {"2026-02-29", false}, {"1900-02-29", false}, {"2026-04-31", false},
-      {"2026-13-01", false}, {"2026-00-10", false}, {"2026-1-01", false},
-      {"2026-01-1x", false}, {"", false},           {"2026-01-010", false},
+      {"2026-12-22", true},  {"2024-02-29", true},  {"2000-02-29", true},  {"2026-02-29", false},
+      {"1900-02-29", false}, {"2026-04-31", false}, {"2026-13-01", false}, {"2026-00-10", false},
+      {"2026-1-01", false},  {"2026-01-1x", false}, {"", false},           {"2026-01-010", false},
   };
   for (auto [date, valide] : dates) EXPECT_EQ(date_valide(date), valide) << date;
 }

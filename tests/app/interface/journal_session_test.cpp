@@ -61,27 +61,33 @@ TEST(JournalSession, ChaquePassageEnCaisseLaisseSonEnregistrement) {
     std::string clients;  // client.txt afterwards
   };
   const Cas cas[] = {
-      {"paiement avec déduction obligatoire", "2\n2\n1\n32.5\n100\n100\n3\n7\n5\n9\n1\n17.5\n",
+      {"paiement avec déduction obligatoire",
+       "2\n2\n1\n32.5\n100\n100\n3\n7\n5\n9\n1\n17.5\n",
        {{"PAIEMENT", "2", "7*5", "50.00", "15.00", "10.00", "32.50", "12.50", "5.00", "17.50",
          "0.00"}},
        "1 0.00 0\n2 0.00 0\n3 5.00 1\n"},
-      {"paiement sans déduction", "2\n1\n0\n100\n100\n3\n7\n1\n3\n1\n2\n9\n0\n",
-       {{"PAIEMENT", "1", "7*1 1*2", "16.50", "7.00", "5.00", "-", "0.00", "1.65", "0.00",
-         "1.65"}},
+      {"paiement sans déduction",
+       "2\n1\n0\n100\n100\n3\n7\n1\n3\n1\n2\n9\n0\n",
+       {{"PAIEMENT", "1", "7*1 1*2", "16.50", "7.00", "5.00", "-", "0.00", "1.65", "0.00", "1.65"}},
        "1 1.65 0\n2 12.50 0\n3 5.00 1\n"},
-      {"panier vidé", "2\n2\n0\n100\n100\n3\n1\n1\n3\n7\n3\n4\n1\n6\n9\n0\n",
+      {"panier vidé",
+       "2\n2\n0\n100\n100\n3\n1\n1\n3\n7\n3\n4\n1\n6\n9\n0\n",
        {{"PAIEMENT", "2", "-", "0.00", "0.00", "0.00", "-", "12.50", "0.00", "0.00", "12.50"}},
        CLIENTS},
-      {"paiement sur carte suspendue", "2\n3\n0\n100\n100\n3\n7\n1\n9\n",
+      {"paiement sur carte suspendue",
+       "2\n3\n0\n100\n100\n3\n7\n1\n9\n",
        {{"PAIEMENT", "3", "7*1", "10.00", "3.00", "2.00", "-", "5.00", "1.00", "0.00", "6.00"}},
        "1 0.00 0\n2 12.50 0\n3 6.00 1\n"},
-      {"refus, coffre plein", "2\n2\n0\n1\n100\n3\n7\n2\n9\n",
+      {"refus, coffre plein",
+       "2\n2\n0\n1\n100\n3\n7\n2\n9\n",
        {{"REFUS", "2", "7*2", "20.00", "6.00", "4.00", "-", "12.50", "0.00", "0.00", "12.50"}},
        CLIENTS},
-      {"refus, cagnotte trop petite", "2\n1\n1\n5\n100\n100\n3\n7\n1\n9\n",
+      {"refus, cagnotte trop petite",
+       "2\n1\n1\n5\n100\n100\n3\n7\n1\n9\n",
        {{"REFUS", "1", "7*1", "10.00", "3.00", "2.00", "5.00", "0.00", "0.00", "0.00", "0.00"}},
        CLIENTS},
-      {"refus de la déduction obligatoire", "2\n2\n1\n32.5\n100\n100\n3\n7\n5\n9\n0\n",
+      {"refus de la déduction obligatoire",
+       "2\n2\n1\n32.5\n100\n100\n3\n7\n5\n9\n0\n",
        {{"REFUS", "2", "7*5", "50.00", "15.00", "10.00", "32.50", "12.50", "0.00", "0.00",
          "12.50"}},
        CLIENTS},
@@ -124,8 +130,8 @@ TEST(JournalSession, SessionsSuccessivesEnchainees) {
 // checkout's record stands, and when the customer gives up retrying a second
 // one says the pot is not saved. Input ending at the question adds nothing.
 TEST(JournalSession, CagnotteNonEnregistree) {
-  const Champs paye = {"PAIEMENT", "1", "7*1", "10.00", "3.00", "2.00", "-",
-                       "0.00",     "1.00", "0.50", "0.50"};
+  const Champs paye = {"PAIEMENT", "1",    "7*1",  "10.00", "3.00", "2.00",
+                       "-",        "0.00", "1.00", "0.50",  "0.50"};
   Champs perdu = paye;
   perdu[0] = "CAGNOTTE_NON_ENREGISTREE";
   const std::string achat = "2\n1\n0\n100\n100\n3\n7\n1\n9\n1\n0.5\n";
@@ -241,8 +247,11 @@ TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
 
       essai::Lancement l;
       l.saisie = achat;
-      l.devant = {"strace", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + appel, "-e",
-                  std::string("inject=") + appel + ":signal=KILL:when=" + std::to_string(n)};
+      l.devant = {
+          "strace", "-qq",
+          "-o",     "/dev/null",
+          "-e",     std::string("trace=") + appel,
+          "-e",     std::string("inject=") + appel + ":signal=KILL:when=" + std::to_string(n)};
       if (essai::lancerProgramme(d.racine(), l).statut == 0) break;  // past the last call
       ASSERT_LT(n, 100);
       const std::string journal = d.lire("donnee/journal.txt");
@@ -264,8 +273,7 @@ TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
       ASSERT_GE(lignes.size(), 2u);
       EXPECT_EQ(lignes.back()[2], "PAIEMENT");
       const std::string partiel = d.lire("donnee/journal.txt.partiel");
-      EXPECT_TRUE(partiel == moitie + "\n" || partiel == moitie + "\n" + moitie + "\n")
-          << partiel;
+      EXPECT_TRUE(partiel == moitie + "\n" || partiel == moitie + "\n" + moitie + "\n") << partiel;
     }
   }
   EXPECT_GT(intact, 0);
@@ -285,8 +293,8 @@ TEST(JournalBinaire, SessionArreteeParUnSignalNEnregistreRien) {
     d.ecrire("donnee/client.txt", CLIENTS);
     essai::Lancement l;
     l.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n";  // no answer to the question
-    l.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
-                "inject=read:signal=TERM:when=" + std::to_string(n)};
+    l.devant = {"strace", "-qq",        "-o", "/dev/null",
+                "-e",     "trace=read", "-e", "inject=read:signal=TERM:when=" + std::to_string(n)};
     const essai::Issue r = essai::lancerProgramme(d.racine(), l);
     EXPECT_FALSE(d.existe("donnee/journal.txt"));
     EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
@@ -346,10 +354,11 @@ TEST(JournalBinaire, CommandeJournal) {
     SCOPED_TRACE(trace);
     std::vector<std::string> arguments = {"-C", d.racine().string()};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const essai::ExecutionBinaire r = essai::executerBinaire(
-        std::filesystem::temp_directory_path(), "2\n",
-        {.arguments = arguments, .environnement = {"TZ=CET-1CEST,M3.5.0,M10.5.0/3"},
-         .fluxSepares = true});
+    const essai::ExecutionBinaire r =
+        essai::executerBinaire(std::filesystem::temp_directory_path(), "2\n",
+                               {.arguments = arguments,
+                                .environnement = {"TZ=CET-1CEST,M3.5.0,M10.5.0/3"},
+                                .fluxSepares = true});
     EXPECT_EQ(r.sortie, c.sortie);
     EXPECT_EQ(r.erreur, c.erreur);
     EXPECT_EQ(r.statut, c.statut);
@@ -361,11 +370,10 @@ TEST(JournalBinaire, CommandeJournal) {
   std::string altere = journal;
   altere.replace(altere.find("\t10.00\t") + 1, 5, "11.00");
   d.ecrire("donnee/journal.txt", altere);
-  const essai::ExecutionBinaire r = essai::executerBinaire(
-      d.racine(), "", {.arguments = {"-j"}, .fluxSepares = true});
+  const essai::ExecutionBinaire r =
+      essai::executerBinaire(d.racine(), "", {.arguments = {"-j"}, .fluxSepares = true});
   EXPECT_EQ(r.statut, 1);
-  EXPECT_EQ(r.erreur,
-            "\033[31mERREUR : Journal altéré à l'enregistrement 1 (empreinte).\033[0m\n");
+  EXPECT_EQ(r.erreur, "\033[31mERREUR : Journal altéré à l'enregistrement 1 (empreinte).\033[0m\n");
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const P
                            std::time_t quand) {
   if (::flock(fd, LOCK_EX) != 0) return false;  // readers hold it for a moment only
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   int sequence = 1;
   std::string_view precedente = EMPREINTE_INITIALE;
   Queue q;
@@ -323,14 +323,20 @@ void imprimer_csv(Console& console, const Enregistrement& e) {
 // The whole journal, read under a shared lock so that a record being
 // appended is seen whole or not at all. -1 with errno on failure.
 int lire_journal(std::string& contenu) {
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO in the journal's place must not hang the command.
+  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_SH) != 0) return fermer_avec(fd, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fermer_avec(fd, errno);
-  if (!S_ISREG(st.st_mode)) return fermer_avec(fd, EISDIR);
-  if (!lire_a(fd, 0, static_cast<std::size_t>(st.st_size), contenu)) {
-    return fermer_avec(fd, errno == 0 ? EIO : errno);
+  if (!S_ISREG(st.st_mode)) return fermer_avec(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (::flock(fd, LOCK_SH) != 0) return fermer_avec(fd, errno);
+  char bloc[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fermer_avec(fd, errno);
+    if (n == 0) break;
+    contenu.append(bloc, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return 0;

@@ -325,6 +325,30 @@ TEST(CommandeJournal, SansJournal) {
   EXPECT_FALSE(d.existe("donnee/journal.txt.partiel"));
 }
 
+// A journal that cannot be read is an error of its own, and a FIFO in its
+// place does not hang the command.
+TEST(CommandeJournal, JournalIllisible) {
+  struct Cas {
+    const char* nom;
+    void (*preparer)();
+    std::string erreur;
+  };
+  const Cas cas[] = {
+      {"dossier", [] { std::filesystem::create_directory("donnee/journal.txt"); },
+       "donnee/journal.txt: Is a directory\n"},
+      {"tube", [] { ASSERT_EQ(::mkfifo("donnee/journal.txt", 0600), 0); },
+       "donnee/journal.txt: Invalid argument\n"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    c.preparer();
+    const Sortie s = journal();
+    EXPECT_EQ(s.statut, 1);
+    essai::verifier(s.journal, e(c.erreur));
+  }
+}
+
 // Every kind of tampering is caught at its record; the table shows the sound
 // records before it and nothing follows.
 TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {

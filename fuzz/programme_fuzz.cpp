@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, std::size_t taille
   ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n");
   ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n4 1.00 2\n");
   ecrire("donnee/mdp.txt", "sdwurq 3");
+  // Each run starts a new sales journal, so that it does not grow run after run.
+  std::remove("donnee/journal.txt");
+  std::remove("donnee/journal.txt.partiel");
   EntreeOctets entree(donnees, taille);
   SortieNulle sortie, erreur;
   Console console(entree, sortie, erreur);

@@ -19,8 +19,12 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::Aide: afficherAide(console); return 0;
     case LigneDeCommande::Action::Version: afficherVersion(console); return 0;
     case LigneDeCommande::Action::Erreur: console.ecrireErreur(ligne.erreur); return STATUT_USAGE;
-    case LigneDeCommande::Action::Session: break;
+    case LigneDeCommande::Action::Session:
+    case LigneDeCommande::Action::Journal: break;
   }
   if (!entrerDansRepertoires(console, ligne)) return STATUT_USAGE;
+  if (ligne.action == LigneDeCommande::Action::Journal) {
+    return commande_journal(console, ligne.journal);
+  }
   return demarrer(console);
 }

@@ -17,12 +17,21 @@
 
 namespace {
 
-constexpr char OPTIONS_COURTES[] = "+:hVC:";  // '+': the first operand ends the options
+constexpr char OPTIONS_COURTES[] = "+:hVC:j";  // '+': the first operand ends the options
+
+// The journal's report options have no letter.
+constexpr int OPTION_DEPUIS = 256;
+constexpr int OPTION_JUSQUA = 257;
+constexpr int OPTION_FORMAT = 258;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"repertoire", required_argument, nullptr, 'C'},
+    {"journal", no_argument, nullptr, 'j'},
+    {"depuis", required_argument, nullptr, OPTION_DEPUIS},
+    {"jusqu-a", required_argument, nullptr, OPTION_JUSQUA},
+    {"format", required_argument, nullptr, OPTION_FORMAT},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -40,16 +49,22 @@ constexpr char AIDE[] =
     "  -C, --repertoire=RÉP  travailler dans RÉP (les données dans RÉP/donnee/)\n"
     "  -h, --help            afficher cette aide et quitter\n"
     "  -V, --version         afficher la version et quitter\n"
+    "  -j, --journal         vérifier le journal des ventes, l'afficher et quitter\n"
+    "      --depuis=DATE     avec -j : les ventes à partir du jour DATE (AAAA-MM-JJ)\n"
+    "      --jusqu-a=DATE    avec -j : les ventes jusqu'au jour DATE inclus\n"
+    "      --format=csv      avec -j : les ventes en CSV, sans tableau ni résumé\n"
     "\n"
     "Fichiers, dans donnee/ sous le répertoire de travail :\n"
     "  articles.txt  le catalogue : référence, poids (kg), volume (l), prix (€)\n"
     "  client.txt    les clients : numéro, cagnotte (€), état (0 utilisable, 1 suspendue)\n"
     "  mdp.txt       le mot de passe du responsable, chiffré par décalage\n"
+    "  journal.txt   le journal des ventes, chaque vente chaînée par empreinte SHA-256\n"
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
     "\n"
-    "Statut de sortie : 0, ou 2 si la ligne de commande est incorrecte.\n"
+    "Statut de sortie : 0, 1 si --journal trouve le journal altéré ou illisible,\n"
+    "ou 2 si la ligne de commande est incorrecte.\n"
     "\n"
     "Signalez les problèmes à <drive@localhost>.\n";
 
@@ -84,6 +99,7 @@ void refuser(LigneDeCommande& ligne, const char* format, std::string_view mot) {
 
 LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   LigneDeCommande ligne;
+  std::string_view sansJournal;  // the first report option, which needs --journal
   opterr = 0;  // the diagnostics below are the program's own
   optind = 0;  // a fresh scan, also when called more than once
   while (true) {
@@ -95,6 +111,24 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
       case 'h': ligne.action = LigneDeCommande::Action::Aide; return ligne;
       case 'V': ligne.action = LigneDeCommande::Action::Version; return ligne;
       case 'C': ligne.repertoires.emplace_back(optarg); break;
+      case 'j': ligne.action = LigneDeCommande::Action::Journal; break;
+      case OPTION_DEPUIS:
+      case OPTION_JUSQUA:
+        if (!date_valide(optarg)) {
+          refuser(ligne, "drive: date invalide « %.*s » (AAAA-MM-JJ attendu)\n", optarg);
+          return ligne;
+        }
+        (c == OPTION_DEPUIS ? ligne.journal.depuis : ligne.journal.jusqua) = optarg;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      case OPTION_FORMAT:
+        if (std::string_view(optarg) != "csv") {
+          refuser(ligne, "drive: format inconnu « %.*s » (csv attendu)\n", optarg);
+          return ligne;
+        }
+        ligne.journal.csv = true;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
       case ':':
         refuser(ligne, "drive: l'option « %.*s » demande un argument\n",
                 mot.starts_with("--") ? sansValeur(mot) : "-C");
@@ -105,7 +139,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         const char lettre[] = {'-', static_cast<char>(optopt), '\0'};
         if (optopt == 0) {
           refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
-        } else if (optopt == 'h' || optopt == 'V') {
+        } else if (optopt == 'h' || optopt == 'V' || optopt == 'j') {
           refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
         } else {
           refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);
@@ -114,7 +148,11 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
       }
     }
   }
-  if (optind < argc) refuser(ligne, "drive: opérande inattendu « %.*s »\n", argv[optind]);
+  if (optind < argc) {
+    refuser(ligne, "drive: opérande inattendu « %.*s »\n", argv[optind]);
+  } else if (!sansJournal.empty() && ligne.action != LigneDeCommande::Action::Journal) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal\n", sansJournal);
+  }
   return ligne;
 }
 

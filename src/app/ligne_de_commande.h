@@ -4,17 +4,22 @@
 
 #include <vector>
 
+#include "app/core_logic/journal.h"
+
 class Console;
 
 // Exit status of a command line that cannot be carried out.
 inline constexpr int STATUT_USAGE = 2;
 
 struct LigneDeCommande {
-  enum class Action { Session, Aide, Version, Erreur };
+  enum class Action { Session, Aide, Version, Erreur, Journal };
   Action action = Action::Session;
 
   // -C DIR, in the order given; each one relative to the one before.
   std::vector<const char*> repertoires;
+
+  // -j, --journal and the choices of its report.
+  OptionsJournal journal;
 
   // A new option adds its field here, an entry in the option table and a
   // line in the help text (ligne_de_commande.cpp).

@@ -19,12 +19,12 @@ int choixInterface(Console& console) {
   return choix;
 }
 
-int demarrer(Console& console) {
+int demarrer(Console& console, Horloge horloge) {
   try {
     if (choixInterface(console) == 1) {
       if (affichageConnexion(console) == 0) global_resp(console);
     } else {
-      global_client(console);
+      global_client(console, horloge);
     }
   } catch (const FinDeSaisie&) {
     console.ecrireErreur("\nFin de la saisie, le programme s'arrête sans enregistrer.\n");

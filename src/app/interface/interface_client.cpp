@@ -17,6 +17,8 @@ namespace {
 constexpr const char* ERREUR_OUI_NON = "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
 constexpr const char* ERREUR_PAS_DANS_PANIER =
     "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ";
+constexpr const char* ERREUR_JOURNAL =
+    "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
 constexpr const char* INVITE_DEDUCTION = "Entrez le montant à déduire de votre cagnotte : ";
 constexpr const char* QUESTION_REESSAI = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
 constexpr const char* QUESTION_DEDUCTION =
@@ -178,7 +180,7 @@ void menu_client(Console& console, int& choix) {
                       .purgerAvant = true});
 }
 
-void global_client(Console& console) {
+void global_client(Console& console, Horloge horloge) {
   VerrouDonnees verrou;
   if (!verrou.prendre(console)) return;
 
@@ -227,18 +229,46 @@ void global_client(Console& console) {
       case 6:
         reinitialiser_panier(console, panier, articles, clients, session.numeroClient);
         break;
-      case 9:
-        quitter_application(console, panier, articles, clients, session, budget,
-                            cagnotteInitiale);
-        // The customer may try the save again until it works or they give up.
+      case 9: {
+        const float avant = client >= 0 ? clients.cagnotte[client] : 0.0f;
+        const Paiement issue =
+            quitter_application(console, panier, articles, clients, session, budget,
+                                cagnotteInitiale);
+        Vente vente{.type = issue.effectue ? TypeVente::Paiement : TypeVente::Refus,
+                    .numeroClient = session.numeroClient,
+                    .prix = issue.prix,
+                    .volume = issue.volume,
+                    .poids = issue.poids,
+                    .budget = budget,
+                    .cagnotteInitiale = cagnotteInitiale,
+                    .credits = issue.effectue
+                                   ? cagnotte_sans_zero_negatif(au_centime(avant - cagnotteInitiale))
+                                   : 0.0f,
+                    .deduit = issue.deduit,
+                    .cagnotteFinale = client >= 0 ? clients.cagnotte[client] : 0.0f};
+        // The record is on disk before the pots are saved; a journal that
+        // cannot be written holds no customer's money back.
+        bool journalEcrit = ajouter_vente(console, vente, panier, horloge());
+        if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
+        // The customer may try the save again until it works or they give up;
+        // giving up is recorded too.
         while (sauvegarde_clients(console, clients) != 0) {
           console.ecrireErreur(
               "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
           console.ecrire(QUESTION_REESSAI);
-          if (lire_oui_non(console) == 0) break;
+          if (lire_oui_non(console) == 0) {
+            vente.type = TypeVente::CagnotteNonEnregistree;
+            if (!ajouter_vente(console, vente, panier, horloge()) && journalEcrit) {
+              console.ecrireErreur(ERREUR_JOURNAL);
+              journalEcrit = false;
+            }
+            break;
+          }
         }
         console.ecrire("Au revoir !\n");
+        if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
         return;
+      }
       default:  // 0
         break;
     }
@@ -405,6 +435,9 @@ Paiement quitter_application(Console& console, const Panier& panier,
     cumuler_ligne(bilan, articles, article, panier.quantite[i], session.volumeVehicule,
                   session.chargeMax, budget);
   }
+  paiement.prix = bilan.prix;
+  paiement.volume = bilan.volume;
+  paiement.poids = bilan.poids;
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   if (client < 0) return paiement;  // set-up admits registered customers only
   const int etat = clients.etat[client];

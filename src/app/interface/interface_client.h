@@ -4,11 +4,13 @@
 // set-up; a budget not above 0 means none applies.
 
 #include "app/core_logic/client.h"
+#include "app/core_logic/journal.h"
 
 class Console;
 
-// The whole visit: lock, load, set-up, menu loop, checkout, save, goodbye.
-void global_client(Console& console);
+// The whole visit: lock, load, set-up, menu loop, checkout, its record in
+// the sales journal, save, goodbye. `horloge` dates the record.
+void global_client(Console& console, Horloge horloge = horloge_systeme);
 
 // Asks the customer number (a registered one), the optional budget, the
 // vehicle volume and the maximum load.
@@ -36,11 +38,14 @@ void affiche_recap_panier(Console& console, const Panier& panier, const TableArt
                           const TableClients& clients, const SessionClient& session,
                           float budget);
 
-// How a checkout ended: paid or refused, and what was taken from the pot
-// (0 when nothing was).
+// How a checkout ended: paid or refused, what was taken from the pot (0 when
+// nothing was), and the cart's totals, for the sales journal.
 struct Paiement {
   bool effectue = false;
   float deduit = 0.0f;
+  float prix = 0.0f;
+  float volume = 0.0f;
+  float poids = 0.0f;
 };
 
 // Settles the payment. A refused payment sets the customer's pot back to

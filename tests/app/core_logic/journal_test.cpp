@@ -1,0 +1,423 @@
+// The sales journal: its records, the repair of an unfinished line, the check
+// of the chain and the report.
+
+#include "app/core_logic/journal.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/journal_essai.h"
+#include "support/transcript.h"
+
+namespace {
+
+using essai::ConsoleMemoire;
+using essai::DossierDonnees;
+using essai::e;
+using essai::o;
+
+// 2026-07-02T00:30:00+02:00 and 2026-12-22T14:05:09+01:00 in Paris.
+constexpr std::time_t ETE = 1782945000;
+constexpr std::time_t HIVER = 1797944709;
+
+Panier panier(std::initializer_list<std::pair<int, int>> lignes) {
+  Panier p;
+  for (auto [reference, quantite] : lignes) {
+    p.reference[static_cast<std::size_t>(p.nbLignes)] = reference;
+    p.quantite[static_cast<std::size_t>(p.nbLignes)] = quantite;
+    ++p.nbLignes;
+  }
+  return p;
+}
+
+struct Cas {
+  std::time_t quand;
+  Vente vente;
+  Panier panier;
+};
+
+// A paid cart in summer; in winter a refused one, then a paid one with a
+// required deduction whose pot could not be saved.
+std::vector<Cas> quatreVentes() {
+  const Vente grande{.type = TypeVente::Paiement,
+                     .numeroClient = 2,
+                     .prix = 50.0f,
+                     .volume = 15.0f,
+                     .poids = 10.0f,
+                     .budget = 32.5f,
+                     .cagnotteInitiale = 13.9f,
+                     .credits = 5.0f,
+                     .deduit = 17.5f,
+                     .cagnotteFinale = 1.4f};
+  Vente perdue = grande;
+  perdue.type = TypeVente::CagnotteNonEnregistree;
+  return {
+      {ETE,
+       {.type = TypeVente::Paiement,
+        .numeroClient = 2,
+        .prix = 13.98f,
+        .volume = 5.0f,
+        .poids = 3.5f,
+        .budget = -1.0f,
+        .cagnotteInitiale = 12.5f,
+        .credits = 1.4f,
+        .deduit = 0.0f,
+        .cagnotteFinale = 13.9f},
+       panier({{7, 1}, {3, 2}})},
+      {HIVER,
+       {.type = TypeVente::Refus,
+        .numeroClient = 1,
+        .prix = 6.0f,
+        .volume = 30.0f,
+        .poids = 300.0f,
+        .budget = 5.0f,
+        .cagnotteInitiale = 0.0f,
+        .credits = 0.0f,
+        .deduit = 0.0f,
+        .cagnotteFinale = 0.0f},
+       panier({{5, 3}})},
+      {HIVER, grande, panier({{7, 5}})},
+      {HIVER + 1, perdue, panier({{7, 5}})},
+  };
+}
+
+void ecrireVentes(const std::vector<Cas>& ventes) {
+  ConsoleMemoire cm("");
+  for (const Cas& c : ventes) ASSERT_TRUE(ajouter_vente(cm.console, c.vente, c.panier, c.quand));
+  essai::verifier(cm.resultat(), {});
+}
+
+struct Sortie {
+  int statut;
+  essai::Journal journal;
+};
+
+Sortie journal(const OptionsJournal& options = {}) {
+  ConsoleMemoire cm("");
+  const int statut = commande_journal(cm.console, options);
+  return {statut, cm.resultat()};
+}
+
+const std::string EN_TETE =
+    " Séq.  Date                       Client  Type                           Total     Crédits  "
+    "    Déduit    Cagnotte\n";
+const std::string RANGEES[] = {
+    "    1  2026-07-02T00:30:00+02:00       2  PAIEMENT                       13.98        1.40  "
+    "      0.00       13.90\n",
+    "    2  2026-12-22T14:05:09+01:00       1  REFUS                           6.00        0.00  "
+    "      0.00        0.00\n",
+    "    3  2026-12-22T14:05:09+01:00       2  PAIEMENT                       50.00        5.00  "
+    "     17.50        1.40\n",
+    "    4  2026-12-22T14:05:10+01:00       2  CAGNOTTE_NON_ENREGISTREE       50.00        5.00  "
+    "     17.50        1.40\n",
+};
+const std::string ETE_RESUME =
+    "2026-07-02 : 1 paiements, 0 refus, chiffre d'affaires 13.98 euros, cagnotte créditée 1.40 "
+    "euros, cagnotte dépensée 0.00 euros\n";
+const std::string HIVER_RESUME =
+    "2026-12-22 : 1 paiements, 1 refus, chiffre d'affaires 50.00 euros, cagnotte créditée 5.00 "
+    "euros, cagnotte dépensée 17.50 euros\n";
+const std::string INTEGRE = "Journal intègre : 4 enregistrements, chaîne vérifiée.\n";
+
+// ---------------------------------------------------------------- records
+
+TEST(JournalVentes, EnregistrementsChainesChampParChamp) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  ecrireVentes(quatreVentes());
+
+  struct stat st {};
+  ASSERT_EQ(::stat("donnee/journal.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  const std::vector<std::vector<std::string>> attendus = {
+      {"1", "2026-07-02T00:30:00+02:00", "PAIEMENT", "2", "7*1 3*2", "13.98", "5.00", "3.50", "-",
+       "12.50", "1.40", "0.00", "13.90"},
+      {"2", "2026-12-22T14:05:09+01:00", "REFUS", "1", "5*3", "6.00", "30.00", "300.00", "5.00",
+       "0.00", "0.00", "0.00", "0.00"},
+      {"3", "2026-12-22T14:05:09+01:00", "PAIEMENT", "2", "7*5", "50.00", "15.00", "10.00", "32.50",
+       "13.90", "5.00", "17.50", "1.40"},
+      {"4", "2026-12-22T14:05:10+01:00", "CAGNOTTE_NON_ENREGISTREE", "2", "7*5", "50.00", "15.00",
+       "10.00", "32.50", "13.90", "5.00", "17.50", "1.40"},
+  };
+  ASSERT_EQ(lignes.size(), attendus.size());
+  essai::verifierChaine(lignes);
+  for (std::size_t i = 0; i < lignes.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(std::vector<std::string>(lignes[i].begin(), lignes[i].begin() + 13), attendus[i]);
+  }
+}
+
+TEST(JournalVentes, PanierVideEtJournalImpossibleAEcrire) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  ConsoleMemoire cm("");
+  ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, HIVER));
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 1u);
+  EXPECT_EQ(lignes[0][4], "-");
+  EXPECT_EQ(lignes[0][8], "-");
+
+  std::filesystem::remove("donnee/journal.txt");
+  std::filesystem::create_directory("donnee/journal.txt");
+  EXPECT_FALSE(ajouter_vente(cm.console, Vente{}, Panier{}, HIVER));
+  essai::verifier(cm.resultat(), {});
+}
+
+// A line cut by a crash is moved aside, every time, and the chain goes on
+// from the last complete record.
+TEST(JournalVentes, LigneIncompleteDeplaceeALAjoutSuivant) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  const auto ventes = quatreVentes();
+  ecrireVentes({ventes[0]});
+  const std::string complet = d.lire("donnee/journal.txt");
+  const std::string avertissement =
+      "Attention : donnee/journal.txt : dernière ligne incomplète déplacée dans "
+      "donnee/journal.txt.partiel.\n";
+
+  d.ecrire("donnee/journal.txt", complet + "2\t2026-12-22T14:0");
+  ConsoleMemoire cm("");
+  ASSERT_TRUE(ajouter_vente(cm.console, ventes[1].vente, ventes[1].panier, HIVER));
+  d.ecrire("donnee/journal.txt", d.lire("donnee/journal.txt") + "3\t20");
+  ASSERT_TRUE(ajouter_vente(cm.console, ventes[2].vente, ventes[2].panier, HIVER));
+  essai::verifier(cm.resultat(), e(avertissement + avertissement));
+
+  EXPECT_EQ(d.lire("donnee/journal.txt.partiel"), "2\t2026-12-22T14:0\n3\t20\n");
+  const std::string journal = d.lire("donnee/journal.txt");
+  EXPECT_EQ(journal.substr(0, complet.size()), complet);
+  const auto lignes = essai::champsDuJournal(journal);
+  ASSERT_EQ(lignes.size(), 3u);
+  essai::verifierChaine(lignes);
+  EXPECT_EQ(lignes[2][2], "PAIEMENT");
+
+  // A journal that is nothing but an unfinished line starts again at 1.
+  d.ecrire("donnee/journal.txt", "1\t2026");
+  ConsoleMemoire autre("");
+  ASSERT_TRUE(ajouter_vente(autre.console, ventes[0].vente, ventes[0].panier, ETE));
+  essai::verifier(autre.resultat(), e(avertissement));
+  ASSERT_EQ(essai::champsDuJournal(d.lire("donnee/journal.txt")).size(), 1u);
+  essai::verifierChaine(essai::champsDuJournal(d.lire("donnee/journal.txt")));
+}
+
+// A write cut short (here by a file size limit, as by a full disk or a crash
+// in the middle) leaves part of a line: the record is reported as not
+// written, and the next append moves the part aside and chains on.
+TEST(JournalVentes, EcritureCoupeeReprise) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  const auto ventes = quatreVentes();
+  ecrireVentes({ventes[0]});
+  const std::string complet = d.lire("donnee/journal.txt");
+  ConsoleMemoire cm("");
+  {
+    essai::LimiteTailleFichiers limite(complet.size() + 30);
+    EXPECT_FALSE(ajouter_vente(cm.console, ventes[1].vente, ventes[1].panier, HIVER));
+  }
+  const std::string coupe = d.lire("donnee/journal.txt");
+  ASSERT_EQ(coupe.size(), complet.size() + 30);
+  ASSERT_TRUE(ajouter_vente(cm.console, ventes[2].vente, ventes[2].panier, HIVER));
+  essai::verifier(cm.resultat(), e("Attention : donnee/journal.txt : dernière ligne incomplète "
+                                   "déplacée dans donnee/journal.txt.partiel.\n"));
+  EXPECT_EQ(d.lire("donnee/journal.txt.partiel"), coupe.substr(complet.size()) + "\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 2u);
+  essai::verifierChaine(lignes);
+  EXPECT_EQ(lignes[1][5], "50.00");
+}
+
+// ---------------------------------------------------------------- the command
+
+TEST(CommandeJournal, TableauResumeParJourEtTotal) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  ecrireVentes(quatreVentes());
+  const std::string total =
+      "Total : 2 paiements, 1 refus, chiffre d'affaires 63.98 euros, cagnotte créditée 6.40 euros, "
+      "cagnotte dépensée 17.50 euros\n";
+  const Sortie s = journal();
+  EXPECT_EQ(s.statut, 0);
+  essai::verifier(s.journal, o(EN_TETE + RANGEES[0] + RANGEES[1] + RANGEES[2] + RANGEES[3] +
+                               ETE_RESUME + HIVER_RESUME + total + INTEGRE));
+}
+
+TEST(CommandeJournal, JoursChoisis) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  ecrireVentes(quatreVentes());
+  const std::string totalEte =
+      "Total : 1 paiements, 0 refus, chiffre d'affaires 13.98 euros, cagnotte créditée 1.40 euros, "
+      "cagnotte dépensée 0.00 euros\n";
+  const std::string totalHiver =
+      "Total : 1 paiements, 1 refus, chiffre d'affaires 50.00 euros, cagnotte créditée 5.00 "
+      "euros, cagnotte dépensée 17.50 euros\n";
+  const std::string rien =
+      "Total : 0 paiements, 0 refus, chiffre d'affaires 0.00 euros, cagnotte créditée 0.00 euros, "
+      "cagnotte dépensée 0.00 euros\n";
+  const std::string hiver = RANGEES[1] + RANGEES[2] + RANGEES[3] + HIVER_RESUME + totalHiver;
+  struct Choix {
+    std::string depuis, jusqua, attendu;
+  };
+  const Choix choix[] = {
+      {"", "2026-07-02", RANGEES[0] + ETE_RESUME + totalEte},
+      {"", "2026-12-21", RANGEES[0] + ETE_RESUME + totalEte},
+      {"2026-07-03", "", hiver},
+      {"2026-12-22", "2026-12-22", hiver},
+      {"2026-07-03", "2026-12-21", rien},
+      {"2026-12-23", "2026-07-01", rien},
+  };
+  for (const Choix& c : choix) {
+    SCOPED_TRACE(c.depuis + ".." + c.jusqua);
+    const Sortie s = journal({.depuis = c.depuis, .jusqua = c.jusqua});
+    EXPECT_EQ(s.statut, 0);
+    essai::verifier(s.journal, o(EN_TETE + c.attendu + INTEGRE));
+  }
+}
+
+TEST(CommandeJournal, FormatCsv) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  ecrireVentes(quatreVentes());
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  const Sortie s = journal({.depuis = "2026-12-22", .jusqua = "", .csv = true});
+  EXPECT_EQ(s.statut, 0);
+  std::string attendu =
+      "sequence,date,type,client,panier,total,volume,charge,budget,cagnotte_initiale,"
+      "cagnotte_creditee,cagnotte_deduite,cagnotte_finale,empreinte_precedente,empreinte\r\n"
+      "2,2026-12-22T14:05:09+01:00,REFUS,1,5*3,6.00,30.00,300.00,5.00,0.00,0.00,0.00,0.00," +
+      lignes[0][14] + "," + lignes[1][14] + "\r\n";
+  for (std::size_t i = 2; i < 4; ++i) {
+    std::string ligne;
+    for (const std::string& champ : lignes[i]) ligne += (ligne.empty() ? "" : ",") + champ;
+    attendu += ligne + "\r\n";
+  }
+  essai::verifier(s.journal, o(attendu));
+}
+
+TEST(CommandeJournal, SansJournal) {
+  DossierDonnees d;
+  {
+    const Sortie s = journal();
+    EXPECT_EQ(s.statut, 0);
+    essai::verifier(s.journal, o("Aucune vente enregistrée.\n"));
+  }
+  d.ecrire("donnee/journal.txt", "");
+  {
+    const Sortie s = journal();
+    EXPECT_EQ(s.statut, 0);
+    essai::verifier(s.journal, o("Aucune vente enregistrée.\n"));
+  }
+  const Sortie csv = journal({.depuis = "", .jusqua = "", .csv = true});
+  EXPECT_EQ(csv.statut, 0);
+  EXPECT_EQ(csv.journal.sortie.substr(0, 9), "sequence,");
+  EXPECT_EQ(csv.journal.sortie.find("\r\n"), csv.journal.sortie.size() - 2);
+  EXPECT_FALSE(d.existe("donnee/journal.txt.partiel"));
+}
+
+// A journal that cannot be read is an error of its own, and a FIFO in its
+// place does not hang the command.
+TEST(CommandeJournal, JournalIllisible) {
+  struct Cas {
+    const char* nom;
+    void (*preparer)();
+    std::string erreur;
+  };
+  const Cas cas[] = {
+      {"dossier", [] { std::filesystem::create_directory("donnee/journal.txt"); },
+       "donnee/journal.txt: Is a directory\n"},
+      {"tube", [] { ASSERT_EQ(::mkfifo("donnee/journal.txt", 0600), 0); },
+       "donnee/journal.txt: Invalid argument\n"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    c.preparer();
+    const Sortie s = journal();
+    EXPECT_EQ(s.statut, 1);
+    essai::verifier(s.journal, e(c.erreur));
+  }
+}
+
+// Every kind of tampering is caught at its record; the table shows the sound
+// records before it and nothing follows.
+TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
+  using Lignes = std::vector<std::string>;
+  auto retoucher = [](Lignes& l, std::size_t i, std::size_t champ, const std::string& valeur) {
+    std::vector<std::string> champs;
+    std::stringstream s(l[i]);
+    for (std::string c; std::getline(s, c, '\t');) champs.push_back(c);
+    champs[champ] = valeur;
+    l[i].clear();
+    for (const std::string& c : champs) l[i] += (l[i].empty() ? "" : "\t") + c;
+  };
+  struct Cas {
+    const char* nom;
+    std::function<void(Lignes&)> changer;
+    int ligne;
+    const char* raison;
+    bool coupee = false;  // the last line lost its newline
+  };
+  const Cas cas[] = {
+      {"un chiffre d'un montant", [&](Lignes& l) { retoucher(l, 2, 11, "17.60"); }, 3, "empreinte"},
+      {"une date", [&](Lignes& l) { retoucher(l, 0, 1, "2026-07-01T00:30:00+02:00"); }, 1,
+       "empreinte"},
+      {"un enregistrement supprimé", [](Lignes& l) { l.erase(l.begin() + 1); }, 2,
+       "numéro de séquence"},
+      {"deux échangés", [](Lignes& l) { std::swap(l[1], l[2]); }, 2, "numéro de séquence"},
+      {"un inséré", [](Lignes& l) { l.insert(l.begin() + 2, l[1]); }, 3, "numéro de séquence"},
+      {"supprimé puis renuméroté",
+       [&](Lignes& l) {
+         l.erase(l.begin() + 1);
+         retoucher(l, 1, 0, "2");
+       },
+       2, "empreinte précédente"},
+      {"un champ de moins", [](Lignes& l) { l[3].erase(l[3].find('\t'), 1); }, 4,
+       "nombre de champs"},
+      {"la dernière ligne coupée", [](Lignes& l) { l[3] = l[3].substr(0, l[3].size() / 2); }, 4,
+       "ligne incomplète", true},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    essai::FuseauParis fuseau;
+    DossierDonnees d;
+    ecrireVentes(quatreVentes());
+    Lignes lignes;
+    std::stringstream s(d.lire("donnee/journal.txt"));
+    for (std::string l; std::getline(s, l);) lignes.push_back(l);
+    c.changer(lignes);
+    std::string texte;
+    for (const std::string& l : lignes) texte += l + "\n";
+    if (c.coupee) texte.pop_back();
+    d.ecrire("donnee/journal.txt", texte);
+
+    const Sortie r = journal();
+    EXPECT_EQ(r.statut, 1);
+    std::string table = EN_TETE;
+    for (int i = 0; i + 1 < c.ligne; ++i) table += RANGEES[i];
+    essai::verifier(r.journal,
+                    o(table) + e("\033[31mERREUR : Journal altéré à l'enregistrement " +
+                                 std::to_string(c.ligne) + " (" + c.raison + ").\033[0m\n"));
+  }
+}
+
+TEST(CommandeJournal, DatesValides) {
+  const std::pair<const char*, bool> dates[] = {
+      {"2026-12-22", true},  {"2024-02-29", true},  {"2000-02-29", true},  {"2026-02-29", false},
+      {"1900-02-29", false}, {"2026-04-31", false}, {"2026-13-01", false}, {"2026-00-10", false},
+      {"2026-1-01", false},  {"2026-01-1x", false}, {"", false},           {"2026-01-010", false},
+  };
+  for (auto [date, valide] : dates) EXPECT_EQ(date_valide(date), valide) << date;
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "support/journal_essai.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace essai {
+
+FuseauParis::FuseauParis() {
+  if (const char* tz = std::getenv("TZ")) {
+    avait_ = true;
+    avant_ = tz;
+  }
+  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  ::tzset();
+}
+
+FuseauParis::~FuseauParis() {
+  if (avait_) {
+    ::setenv("TZ", avant_.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu) {
+  std::vector<std::vector<std::string>> lignes;
+  std::size_t debut = 0;
+  for (std::size_t fin; (fin = contenu.find('\n', debut)) != std::string::npos; debut = fin + 1) {
+    std::vector<std::string> champs;
+    const std::string ligne = contenu.substr(debut, fin - debut);
+    std::size_t d = 0;
+    for (std::size_t tab; (tab = ligne.find('\t', d)) != std::string::npos; d = tab + 1) {
+      champs.push_back(ligne.substr(d, tab - d));
+    }
+    champs.push_back(ligne.substr(d));
+    lignes.push_back(champs);
+  }
+  return lignes;
+}
+
+namespace {
+
+std::string sha256(const std::string& texte) {
+  unsigned char brut[EVP_MAX_MD_SIZE];
+  unsigned int taille = 0;
+  EXPECT_EQ(EVP_Digest(texte.data(), texte.size(), brut, &taille, EVP_sha256(), nullptr), 1);
+  std::string hex;
+  char deux[3];
+  for (unsigned int i = 0; i < taille; ++i) {
+    std::snprintf(deux, sizeof deux, "%02x", brut[i]);
+    hex += deux;
+  }
+  return hex;
+}
+
+}  // namespace
+
+void verifierChaine(const std::vector<std::vector<std::string>>& lignes) {
+  std::string precedente(64, '0');
+  for (std::size_t i = 0; i < lignes.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    const auto& champs = lignes[i];
+    ASSERT_EQ(champs.size(), 15u);
+    EXPECT_EQ(champs[0], std::to_string(i + 1));
+    EXPECT_EQ(champs[13], precedente);
+    std::string couvert = precedente + "\t";
+    for (std::size_t c = 0; c < 13; ++c) couvert += champs[c] + "\t";
+    EXPECT_EQ(champs[14], sha256(couvert));
+    precedente = champs[14];
+  }
+}
+
+}  // namespace essai

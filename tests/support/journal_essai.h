@@ -1,0 +1,32 @@
+#pragma once
+// Reading the sales journal back in tests, with its digests recomputed here
+// independently of the program's own code.
+
+#include <string>
+#include <vector>
+
+namespace essai {
+
+// While it lives, local time is Paris time (given as a rule, so that no
+// time zone database is needed).
+class FuseauParis {
+ public:
+  FuseauParis();
+  ~FuseauParis();
+  FuseauParis(const FuseauParis&) = delete;
+  FuseauParis& operator=(const FuseauParis&) = delete;
+
+ private:
+  bool avait_ = false;
+  std::string avant_;
+};
+
+// Each complete line of the journal split at its tabs.
+std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu);
+
+// Checks that every line has 15 fields, is numbered from 1, chains to the
+// previous digest (64 zeros first) and carries the SHA-256 of the previous
+// digest, a tab and its first 13 fields each followed by a tab.
+void verifierChaine(const std::vector<std::vector<std::string>>& lignes);
+
+}  // namespace essai

@@ -1,7 +1,11 @@
 #include "app/core_logic/journal.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
+// The low-level SHA-256 (deprecated in OpenSSL 3, still there). EVP's first
+// digest starts the library's providers, about a millisecond: more than the
+// rest of a short visit. The digest is the same.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -348,25 +352,22 @@ std::time_t horloge_systeme() { return std::time(nullptr); }
 
 // ---------------------------------------------------------------- digest
 
-CalculEmpreinte::CalculEmpreinte() : contexte_(EVP_MD_CTX_new()) {}
-
-CalculEmpreinte::~CalculEmpreinte() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(contexte_)); }
+static_assert(sizeof(SHA256_CTX) <= 128 && alignof(SHA256_CTX) <= 8,
+              "the SHA-256 state must fit its room");
+static_assert(std::size_t{2} * SHA256_DIGEST_LENGTH == TAILLE_EMPREINTE,
+              "a digest is 64 hex digits");
 
 bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view corps,
                                Empreinte& resultat) {
-  auto* ctx = static_cast<EVP_MD_CTX*>(contexte_);
-  unsigned char brut[EVP_MAX_MD_SIZE];
-  unsigned int taille = 0;
-  if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx, precedente.data(), precedente.size()) != 1 ||
-      EVP_DigestUpdate(ctx, "\t", 1) != 1 ||
-      EVP_DigestUpdate(ctx, corps.data(), corps.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx, brut, &taille) != 1 ||
-      2 * static_cast<std::size_t>(taille) != TAILLE_EMPREINTE) {
+  auto* ctx = reinterpret_cast<SHA256_CTX*>(contexte_.data());
+  unsigned char brut[SHA256_DIGEST_LENGTH];
+  if (SHA256_Init(ctx) != 1 || SHA256_Update(ctx, precedente.data(), precedente.size()) != 1 ||
+      SHA256_Update(ctx, "\t", 1) != 1 || SHA256_Update(ctx, corps.data(), corps.size()) != 1 ||
+      SHA256_Final(brut, ctx) != 1) {
     return false;
   }
   static constexpr char CHIFFRES[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < taille; ++i) {
+  for (std::size_t i = 0; i < sizeof brut; ++i) {
     resultat[2 * i] = CHIFFRES[brut[i] >> 4];
     resultat[2 * i + 1] = CHIFFRES[brut[i] & 0x0f];
   }

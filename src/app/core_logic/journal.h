@@ -52,14 +52,10 @@ struct Vente {
 // SHA-256 of `precedente`, a tab, then `corps`, as lowercase hex.
 class CalculEmpreinte {
  public:
-  CalculEmpreinte();
-  ~CalculEmpreinte();
-  CalculEmpreinte(const CalculEmpreinte&) = delete;
-  CalculEmpreinte& operator=(const CalculEmpreinte&) = delete;
   bool calculer(std::string_view precedente, std::string_view corps, Empreinte& resultat);
 
  private:
-  void* contexte_;  // the library's digest context
+  alignas(8) std::array<unsigned char, 128> contexte_{};  // the library's SHA-256 state
 };
 
 // "2026-12-22T14:05:09+01:00": local time with its offset, 25 characters.

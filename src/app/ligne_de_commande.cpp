@@ -100,8 +100,8 @@ void refuser(LigneDeCommande& ligne, const char* format, std::string_view mot) {
 LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   LigneDeCommande ligne;
   std::string_view sansJournal;  // the first report option, which needs --journal
-  opterr = 0;  // the diagnostics below are the program's own
-  optind = 0;  // a fresh scan, also when called more than once
+  opterr = 0;                    // the diagnostics below are the program's own
+  optind = 0;                    // a fresh scan, also when called more than once
   while (true) {
     const int c = getopt_long(argc, argv, OPTIONS_COURTES, OPTIONS_LONGUES, nullptr);
     if (c == -1) break;

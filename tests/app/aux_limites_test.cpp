@@ -37,7 +37,8 @@ const std::string BIENVENUE = RESP +
                               "+--------------------------------------------+\n"
                               "|| Mot de passe correct, bienvenue patron ! ||\n"
                               "+--------------------------------------------+\n";
-const std::string CLIENT = std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n";
+const std::string CLIENT =
+    std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n";
 const std::string MENU =
     "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n"
     "+----------------------------------------------------------------+\n"
@@ -124,13 +125,29 @@ TEST(Bords, FichierExistantIllisibleArreteLaSessionSansRienModifier) {
   const CasIllisible cas[] = {
       {"sans droits", [] { ::chmod("donnee/client.txt", 0); }, "donnee/client.txt",
        "fopen: Permission denied\n", true},
-      {"tube nommé", [] { fs::remove("donnee/articles.txt"); ::mkfifo("donnee/articles.txt", 0644); },
+      {"tube nommé",
+       [] {
+         fs::remove("donnee/articles.txt");
+         ::mkfifo("donnee/articles.txt", 0644);
+       },
        "donnee/articles.txt", ""},
-      {"dossier", [] { fs::remove("donnee/client.txt"); fs::create_directory("donnee/client.txt"); },
+      {"dossier",
+       [] {
+         fs::remove("donnee/client.txt");
+         fs::create_directory("donnee/client.txt");
+       },
        "donnee/client.txt", ""},
-      {"périphérique", [] { fs::remove("donnee/articles.txt"); fs::create_symlink("/dev/null", "donnee/articles.txt"); },
+      {"périphérique",
+       [] {
+         fs::remove("donnee/articles.txt");
+         fs::create_symlink("/dev/null", "donnee/articles.txt");
+       },
        "donnee/articles.txt", ""},
-      {"boucle de liens", [] { fs::remove("donnee/client.txt"); fs::create_symlink("client.txt", "donnee/client.txt"); },
+      {"boucle de liens",
+       [] {
+         fs::remove("donnee/client.txt");
+         fs::create_symlink("client.txt", "donnee/client.txt");
+       },
        "donnee/client.txt", "fopen: Too many levels of symbolic links\n"},
   };
   for (const CasIllisible& c : cas) {
@@ -145,7 +162,8 @@ TEST(Bords, FichierExistantIllisibleArreteLaSessionSansRienModifier) {
       l.commeAutre = c.commeAutre;
       const Issue r = essai::lancerProgramme(d.racine(), l);
       EXPECT_EQ(r.statut, 0);
-      EXPECT_EQ(r.combine, (responsable ? BIENVENUE : CLIENT) + c.ligneSysteme + illisible(c.chemin));
+      EXPECT_EQ(r.combine,
+                (responsable ? BIENVENUE : CLIENT) + c.ligneSysteme + illisible(c.chemin));
       Etat apres = etatDonnees();
       apres.erase(".verrou");
       EXPECT_EQ(apres, avant);
@@ -178,7 +196,8 @@ TEST(Bords, SansVerrouPasDeSession) {
     std::string cause;
     bool commeAutre;
   } cas[] = {
-      {"verrou qui est un dossier", [] { fs::create_directory("donnee/.verrou"); }, "Is a directory", false},
+      {"verrou qui est un dossier", [] { fs::create_directory("donnee/.verrou"); },
+       "Is a directory", false},
       {"verrou qui est un lien", [] { fs::create_symlink("ailleurs", "donnee/.verrou"); },
        "Too many levels of symbolic links", false},
       {"dossier en lecture seule", [] { ::chmod("donnee", 0555); }, "Permission denied", true},
@@ -248,10 +267,10 @@ TEST(Bords, LimiteDeTailleEchecDeSauvegardeOrdinaire) {
       RESSAYER + MENU;
   EXPECT_EQ(r.combine, BIENVENUE + MENU + AJOUT_CLIENT + MENU + echec + echec +
                            std::string(essai::FIN_SAISIE));
-  EXPECT_EQ(etatDonnees(), (Etat{{".verrou", ""},
-                                 {"articles.txt", ARTICLES},
-                                 {"client.txt", CLIENTS},
-                                 {"mdp.txt", MDP}}));
+  EXPECT_EQ(
+      etatDonnees(),
+      (Etat{
+          {".verrou", ""}, {"articles.txt", ARTICLES}, {"client.txt", CLIENTS}, {"mdp.txt", MDP}}));
 }
 
 // ---------------------------------------------------------------- failed saves, tried again
@@ -264,8 +283,8 @@ TEST(Bords, SauvegardeRateeEssayeeANouveau) {
   d.ecrire("donnee/articles.txt", ARTICLES + "zz\n");
   // Renames: the articles' backup, the articles, then the customers, which fails once.
   Lancement l;
-  l.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-              "inject=rename:error=ENOSPC:when=3"};
+  l.devant = {"strace", "-qq",          "-o", "/dev/null",
+              "-e",     "trace=rename", "-e", "inject=rename:error=ENOSPC:when=3"};
   l.saisie = "1\npatron\n8\n7\n12\n12\n";
   const Issue r = essai::lancerProgramme(d.racine(), l);
   EXPECT_EQ(r.statut, 0);
@@ -308,8 +327,9 @@ TEST(Bords, CagnotteEnregistreeAuSecondEssai) {
     donneesDeBase(d);
     d.ecrire("donnee/client.txt", ecrit);
     Lancement l;
-    l.devant = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
-                std::string("inject=rename:error=ENOSPC:") + c.quand};
+    l.devant = {
+        "strace", "-qq",          "-o", "/dev/null",
+        "-e",     "trace=rename", "-e", std::string("inject=rename:error=ENOSPC:") + c.quand};
     l.saisie = std::string("2\n1\n0\n100\n100\n9\n0\n") + c.reponses;
     const Issue r = essai::lancerProgramme(d.racine(), l);
     EXPECT_EQ(r.statut, 0);
@@ -324,11 +344,16 @@ TEST(Bords, CagnotteEnregistreeAuSecondEssai) {
 TEST(Bords, DebrisDesSauvegardesInterrompuesSeulement) {
   DossierDonnees d;
   donneesDeBase(d);
-  const char* const debris[] = {"client.txt.ecriture-drive-Ab3xZ9", "articles.txt.bak.ecriture-drive-000000",
+  const char* const debris[] = {"client.txt.ecriture-drive-Ab3xZ9",
+                                "articles.txt.bak.ecriture-drive-000000",
                                 "mdp.txt.ecriture-drive-zzzzzz"};
-  const char* const autres[] = {"journal.txt.partiel", "client.txt.ecriture-drive-Ab3xZ",
-                                "client.txt.ecriture-drive-Ab3xZ9.old", ".ecriture-drive-Ab3xZ9x",
-                                "client.txt.ecriture-drive-Ab-xZ9", "client.txt.XXXXXX", "notes.txt"};
+  const char* const autres[] = {"journal.txt.partiel",
+                                "client.txt.ecriture-drive-Ab3xZ",
+                                "client.txt.ecriture-drive-Ab3xZ9.old",
+                                ".ecriture-drive-Ab3xZ9x",
+                                "client.txt.ecriture-drive-Ab-xZ9",
+                                "client.txt.XXXXXX",
+                                "notes.txt"};
   for (const char* nom : debris) d.ecrire(std::string("donnee/") + nom, "moitié");
   for (const char* nom : autres) d.ecrire(std::string("donnee/") + nom, "à garder");
   fs::create_directory("donnee/vieux.ecriture-drive-Ab3xZ9");
@@ -372,8 +397,8 @@ TEST(Bords, EntreeSansFinMemoireBornee) {
            MENU + AU_REVOIR},
       // 300 MB without a newline after a refused choice.
       {"zéros au choix", "x", &zeros, 4800, "",
-       std::string(essai::ECRAN_CHOIX) + "ERREUR : Veuillez entrer un choix valide (1 ou 2) : " +
-           std::string(essai::FIN_SAISIE)},
+       std::string(essai::ECRAN_CHOIX) +
+           "ERREUR : Veuillez entrer un choix valide (1 ou 2) : " + std::string(essai::FIN_SAISIE)},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -397,10 +422,19 @@ TEST(Bords, FichierMotDePasseHorsBornesIllisible) {
     const char* nom;
     std::function<void()> preparer;
   } cas[] = {
-      {"lien vers /dev/zero", [] { fs::remove("donnee/mdp.txt"); fs::create_symlink("/dev/zero", "donnee/mdp.txt"); }},
+      {"lien vers /dev/zero",
+       [] {
+         fs::remove("donnee/mdp.txt");
+         fs::create_symlink("/dev/zero", "donnee/mdp.txt");
+       }},
       {"100 Mo", [] { fs::resize_file("donnee/mdp.txt", 100u << 20); }},
-      {"64 Kio et un octet", [] { ecrireFichier("donnee/mdp.txt", std::string(65535, 's') + " 0"); }},
-      {"tube nommé", [] { fs::remove("donnee/mdp.txt"); ::mkfifo("donnee/mdp.txt", 0600); }},
+      {"64 Kio et un octet",
+       [] { ecrireFichier("donnee/mdp.txt", std::string(65535, 's') + " 0"); }},
+      {"tube nommé",
+       [] {
+         fs::remove("donnee/mdp.txt");
+         ::mkfifo("donnee/mdp.txt", 0600);
+       }},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -450,7 +484,8 @@ TEST(Bords, ChampDeCentMegaoctetsEnregistrementIllisible) {
 TEST(Bords, DemoMotDePassePrive) {
   DossierDonnees d;
   fs::create_directory_symlink(fs::path(DRIVE_RACINE) / "exemples", "exemples");
-  const std::string commande = "umask 022 && make -s -f '" + (fs::path(DRIVE_RACINE) / "Makefile").string() +
+  const std::string commande = "umask 022 && make -s -f '" +
+                               (fs::path(DRIVE_RACINE) / "Makefile").string() +
                                "' demo/donnee >/dev/null 2>&1";
   ASSERT_EQ(std::system(commande.c_str()), 0);
   EXPECT_EQ(fs::status("demo/donnee/mdp.txt").permissions(),

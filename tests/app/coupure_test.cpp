@@ -26,7 +26,7 @@ using essai::Lancement;
 
 const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.25\n";
 const std::string CLIENTS = "1 0.00 0\n2 12.50 0\nzz\n";  // partly read: the save keeps a backup
-const std::string MDP = "sdwurq 3";                         // "patron"
+const std::string MDP = "sdwurq 3";                       // "patron"
 // An article, a customer and a new password, then both saves.
 const std::string SESSION = "1\npatron\n5\n60 1 1 1\n8\n7\n11\n0\nhibou\nhibou\n2\n12\n";
 const char* const FICHIERS[] = {"articles.txt", "client.txt", "client.txt.bak", "mdp.txt"};
@@ -89,7 +89,14 @@ TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
       preparer(d);
       Lancement l;
       l.saisie = SESSION;
-      l.devant = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + appel, "-e",
+      l.devant = {"strace",
+                  "-f",
+                  "-qq",
+                  "-o",
+                  "/dev/null",
+                  "-e",
+                  std::string("trace=") + appel,
+                  "-e",
                   std::string("inject=") + appel + ":signal=KILL:when=" + std::to_string(n)};
       if (essai::lancerProgramme(d.racine(), l).statut == 0) break;  // past the last call
       ASSERT_LT(n, 500);
@@ -130,8 +137,9 @@ TEST(Coupure, SignalPendantUneSauvegardeNeLaissePasDeDebris) {
     preparer(d);
     Lancement l;
     l.saisie = SESSION;
-    l.devant = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                std::string("inject=fsync:signal=TERM:when=") + quand};
+    l.devant = {"strace",      "-f",        "-qq",
+                "-o",          "/dev/null", "-e",
+                "trace=fsync", "-e",        std::string("inject=fsync:signal=TERM:when=") + quand};
     const Issue r = essai::lancerProgramme(d.racine(), l);
     EXPECT_TRUE(r.signal == SIGTERM || r.statut == 128 + SIGTERM) << r.statut << " " << r.signal;
     const std::string fin = "\nInterruption : le programme s'arrête sans enregistrer.\n";

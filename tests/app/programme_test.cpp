@@ -75,7 +75,8 @@ TEST(Binaire, SessionsEntieresDansLOrdreImprime) {
     std::string fichiersEnMemoire;
     {
       essai::DossierDonnees d;
-      d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n");
+      d.ecrire("donnee/articles.txt",
+               "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n");
       d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
       d.ecrire("donnee/mdp.txt", "sdwurq 3");
       const essai::Journal j = essai::lancer(saisie);

@@ -83,7 +83,8 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   ::close(sortie[1]);
   std::thread frappe([&] {
     bool ok = toutEcrire(entree[1], lancement.saisie);
-    for (std::size_t i = 0; ok && i < lancement.repetitions; ++i) ok = toutEcrire(entree[1], lancement.motif);
+    for (std::size_t i = 0; ok && i < lancement.repetitions; ++i)
+      ok = toutEcrire(entree[1], lancement.motif);
     if (ok) toutEcrire(entree[1], lancement.fin);
     ::close(entree[1]);
   });

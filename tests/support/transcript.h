@@ -137,7 +137,7 @@ class LimiteTailleFichiers {
 struct OptionsBinaire {
   std::vector<std::string> arguments = {};      // after the program's name
   std::vector<std::string> environnement = {};  // "NOM=valeur", added; NO_COLOR is never inherited
-  bool fluxSepares = false;                // standard output and error on pipes of their own
+  bool fluxSepares = false;                     // standard output and error on pipes of their own
   std::string binaire = DRIVE_BINAIRE;
 };
 

@@ -1,5 +1,7 @@
 #include "app/console/console.h"
 
+#include <termios.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,8 +11,6 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <termios.h>
-#include <unistd.h>
 
 #include "app/console/deux_decimales.h"
 #include "app/console/interruption.h"

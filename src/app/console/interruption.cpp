@@ -61,6 +61,4 @@ BlocageInterruptions::BlocageInterruptions() {
   ::sigprocmask(SIG_BLOCK, &ensemble, &ancien_);
 }
 
-BlocageInterruptions::~BlocageInterruptions() {
-  ::sigprocmask(SIG_SETMASK, &ancien_, nullptr);
-}
+BlocageInterruptions::~BlocageInterruptions() { ::sigprocmask(SIG_SETMASK, &ancien_, nullptr); }

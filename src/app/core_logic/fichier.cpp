@@ -385,7 +385,8 @@ bool VerrouDonnees::prendre(Console& console) {
     ::close(fd);
   }
   if (erreur == EWOULDBLOCK) {
-    console.ecrireErreur("Les données sont utilisées par une autre session. Réessayez plus tard.\n");
+    console.ecrireErreur(
+        "Les données sont utilisées par une autre session. Réessayez plus tard.\n");
   } else {
     console.imprimerErreur(
         "\033[31mERREUR : Les données ne peuvent pas être verrouillées (%s) ; la session "

@@ -46,8 +46,8 @@ int sauvegardArticles(Console& console, const TableArticles& articles) {
   const bool fait = sauvegarderEnregistrements(
       console, CHEMIN_ARTICLES, articles.nbArticles, articles.tronquee,
       [&](int i, char* tampon, std::size_t taille) {
-        return std::snprintf(tampon, taille, "\t %d\t  %.2f\t %.2f\t %.2f\n",
-                             articles.reference[i], static_cast<double>(articles.poids[i]),
+        return std::snprintf(tampon, taille, "\t %d\t  %.2f\t %.2f\t %.2f\n", articles.reference[i],
+                             static_cast<double>(articles.poids[i]),
                              static_cast<double>(articles.volume[i]),
                              static_cast<double>(articles.prix[i]));
       });
@@ -169,7 +169,9 @@ bool lireMotDePasseStocke(const std::string& texte, std::string& mot, int& decal
   const long valeur = std::strtol(reste, &fin, 10);
   if (fin == reste) return false;
   // A hand-edited number too large for an int saturates.
-  decalage = valeur > INT32_MAX ? INT32_MAX : valeur < INT32_MIN ? INT32_MIN : static_cast<int>(valeur);
+  decalage = valeur > INT32_MAX   ? INT32_MAX
+             : valeur < INT32_MIN ? INT32_MIN
+                                  : static_cast<int>(valeur);
   return true;
 }
 
@@ -229,7 +231,8 @@ int enregistrerMotDePasse(Console& console, std::string& mot, int decalage) {
   std::string contenu = chiffre;
   contenu += ' ';
   contenu += std::to_string(decalage);
-  if (!remplacable(CHEMIN_MDP) || !ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer)) {
+  if (!remplacable(CHEMIN_MDP) ||
+      !ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer)) {
     console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
     return -1;
   }

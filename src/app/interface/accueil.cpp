@@ -11,9 +11,9 @@ int choixInterface(Console& console) {
   console.ecrire("2. Interface 'Client'     : Pour les clients\n");
   console.ecrire(INVITE);
   int choix = 0;
-  console.lireValide(choix, [](int v) { return v >= 1 && v <= 2; },
-                     {.message = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ",
-                      .relance = INVITE});
+  console.lireValide(
+      choix, [](int v) { return v >= 1 && v <= 2; },
+      {.message = "ERREUR : Veuillez entrer un choix valide (1 ou 2) : ", .relance = INVITE});
   console.ecrire(choix == 1 ? "Vous avez choisi l'interface responsable.\n"
                             : "Vous avez choisi l'interface client.\n");
   return choix;

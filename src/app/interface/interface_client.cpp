@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr const char* ERREUR_OUI_NON = "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
+constexpr const char* ERREUR_OUI_NON =
+    "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
 constexpr const char* ERREUR_PAS_DANS_PANIER =
     "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :\033[0m ";
 constexpr const char* ERREUR_JOURNAL =
@@ -131,8 +132,7 @@ void configurer_session_client(Console& console, const TableClients& clients,
                   "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ",
                   session.numeroClient);
 
-  console.ecrire(
-      "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
+  console.ecrire("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
   if (lire_oui_non(console) == 1) {
     console.ecrire("Entrez le budget à ne pas dépasser : ");
     double budget = 0.0;
@@ -208,32 +208,22 @@ void global_client(Console& console, Horloge horloge) {
   while (true) {
     menu_client(console, choix);
     switch (choix) {
-      case 1:
-        affiche_recap_panier(console, panier, articles, clients, session, budget);
-        break;
-      case 2:
-        affichArticles(console, articles);
-        break;
-      case 3:
-        ajouter_article_au_panier(console, panier, articles, clients, session, budget);
-        break;
+      case 1: affiche_recap_panier(console, panier, articles, clients, session, budget); break;
+      case 2: affichArticles(console, articles); break;
+      case 3: ajouter_article_au_panier(console, panier, articles, clients, session, budget); break;
       case 4:
-        if (supprimer_article_du_panier(console, panier, articles, clients,
-                                        session.numeroClient)) {
+        if (supprimer_article_du_panier(console, panier, articles, clients, session.numeroClient)) {
           affiche_recap_panier(console, panier, articles, clients, session, budget);
         }
         break;
       case 5:
         modifier_quantite_article_panier(console, panier, articles, clients, session.numeroClient);
         break;
-      case 6:
-        reinitialiser_panier(console, panier, articles, clients, session.numeroClient);
-        break;
+      case 6: reinitialiser_panier(console, panier, articles, clients, session.numeroClient); break;
       case 9: {
         const float avant = client >= 0 ? clients.cagnotte[client] : 0.0f;
-        const Paiement issue =
-            quitter_application(console, panier, articles, clients, session, budget,
-                                cagnotteInitiale);
+        const Paiement issue = quitter_application(console, panier, articles, clients, session,
+                                                   budget, cagnotteInitiale);
         Vente vente{.type = issue.effectue ? TypeVente::Paiement : TypeVente::Refus,
                     .numeroClient = session.numeroClient,
                     .prix = issue.prix,
@@ -241,9 +231,9 @@ void global_client(Console& console, Horloge horloge) {
                     .poids = issue.poids,
                     .budget = budget,
                     .cagnotteInitiale = cagnotteInitiale,
-                    .credits = issue.effectue
-                                   ? cagnotte_sans_zero_negatif(au_centime(avant - cagnotteInitiale))
-                                   : 0.0f,
+                    .credits = issue.effectue ? cagnotte_sans_zero_negatif(
+                                                    au_centime(avant - cagnotteInitiale))
+                                              : 0.0f,
                     .deduit = issue.deduit,
                     .cagnotteFinale = client >= 0 ? clients.cagnotte[client] : 0.0f};
         // The record is on disk before the pots are saved; a journal that
@@ -334,8 +324,8 @@ void modifier_quantite_article_panier(Console& console, Panier& panier,
   if (!signaler_panier_vide(console, panier)) return;
   console.ecrire("Entrez la référence de l'article : ");
   int reference = 0;
-  const int ligne =
-      lire_cle_connue(console, panier.reference, panier.nbLignes, ERREUR_PAS_DANS_PANIER, reference);
+  const int ligne = lire_cle_connue(console, panier.reference, panier.nbLignes,
+                                    ERREUR_PAS_DANS_PANIER, reference);
 
   console.ecrire("Entrez la quantité : ");
   int quantite = 0;
@@ -345,8 +335,9 @@ void modifier_quantite_article_panier(Console& console, Panier& panier,
   const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
   if (article >= 0 && client >= 0) {
     // Old minus new first, so a larger quantity raises the pot.
-    const float ecart = (static_cast<float>(panier.quantite[ligne]) - static_cast<float>(quantite)) *
-                        articles.prix[article];
+    const float ecart =
+        (static_cast<float>(panier.quantite[ligne]) - static_cast<float>(quantite)) *
+        articles.prix[article];
     clients.cagnotte[client] = cagnotte_ajustee(clients.cagnotte[client], -TAUX_CAGNOTTE, ecart);
   }
   panier.quantite[ligne] = quantite;
@@ -364,8 +355,7 @@ void reinitialiser_panier(Console& console, Panier& panier, const TableArticles&
 // ---------------------------------------------------------------- summary
 
 void affiche_recap_panier(Console& console, const Panier& panier, const TableArticles& articles,
-                          const TableClients& clients, const SessionClient& session,
-                          float budget) {
+                          const TableClients& clients, const SessionClient& session, float budget) {
   Bilan bilan;
   console.ecrire("Récap :\n");
   console.ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
@@ -420,13 +410,14 @@ bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableCl
   // The whole pot as shown leaves nothing, not a float's remainder.
   cagnotte = deduits == disponibles ? 0.0f : cagnotte_sans_zero_negatif(cagnotte - montant);
   console.ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
-  console.imprimer("Il vous reste %.2f euros dans votre cagnotte.\n", static_cast<double>(cagnotte));
+  console.imprimer("Il vous reste %.2f euros dans votre cagnotte.\n",
+                   static_cast<double>(cagnotte));
   return true;
 }
 
-Paiement quitter_application(Console& console, const Panier& panier,
-                             const TableArticles& articles, TableClients& clients,
-                             const SessionClient& session, float budget, float cagnotteInitiale) {
+Paiement quitter_application(Console& console, const Panier& panier, const TableArticles& articles,
+                             TableClients& clients, const SessionClient& session, float budget,
+                             float cagnotteInitiale) {
   Paiement paiement;
   Bilan bilan;
   for (int i = 0; i < panier.nbLignes; ++i) {

@@ -35,8 +35,7 @@ void reinitialiser_panier(Console& console, Panier& panier, const TableArticles&
 
 // The cart's rows, totals, the customer's pot and the limit warnings.
 void affiche_recap_panier(Console& console, const Panier& panier, const TableArticles& articles,
-                          const TableClients& clients, const SessionClient& session,
-                          float budget);
+                          const TableClients& clients, const SessionClient& session, float budget);
 
 // How a checkout ended: paid or refused, what was taken from the pot (0 when
 // nothing was), and the cart's totals, for the sales journal.
@@ -51,9 +50,9 @@ struct Paiement {
 // Settles the payment. A refused payment sets the customer's pot back to
 // `cagnotteInitiale`, its value when the set-up ended. Limits and amounts are
 // decided at the cent, as shown.
-Paiement quitter_application(Console& console, const Panier& panier,
-                             const TableArticles& articles, TableClients& clients,
-                             const SessionClient& session, float budget, float cagnotteInitiale);
+Paiement quitter_application(Console& console, const Panier& panier, const TableArticles& articles,
+                             TableClients& clients, const SessionClient& session, float budget,
+                             float cagnotteInitiale);
 
 // Takes `montant` from the customer's pot; false (after saying why) when the
 // customer is unknown or the pot shows fewer cents than the amount. An amount

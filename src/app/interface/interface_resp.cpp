@@ -35,7 +35,8 @@ void affichArticles(Console& console, const TableArticles& articles) {
   console.ecrire(ENTETE_ARTICLES);
   for (int i = 0; i < lignes(articles.nbArticles); ++i) {
     console.imprimer("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", articles.reference[i],
-                     static_cast<double>(articles.poids[i]), static_cast<double>(articles.volume[i]),
+                     static_cast<double>(articles.poids[i]),
+                     static_cast<double>(articles.volume[i]),
                      static_cast<double>(articles.prix[i]));
   }
 }

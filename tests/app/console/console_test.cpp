@@ -57,7 +57,7 @@ TEST(ConversionEntier, PrendLePlusLongNombreEtLaisseLaSuite) {
 struct CasReel {
   const char* saisie;
   bool converti;
-  double valeur;  // NaN for a not-a-number value
+  double valeur;            // NaN for a not-a-number value
   const char* mot_suivant;  // the next word left in the input, "" if none
 };
 
@@ -181,8 +181,8 @@ TEST(ConversionReel, JetonCoupeEntreDeuxLectures) {
 // whole but held as its first 64 KiB and one byte, so it equals no word the
 // program stores.
 TEST(LectureMot, LongueurBornee) {
-  for (const std::size_t longueur : {LONGUEUR_MAX_MOT - 1, LONGUEUR_MAX_MOT, LONGUEUR_MAX_MOT + 1,
-                                     3 * LONGUEUR_MAX_MOT + 7}) {
+  for (const std::size_t longueur :
+       {LONGUEUR_MAX_MOT - 1, LONGUEUR_MAX_MOT, LONGUEUR_MAX_MOT + 1, 3 * LONGUEUR_MAX_MOT + 7}) {
     SCOPED_TRACE(longueur);
     std::string texte(longueur, 'x');
     texte.back() = 'y';
@@ -202,8 +202,9 @@ TEST(LectureMot, LongueurBornee) {
 TEST(LectureValidee, OrdreMessagePurgeRelanceEtPurgeApres) {
   ConsoleMemoire cm("abc def\n9\n5 6\n7\n");
   int v = 0;
-  cm.console.lireValide(v, [](int x) { return x < 8; },
-                        {.message = "M", .flux = Flux::Erreur, .relance = "P", .purgerApres = true});
+  cm.console.lireValide(
+      v, [](int x) { return x < 8; },
+      {.message = "M", .flux = Flux::Erreur, .relance = "P", .purgerApres = true});
   EXPECT_EQ(v, 5);
   cm.console.lireValide(v, [](int x) { return x < 8; }, {.message = "M"});
   EXPECT_EQ(v, 7);
@@ -214,9 +215,9 @@ TEST(LectureValidee, PurgeAvantLeMessage) {
   // The discard comes first, so a discard that meets the end prints nothing.
   ConsoleMemoire cm("x");
   int v = 0;
-  EXPECT_THROW(cm.console.lireValide(v, [](int) { return true; },
-                                     {.message = "M", .purgerAvant = true}),
-               FinDeSaisie);
+  EXPECT_THROW(
+      cm.console.lireValide(v, [](int) { return true; }, {.message = "M", .purgerAvant = true}),
+      FinDeSaisie);
   essai::verifier(cm.resultat(), essai::Attendu{});
 }
 

@@ -71,7 +71,8 @@ TEST(NombreLong, DeuxCentsMegaOctetsDeChiffres) {
       // 3 followed by 200 MiB of zeros, brought back by the exponent.
       {{{"3", 1}, {ZEROS_8K, MO200}, {"e-" + n + " 7\n", 1}}, 3.0},
       // As many zeros after the comma before the digit.
-      {{{"-0,", 1}, {ZEROS_8K, MO200}, {"25e" + std::to_string(MO200 * 8192 + 1) + " 7\n", 1}}, -2.5},
+      {{{"-0,", 1}, {ZEROS_8K, MO200}, {"25e" + std::to_string(MO200 * 8192 + 1) + " 7\n", 1}},
+       -2.5},
       // Just above the halfway point between 1 and the next double, the
       // deciding digit 200 MiB away: rounds up.
       {{{"1.00000000000000011102230246251565404236316680908203125", 1},

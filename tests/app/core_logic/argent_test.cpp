@@ -18,13 +18,13 @@ TEST(Centimes, LeNombreQueMontreLAffichage) {
     double centimes;
     bool negatif;  // shown with a minus sign
   } cas[] = {
-      {0.125f, 12, false},        // exactly halfway: to even, as shown
-      {0.135f, 14, false},        // 0.13500000536
-      {2.675f, 267, false},       // 2.67499995
-      {1.005f, 100, false},       // 1.00499999
-      {0.025f, 3, false},         // 0.02500000037
-      {-0.004f, 0, true},         // "-0.00"
-      {-0.005f, 0, true},         // -0.00499999989, "-0.00"
+      {0.125f, 12, false},   // exactly halfway: to even, as shown
+      {0.135f, 14, false},   // 0.13500000536
+      {2.675f, 267, false},  // 2.67499995
+      {1.005f, 100, false},  // 1.00499999
+      {0.025f, 3, false},    // 0.02500000037
+      {-0.004f, 0, true},    // "-0.00"
+      {-0.005f, 0, true},    // -0.00499999989, "-0.00"
       {-0.0f, 0, true},
       {-2.8e-16f, 0, true},
       {-0.006f, -1, true},
@@ -63,10 +63,10 @@ TEST(Centimes, LimiteDepasseeDUnCentimeAuMoins) {
     float total, limite;
     bool depasse;
   } cas[] = {
-      {10.0f, 10.0f, false},    {10.01f, 10.0f, true},  {10.004f, 10.0f, false},
-      {10.006f, 10.0f, true},   {9.0f, 10.0f, false},   {24.9f + 15.0f, 39.9f, false},
-      {INF, 1.0f, true},        {1.0f, INF, false},     {INF, INF, false},
-      {NAN_, 1.0f, false},      {1.0f, NAN_, false},
+      {10.0f, 10.0f, false},  {10.01f, 10.0f, true}, {10.004f, 10.0f, false},
+      {10.006f, 10.0f, true}, {9.0f, 10.0f, false},  {24.9f + 15.0f, 39.9f, false},
+      {INF, 1.0f, true},      {1.0f, INF, false},    {INF, INF, false},
+      {NAN_, 1.0f, false},    {1.0f, NAN_, false},
   };
   for (const auto& c : cas) {
     EXPECT_EQ(depasse_limite(c.total, c.limite), c.depasse) << c.total << " " << c.limite;

@@ -46,7 +46,8 @@ TEST(ChargementArticles, LignesDansLOrdreDuFichierEtSauvegardeAuFormat) {
   EXPECT_EQ(t.prix[2], 1.0f);
   EXPECT_EQ(sauvegardArticles(cm.console, t), 0);
   essai::verifier(cm.resultat(), {});
-  const std::string ecrit = "\t 7\t  1.50\t 2.00\t 3.25\n\t 3\t  0.50\t 10.00\t 4.00\n\t 9\t  1.00\t 1.00\t 1.00\n";
+  const std::string ecrit =
+      "\t 7\t  1.50\t 2.00\t 3.25\n\t 3\t  0.50\t 10.00\t 4.00\n\t 9\t  1.00\t 1.00\t 1.00\n";
   EXPECT_EQ(d.lire("donnee/articles.txt"), ecrit);
   EXPECT_FALSE(d.existe("donnee/articles.txt.bak"));
 
@@ -68,8 +69,7 @@ TEST(ChargementClients, EnregistrementsSurUneLigneEtArrondiADeuxDecimales) {
   EXPECT_EQ(t.cagnotte[0], 2.5f);
   EXPECT_EQ(t.etat[1], 1);
   EXPECT_EQ(sauvegarde_clients(cm.console, t), 0);
-  EXPECT_EQ(d.lire("donnee/client.txt"),
-            "1 2.50 0\n2 0.00 1\n3 12.35 0\n4 3.00 1\n5 1.00 0\n");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 2.50 0\n2 0.00 1\n3 12.35 0\n4 3.00 1\n5 1.00 0\n");
   TableClients relu;
   charger_clients(cm.console, relu, TAILLE_MAX);
   EXPECT_EQ(relu.cagnotte[2], 12.35f);
@@ -141,10 +141,28 @@ TEST(ChargementClients, FichierCoupeConserveLOriginal) {
 // same rows, and the same verdict on how the file ends.
 TEST(ChargementClients, CommeFscanf) {
   const char* const contenus[] = {
-      "1 2 3", "1 2", "1", "", "  \n\t", "12-3 4", "1 2.5x 3", "1 .5 -0", "1 -.e5 0",
-      "1 2e 3", "1 2e+ 3", "1 0x1p3 2", "1 inf 0 2 nan 1 3 -INFINITY 0", "1 nanx 0",
-      "1 2 3 -", "1 2 3 +\n", "1 2 3 4 .", "1 1,5 0", "99999999999 1 2", "1\v2\f3\r",
-      "+7 1e-50 -2147483648", "1 2 3\0 4 5 6",
+      "1 2 3",
+      "1 2",
+      "1",
+      "",
+      "  \n\t",
+      "12-3 4",
+      "1 2.5x 3",
+      "1 .5 -0",
+      "1 -.e5 0",
+      "1 2e 3",
+      "1 2e+ 3",
+      "1 0x1p3 2",
+      "1 inf 0 2 nan 1 3 -INFINITY 0",
+      "1 nanx 0",
+      "1 2 3 -",
+      "1 2 3 +\n",
+      "1 2 3 4 .",
+      "1 1,5 0",
+      "99999999999 1 2",
+      "1\v2\f3\r",
+      "+7 1e-50 -2147483648",
+      "1 2 3\0 4 5 6",
   };
   for (const char* contenu : contenus) {
     SCOPED_TRACE(contenu);
@@ -158,7 +176,8 @@ TEST(ChargementClients, CommeFscanf) {
     float cagnotte = 0;
     int lus;
     while ((lus = std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat)) == 3) {
-      attendu.push_back(std::to_string(numero) + " " + std::to_string(cagnotte) + " " + std::to_string(etat));
+      attendu.push_back(std::to_string(numero) + " " + std::to_string(cagnotte) + " " +
+                        std::to_string(etat));
     }
     const bool coupe = !(lus == EOF && !std::ferror(f));
     std::fclose(f);
@@ -266,7 +285,8 @@ TEST(ChargementArticles, FichierQuiEstUnDossier) {
 // Every file the save leaves behind in donnee/.
 std::vector<std::string> contenuDossier() {
   std::vector<std::string> noms;
-  for (const auto& entree : fs::directory_iterator("donnee")) noms.push_back(entree.path().filename());
+  for (const auto& entree : fs::directory_iterator("donnee"))
+    noms.push_back(entree.path().filename());
   std::sort(noms.begin(), noms.end());
   return noms;
 }
@@ -314,7 +334,8 @@ TEST(Sauvegarde, GardeLesDroitsEtLesLiens) {
   DossierDonnees d;
   d.ecrire("donnee/vrai.txt", "1 0.00 0\n");
   fs::create_symlink("vrai.txt", "donnee/client.txt");
-  fs::permissions("donnee/vrai.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions("donnee/vrai.txt",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   TableClients t;
   t.nbClients = 1;
   t.numero[0] = 8;

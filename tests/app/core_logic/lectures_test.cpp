@@ -42,16 +42,11 @@ struct CasEntier {
 // verifInt drops the rest of the line after the accepted value.
 TEST(VerifInt, AccepteRefuseEtPurgeApres) {
   const CasEntier cas[] = {
-      {"0\n", 0, 0},
-      {"-0\n", 0, 0},
-      {"42\n", 42, 0},
-      {"-3\n5\n", 5, 1},
-      {"abc\n5\n", 5, 1},
-      {"-3 5\nabc 5\n6\n", 6, 2},  // a rejected line goes whole
-      {"7 8\n", 7, 0},
-      {"12.5\n", 12, 0},
-      {"12abc\n", 12, 0},
-      {"\n\n \t \n4\n", 4, 0},
+      {"0\n", 0, 0},      {"-0\n", 0, 0},
+      {"42\n", 42, 0},    {"-3\n5\n", 5, 1},
+      {"abc\n5\n", 5, 1}, {"-3 5\nabc 5\n6\n", 6, 2},  // a rejected line goes whole
+      {"7 8\n", 7, 0},    {"12.5\n", 12, 0},
+      {"12abc\n", 12, 0}, {"\n\n \t \n4\n", 4, 0},
       {"+9\n", 9, 0},
   };
   for (const CasEntier& c : cas) {
@@ -137,8 +132,8 @@ TEST(Lecteurs, FinDeSaisie) {
     const char* saisie;
     int refus;
   };
-  for (const Cas& c : {Cas{"", 0}, Cas{"\n  \n", 0}, Cas{"-", 0}, Cas{"abc", 1}, Cas{"-3\n", 1},
-                       Cas{"-3", 1}}) {
+  for (const Cas& c :
+       {Cas{"", 0}, Cas{"\n  \n", 0}, Cas{"-", 0}, Cas{"abc", 1}, Cas{"-3\n", 1}, Cas{"-3", 1}}) {
     SCOPED_TRACE(c.saisie);
     {
       ConsoleMemoire cm(c.saisie);

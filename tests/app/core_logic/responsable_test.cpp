@@ -1,6 +1,5 @@
 // The password file and its Caesar shift.
 
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -35,7 +34,9 @@ TEST(ChiffrementCesar, LettresAvanceesDansLeurCasseSeulement) {
       {"Motdepasse", 52, "Motdepasse"},
       {"abc", 27, "bcd"},
       // Digits, punctuation and the bytes of an accented letter stay.
-      {"a1b-\xc3\xa9z", 1, "b1c-\xc3\xa9" "a"},
+      {"a1b-\xc3\xa9z", 1,
+       "b1c-\xc3\xa9"
+       "a"},
       // The largest shift that keeps every letter a letter: 2147483622 % 26 is 24.
       {"azAZ", 2147483622, "yxYX"},
       // Past it the 32-bit sum wraps to negative values for 'b' (to INT_MIN,
@@ -66,27 +67,21 @@ struct CasFichier {
 
 TEST(DecodageMDP, MotTapeDecaleCompareAuMotStocke) {
   const CasFichier cas[] = {
-      {"vhfuhw 3", "secret", 0},
-      {"vhfuhw 3\n", "secret", 0},
-      {"vhfuhw\n\n3\n", "secret", 0},
-      {"  vhfuhw  +3 et la suite", "secret", 0},
-      {"^ab -3", "ade", 0},
-      {"secret 26", "secret", 0},
-      {"vhfuhw 3", "Secret", -2},
-      {"vhfuhw 3", "secrets", -2},
-      {"vhfuhw 3", "secre", -2},
-      {"vhfuhw 3", "vhfuhw", -2},
-      {nullptr, "secret", -1},
-      {"", "secret", -1},
-      {"   \n", "secret", -1},
-      {"vhfuhw", "vhfuhw", -1},
+      {"vhfuhw 3", "secret", 0},      {"vhfuhw 3\n", "secret", 0},
+      {"vhfuhw\n\n3\n", "secret", 0}, {"  vhfuhw  +3 et la suite", "secret", 0},
+      {"^ab -3", "ade", 0},           {"secret 26", "secret", 0},
+      {"vhfuhw 3", "Secret", -2},     {"vhfuhw 3", "secrets", -2},
+      {"vhfuhw 3", "secre", -2},      {"vhfuhw 3", "vhfuhw", -2},
+      {nullptr, "secret", -1},        {"", "secret", -1},
+      {"   \n", "secret", -1},        {"vhfuhw", "vhfuhw", -1},
       {"vhfuhw trois", "secret", -1},
   };
   for (const CasFichier& c : cas) {
     DossierDonnees d;
     if (c.contenu != nullptr) d.ecrire("donnee/mdp.txt", c.contenu);
     std::string mot = c.tape;
-    EXPECT_EQ(decodageMDP(mot), c.resultat) << (c.contenu ? c.contenu : "(absent)") << " / " << c.tape;
+    EXPECT_EQ(decodageMDP(mot), c.resultat)
+        << (c.contenu ? c.contenu : "(absent)") << " / " << c.tape;
   }
   DossierDonnees d;
   d.ecrire("donnee/mdp.txt", "vhfuhw 3");
@@ -160,9 +155,8 @@ TEST(EnregistrerMotDePasse, FichierHorsBornesNonRemplace) {
     std::function<void()> preparer;
   } cas[] = {
       {"lien vers /dev/zero", [] { fs::create_symlink("/dev/zero", "donnee/mdp.txt"); }},
-      {"plus de 64 Kio", [] {
-         std::ofstream("donnee/mdp.txt") << std::string(65535, 'b') << " 1";
-       }},
+      {"plus de 64 Kio",
+       [] { std::ofstream("donnee/mdp.txt") << std::string(65535, 'b') << " 1"; }},
       {"tube nommé", [] { ::mkfifo("donnee/mdp.txt", 0600); }},
   };
   for (const auto& c : cas) {

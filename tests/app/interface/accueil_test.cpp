@@ -32,7 +32,7 @@ struct CasChoix {
   const char* saisie;  // followed by "FIN\n" for the next read
   int refus;           // rejections before the accepted value
   int choix;
-  const char* suite;   // the next word left in the input
+  const char* suite;  // the next word left in the input
 };
 
 TEST(ChoixInterface, RefusAcceptationEtCeQuiResteSurLaLigne) {
@@ -73,17 +73,17 @@ TEST(ChoixInterface, RefusAcceptationEtCeQuiResteSurLaLigne) {
 TEST(Programme, FinDeSaisieAuChoix) {
   struct Cas {
     const char* saisie;
-    int refus;         // complete rejections, prompt again included
-    bool dansPurge;    // the end is met in the discard of one more
+    int refus;       // complete rejections, prompt again included
+    bool dansPurge;  // the end is met in the discard of one more
   };
-  for (const Cas& c : {Cas{"", 0, false}, Cas{"\n \n", 0, false}, Cas{"0\n", 1, false},
-                       Cas{"-", 0, false}, Cas{"abc", 0, true}, Cas{"3 2", 0, true},
-                       Cas{"0\nabc\n\n-1 1", 2, true}}) {
+  for (const Cas& c :
+       {Cas{"", 0, false}, Cas{"\n \n", 0, false}, Cas{"0\n", 1, false}, Cas{"-", 0, false},
+        Cas{"abc", 0, true}, Cas{"3 2", 0, true}, Cas{"0\nabc\n\n-1 1", 2, true}}) {
     SCOPED_TRACE(c.saisie);
     essai::DossierDonnees d;
-    essai::verifier(essai::lancer(c.saisie), o(ECRAN) + o(INVITE) + refus(c.refus) +
-                                                 o(c.dansPurge ? REFUS : "") +
-                                                 e(essai::FIN_SAISIE));
+    essai::verifier(
+        essai::lancer(c.saisie),
+        o(ECRAN) + o(INVITE) + refus(c.refus) + o(c.dansPurge ? REFUS : "") + e(essai::FIN_SAISIE));
     EXPECT_FALSE(d.existe("donnee/client.txt"));
     EXPECT_FALSE(d.existe("donnee/articles.txt"));
   }

@@ -66,21 +66,22 @@ const std::string LIMITES =
     "Veuillez saisir la charge maximale autorisée (en kg) : ";
 
 const std::string TRAIT = "+----------------------------------------------------------------+\n";
-const std::string MENU = "\n"
-                         "+-------------+\n"
-                         "|| Bonjour ! ||\n"
-                         "+-------------+\n"
-                         "\n" +
-                         TRAIT +
-                         "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-                         "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-                         "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
-                         "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
-                         "||\t4 : Supprimer un article du panier. \t\t\t||\n"
-                         "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
-                         "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-                         "||\t9 : Quitter.\t\t\t\t\t\t||\n" +
-                         TRAIT + "Vous choisissez: ";
+const std::string MENU =
+    "\n"
+    "+-------------+\n"
+    "|| Bonjour ! ||\n"
+    "+-------------+\n"
+    "\n" +
+    TRAIT +
+    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+    "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+    "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+    "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+    "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+    "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+    "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+    "||\t9 : Quitter.\t\t\t\t\t\t||\n" +
+    TRAIT + "Vous choisissez: ";
 
 const std::string RECAP =
     "Récap :\n"
@@ -102,7 +103,8 @@ const std::string AU_REVOIR = "Au revoir !\n";
 
 const std::string ERREUR_ENTIER =
     "\033[31mERREUR : Veuillez entrer une valeur valide (entier positif) :\033[0m ";
-const std::string ERREUR_OUI_NON = "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
+const std::string ERREUR_OUI_NON =
+    "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
 const std::string ERREUR_PAS_DANS_PANIER =
     "\033[31mERREUR : Article non trouvé dans le panier. Veuillez entrer une référence valide :"
     "\033[0m ";
@@ -120,25 +122,25 @@ TEST(SessionClient, ReglagesRefusesPuisAcceptes) {
   Magasin d;
   const auto j = essai::lancer(
       "2\n"
-      "9\n-3\nabc\n2\n"   // unknown, negative, text, then a registered number
-      "2\nx\n1\n"         // the budget question
+      "9\n-3\nabc\n2\n"     // unknown, negative, text, then a registered number
+      "2\nx\n1\n"           // the budget question
       "0\n-4\nabc\n12.5\n"  // the budget
-      "0\n0\n"            // volume and load of 0
+      "0\n0\n"              // volume and load of 0
       "9\n0\n");
   const std::string erreurBudget =
       "\033[31mERREUR : Veuillez entrer un budget valide (nombre positif) :\033[0m ";
-  essai::verifier(
-      j, o(ENTREE + NUMERO) +
-             e("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m " +
-               ERREUR_ENTIER + ERREUR_ENTIER) +
-             o(QUESTION_BUDGET) + e(ERREUR_OUI_NON + ERREUR_OUI_NON) + o(INVITE_BUDGET) +
-             e(erreurBudget + erreurBudget + erreurBudget) + o(LIMITES + MENU) +
-             o("Prix total à payer: 0.00 euros\n"
-               "Budget : 12.50 euros\n"
-               "Volume utilise : 0.00 litres\n"
-               "Charge Actuelle: 0.00 kg\n"
-               "Cagnotte totale : 12.50 euros\n" +
-               QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  essai::verifier(j, o(ENTREE + NUMERO) +
+                         e("\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m " +
+                           ERREUR_ENTIER + ERREUR_ENTIER) +
+                         o(QUESTION_BUDGET) + e(ERREUR_OUI_NON + ERREUR_OUI_NON) +
+                         o(INVITE_BUDGET) + e(erreurBudget + erreurBudget + erreurBudget) +
+                         o(LIMITES + MENU) +
+                         o("Prix total à payer: 0.00 euros\n"
+                           "Budget : 12.50 euros\n"
+                           "Volume utilise : 0.00 litres\n"
+                           "Charge Actuelle: 0.00 kg\n"
+                           "Cagnotte totale : 12.50 euros\n" +
+                           QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
@@ -222,29 +224,28 @@ TEST(PanierClient, ChangementsDeQuantiteADixEuros) {
                             "Cagnotte totale : 2.00 euros\n"
                             "Volume utilise : 6.00 litres\n"
                             "Charge Actuelle: 4.00 kg\n";
-  essai::verifier(
-      j, o(debut(false) + ajout + MENU + "Entrez la référence de l'article : ") +
-             e(ERREUR_PAS_DANS_PANIER) +
-             o("Entrez la quantité : " + MODIFIE + MENU + RECAP +
-               "7\t 5\t 2.00\t 3.00\t 10.00\t 10.00\t 15.00\t 50.00\n"
-               "Prix total à payer: 50.00 euros\n"
-               "Cagnotte totale : 5.00 euros\n"
-               "Volume utilise : 15.00 litres\n"
-               "Charge Actuelle: 10.00 kg\n" +
-               MENU + AJOUT + MODIFIE + MENU + RECAP +
-               // The line stays with quantity 0; the pot is 5.00 - 0.1 x 50 in
-               // double, just below zero, and shows as 0.00: it is +0.
-               "7\t 0\t 2.00\t 3.00\t 10.00\t 0.00\t 0.00\t 0.00\n"
-               "Prix total à payer: 0.00 euros\n"
-               "Cagnotte totale : 0.00 euros\n"
-               "Volume utilise : 0.00 litres\n"
-               "Charge Actuelle: 0.00 kg\n" +
-               MENU +
-               "Prix total à payer: 0.00 euros\n"
-               "Volume utilise : 0.00 litres\n"
-               "Charge Actuelle: 0.00 kg\n"
-               "Cagnotte totale : 0.00 euros\n" +
-               QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  essai::verifier(j, o(debut(false) + ajout + MENU + "Entrez la référence de l'article : ") +
+                         e(ERREUR_PAS_DANS_PANIER) +
+                         o("Entrez la quantité : " + MODIFIE + MENU + RECAP +
+                           "7\t 5\t 2.00\t 3.00\t 10.00\t 10.00\t 15.00\t 50.00\n"
+                           "Prix total à payer: 50.00 euros\n"
+                           "Cagnotte totale : 5.00 euros\n"
+                           "Volume utilise : 15.00 litres\n"
+                           "Charge Actuelle: 10.00 kg\n" +
+                           MENU + AJOUT + MODIFIE + MENU + RECAP +
+                           // The line stays with quantity 0; the pot is 5.00 - 0.1 x 50 in
+                           // double, just below zero, and shows as 0.00: it is +0.
+                           "7\t 0\t 2.00\t 3.00\t 10.00\t 0.00\t 0.00\t 0.00\n"
+                           "Prix total à payer: 0.00 euros\n"
+                           "Cagnotte totale : 0.00 euros\n"
+                           "Volume utilise : 0.00 litres\n"
+                           "Charge Actuelle: 0.00 kg\n" +
+                           MENU +
+                           "Prix total à payer: 0.00 euros\n"
+                           "Volume utilise : 0.00 litres\n"
+                           "Charge Actuelle: 0.00 kg\n"
+                           "Cagnotte totale : 0.00 euros\n" +
+                           QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 0.00 0\n"));
 }
 
@@ -259,7 +260,7 @@ TEST(PanierClient, ReferenceEnDoubleEtReinitialisation) {
       "3\n7\n1\n"
       "6\n"
       "1\n"
-      "6\n"        // an empty cart: the message alone
+      "6\n"  // an empty cart: the message alone
       "9\n0\n");
   // Pot: 12.5, +0.325, +0.65, +0.975, -1.3, +1, then -0.65 and -1 by the reset,
   // each step rounded to float.
@@ -269,39 +270,38 @@ TEST(PanierClient, ReferenceEnDoubleEtReinitialisation) {
       "Volume utilise : 0.00 litres\n"
       "Charge Actuelle: 0.00 kg\n";
   const std::string reinitialise = "\033[32mLe panier a été réinitialisé avec succès.\033[0m\n";
-  essai::verifier(
-      j, o(debut(false) + AJOUT + "Contenu du panier : 1 \n" + RECAP +
-           "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
-           "Prix total à payer: 3.25 euros\n"
-           "Cagnotte totale : 12.82 euros\n"
-           "Volume utilise : 2.00 litres\n"
-           "Charge Actuelle: 1.50 kg\n" +
-           MENU + AJOUT + "Contenu du panier : 1 1 \n" + RECAP +
-           "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
-           "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
-           "Prix total à payer: 9.75 euros\n"
-           "Cagnotte totale : 13.47 euros\n"
-           "Volume utilise : 6.00 litres\n"
-           "Charge Actuelle: 4.50 kg\n" +
-           MENU + AJOUT + MODIFIE + MENU + SUPPRESSION + SUPPRIME + RECAP +
-           "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
-           "Prix total à payer: 6.50 euros\n"
-           "Cagnotte totale : 13.15 euros\n"
-           "Volume utilise : 4.00 litres\n"
-           "Charge Actuelle: 3.00 kg\n" +
-           MENU + AJOUT + "Contenu du panier : 1 7 \n" + RECAP +
-           "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
-           "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n"
-           "Prix total à payer: 16.50 euros\n"
-           "Cagnotte totale : 14.15 euros\n"
-           "Volume utilise : 7.00 litres\n"
-           "Charge Actuelle: 5.00 kg\n" +
-           MENU + reinitialise + MENU + RECAP + totaux0 + MENU + reinitialise + MENU +
-           "Prix total à payer: 0.00 euros\n"
-           "Volume utilise : 0.00 litres\n"
-           "Charge Actuelle: 0.00 kg\n"
-           "Cagnotte totale : 12.50 euros\n" +
-           QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  essai::verifier(j, o(debut(false) + AJOUT + "Contenu du panier : 1 \n" + RECAP +
+                       "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
+                       "Prix total à payer: 3.25 euros\n"
+                       "Cagnotte totale : 12.82 euros\n"
+                       "Volume utilise : 2.00 litres\n"
+                       "Charge Actuelle: 1.50 kg\n" +
+                       MENU + AJOUT + "Contenu du panier : 1 1 \n" + RECAP +
+                       "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
+                       "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
+                       "Prix total à payer: 9.75 euros\n"
+                       "Cagnotte totale : 13.47 euros\n"
+                       "Volume utilise : 6.00 litres\n"
+                       "Charge Actuelle: 4.50 kg\n" +
+                       MENU + AJOUT + MODIFIE + MENU + SUPPRESSION + SUPPRIME + RECAP +
+                       "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
+                       "Prix total à payer: 6.50 euros\n"
+                       "Cagnotte totale : 13.15 euros\n"
+                       "Volume utilise : 4.00 litres\n"
+                       "Charge Actuelle: 3.00 kg\n" +
+                       MENU + AJOUT + "Contenu du panier : 1 7 \n" + RECAP +
+                       "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
+                       "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n"
+                       "Prix total à payer: 16.50 euros\n"
+                       "Cagnotte totale : 14.15 euros\n"
+                       "Volume utilise : 7.00 litres\n"
+                       "Charge Actuelle: 5.00 kg\n" +
+                       MENU + reinitialise + MENU + RECAP + totaux0 + MENU + reinitialise + MENU +
+                       "Prix total à payer: 0.00 euros\n"
+                       "Volume utilise : 0.00 litres\n"
+                       "Charge Actuelle: 0.00 kg\n"
+                       "Cagnotte totale : 12.50 euros\n" +
+                       QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
@@ -410,26 +410,26 @@ TEST(RecapClient, AlertesBorneesA199OctetsDAvertissementsEntiers) {
       "Dépassement du budget autorisé de 1.00 euros.\n";
   const std::string alertes = premiere + "Dépassement du volume autorisé de 20.00 litres.\n";
   ASSERT_EQ(alertes.size(), 199u);
-  essai::verifier(j, o(debut(true) + AJOUT + "Contenu du panier : 5 \n" + RECAP + ligne5 +
-                       "Prix total à payer: 2.00 euros\n"
-                       "Cagnotte totale : 0.20 euros\n"
-                       "Volume utilise : 10.00 litres\n"
-                       "Charge Actuelle: 100.00 kg\n"
-                       "Attention : \n" +
-                       premiere + MENU + AJOUT + "Contenu du panier : 5 5 \n" + RECAP + ligne5 +
-                       ligne5 +
-                       "Prix total à payer: 4.00 euros\n"
-                       "Cagnotte totale : 0.40 euros\n"
-                       "Volume utilise : 20.00 litres\n"
-                       "Charge Actuelle: 200.00 kg\n"
-                       "Attention : \n" +
-                       alertes + MENU +
-                       "Prix total à payer: 4.00 euros\n"
-                       "Budget : 1.00 euros\n"
-                       "Volume utilise : 20.00 litres\n"
-                       "Charge Actuelle: 200.00 kg\n"
-                       "Attention : " +
-                       alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
+  essai::verifier(
+      j, o(debut(true) + AJOUT + "Contenu du panier : 5 \n" + RECAP + ligne5 +
+           "Prix total à payer: 2.00 euros\n"
+           "Cagnotte totale : 0.20 euros\n"
+           "Volume utilise : 10.00 litres\n"
+           "Charge Actuelle: 100.00 kg\n"
+           "Attention : \n" +
+           premiere + MENU + AJOUT + "Contenu du panier : 5 5 \n" + RECAP + ligne5 + ligne5 +
+           "Prix total à payer: 4.00 euros\n"
+           "Cagnotte totale : 0.40 euros\n"
+           "Volume utilise : 20.00 litres\n"
+           "Charge Actuelle: 200.00 kg\n"
+           "Attention : \n" +
+           alertes + MENU +
+           "Prix total à payer: 4.00 euros\n"
+           "Budget : 1.00 euros\n"
+           "Volume utilise : 20.00 litres\n"
+           "Charge Actuelle: 200.00 kg\n"
+           "Attention : " +
+           alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
@@ -526,19 +526,19 @@ TEST(PaiementClient, CagnotteSuspendue) {
     Magasin d;
     const auto j = essai::lancer(avecUnDix("3\n1\n5\n100\n100\n", ""));
     const std::string alerte = "Dépassement du budget autorisé de 5.00 euros.\n";
-    essai::verifier(j, o(debut(true) + ajoutDix("6.00", alerte) + totauxDix("5.00") +
-                         "Attention : " + alerte +
-                         "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
-                         "cagnotte car votre carte est suspendu.\n" +
-                         NON_PAYE + AU_REVOIR));
+    essai::verifier(
+        j, o(debut(true) + ajoutDix("6.00", alerte) + totauxDix("5.00") + "Attention : " + alerte +
+             "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre "
+             "cagnotte car votre carte est suspendu.\n" +
+             NON_PAYE + AU_REVOIR));
     EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
   }
   {
     // Within the budget: paid, no pot line, no question; the credit stays.
     Magasin d;
     const auto j = essai::lancer(avecUnDix("3\n1\n20\n100\n100\n", ""));
-    essai::verifier(j, o(debut(true) + ajoutDix("6.00") + totauxDix("20.00") + suspendu +
-                         AU_REVOIR));
+    essai::verifier(j,
+                    o(debut(true) + ajoutDix("6.00") + totauxDix("20.00") + suspendu + AU_REVOIR));
     EXPECT_EQ(d.lire("donnee/client.txt"), registre(3, "3 6.00 1\n"));
   }
   {
@@ -560,11 +560,11 @@ TEST(PaiementClient, CagnotteTropPetiteEtEtatInconnu) {
   // measured against the excess of 5.00.
   const auto j = essai::lancer(avecUnDix("4\n1\n5\n100\n100\n", ""));
   const std::string alerte = "Dépassement du budget autorisé de 5.00 euros.\n";
-  essai::verifier(j, o(debut(true) + ajoutDix("4.00", alerte) + totauxDix("5.00") +
-                       "Attention : " + alerte +
-                       "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre "
-                       "cagnotte pour la déduire et payer\n" +
-                       NON_PAYE + AU_REVOIR));
+  essai::verifier(
+      j, o(debut(true) + ajoutDix("4.00", alerte) + totauxDix("5.00") + "Attention : " + alerte +
+           "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre "
+           "cagnotte pour la déduire et payer\n" +
+           NON_PAYE + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 

@@ -153,7 +153,8 @@ TEST(TerminalResp, LesMotsDePasseNeSAffichentJamais) {
   EXPECT_NE(t.ecran.find("responsable : \r\n+----"), std::string::npos) << t.ecran;
   EXPECT_NE(t.ecran.find("Vous choisissez: 11\r\n"), std::string::npos) << t.ecran;
   EXPECT_NE(t.ecran.find("entrez 1\r\n0\r\n"), std::string::npos) << t.ecran;
-  EXPECT_NE(t.ecran.find("LETTRES\r\n\t\r\nVeuillez entrer à nouveau"), std::string::npos) << t.ecran;
+  EXPECT_NE(t.ecran.find("LETTRES\r\n\t\r\nVeuillez entrer à nouveau"), std::string::npos)
+      << t.ecran;
   EXPECT_NE(t.ecran.find("passe.\r\n\t\r\n\t Veuillez entrer le nouveau décalage\r\n2\r\n"),
             std::string::npos)
       << t.ecran;

@@ -80,8 +80,10 @@ const std::string POIDS_INVALIDE = "\t Veuillez entrer un poids valide.\n";
 const std::string VOLUME_INVALIDE = "\t Veuillez entrer un volume valide.\n";
 const std::string PRIX_INVALIDE = "\t Veuillez entrer un prix valide.\n";
 const std::string ARTICLE_EXISTANT = "\t /!/ Article déjà existant. /!/ \n";
-const std::string SUPPR_REF = "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
-const std::string MODIF_REF = "\t Quelle est la référence de l'article que vous voulez modifier ?\n";
+const std::string SUPPR_REF =
+    "\t Quelle est la référence de l'article que vous voulez supprimer ?\n";
+const std::string MODIF_REF =
+    "\t Quelle est la référence de l'article que vous voulez modifier ?\n";
 const std::string MODIF_POIDS = "\t Quel est le nouveau poids à entrer ?\n";
 const std::string MODIF_VOLUME = "\t Quel est le nouveau volume à entrer ?\n";
 const std::string MODIF_PRIX = "\t Quel est le nouveau prix à entrer ?\n";
@@ -164,7 +166,9 @@ class SessionResp : public ::testing::Test {
     d.ecrire("donnee/client.txt", CLIENTS);
   }
   // Runs the program from the choice screen through the login.
-  static Journal session(const std::string& saisie) { return essai::lancer("1\nsecret\n" + saisie); }
+  static Journal session(const std::string& saisie) {
+    return essai::lancer("1\nsecret\n" + saisie);
+  }
   // What a session prints up to its first menu prompt.
   static Attendu debut() { return o(CHOIX + CONNEXION + BIENVENUE + CHOISIR); }
   void fichiersSontIntacts() const {
@@ -221,7 +225,8 @@ TEST_F(SessionResp, FinDeSaisieNEnregistreRien) {
       {"1\nsecret\n7", debut() + o(MODIF_REF) + e(FIN_SAISIE)},
       {"1\nsecret\n5\n60\n1.5\n", debut() + o(AJ_REF + AJ_POIDS + AJ_VOLUME) + e(FIN_SAISIE)},
       {"1\nsecret\n9\n1\n", debut() + o(NUMERO_CLIENT + SUSPENDRE) + e(FIN_SAISIE)},
-      {"1\nsecret\n11\n0\nnouveau\n", debut() + o(MDP_ENTREE + MDP_NOUVEAU + MDP_CONFIRMER) + e(FIN_SAISIE)},
+      {"1\nsecret\n11\n0\nnouveau\n",
+       debut() + o(MDP_ENTREE + MDP_NOUVEAU + MDP_CONFIRMER) + e(FIN_SAISIE)},
       {"1\nsecret\n8\nabc", debut() + o(AJ_CLIENT + NUMERO_INVALIDE) + e(FIN_SAISIE)},
   };
   for (const Cas& c : cas) {
@@ -234,9 +239,10 @@ TEST_F(SessionResp, FinDeSaisieNEnregistreRien) {
 TEST_F(SessionResp, AutreSessionEnCoursRienNEstCharge) {
   const int autre = ::open("donnee/.verrou", O_RDONLY | O_CREAT, 0600);
   ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
-  essai::verifier(session("12\n"),
-                  o(CHOIX + CONNEXION + BIENVENUE) +
-                      e("Les données sont utilisées par une autre session. Réessayez plus tard.\n"));
+  essai::verifier(
+      session("12\n"),
+      o(CHOIX + CONNEXION + BIENVENUE) +
+          e("Les données sont utilisées par une autre session. Réessayez plus tard.\n"));
   ::close(autre);
   fichiersSontIntacts();
 }
@@ -312,13 +318,13 @@ TEST_F(SessionResp, SuppressionArticle) {
 TEST_F(SessionResp, ModificationArticle) {
   essai::verifier(
       session("7\n20 4 5 6\n7\n0\n99\n-0\n1\nnan\n2\n0\n3\n12\n"),
-      debut() + o(MODIF_TOUT + CHOISIR + MODIF_REF + "\t Veuillez entrer une référence correcte !\n" +
-                  MODIF_POIDS + "\t Veuillez entrer un poids correct !\n" + MODIF_VOLUME +
-                  "\t Veuillez entrer un volume correct !\n" + MODIF_PRIX +
-                  "\t Veuillez entrer un prix correct !\n") +
+      debut() +
+          o(MODIF_TOUT + CHOISIR + MODIF_REF + "\t Veuillez entrer une référence correcte !\n" +
+            MODIF_POIDS + "\t Veuillez entrer un poids correct !\n" + MODIF_VOLUME +
+            "\t Veuillez entrer un volume correct !\n" + MODIF_PRIX +
+            "\t Veuillez entrer un prix correct !\n") +
           e(NON_TROUVE) + o(CHOISIR + AU_REVOIR));
-  EXPECT_EQ(d.lire("donnee/articles.txt"),
-            A10 + "\t 20\t  4.00\t 5.00\t 6.00\n" + A30 + A40 + A50);
+  EXPECT_EQ(d.lire("donnee/articles.txt"), A10 + "\t 20\t  4.00\t 5.00\t 6.00\n" + A30 + A40 + A50);
 }
 
 TEST_F(SessionResp, ArticlesEnDoubleLaPremiereLigneCompte) {
@@ -341,10 +347,11 @@ TEST_F(SessionResp, TableArticlesVide) {
 // ---------------------------------------------------------------- customers
 
 TEST_F(SessionResp, AjoutClient) {
-  essai::verifier(session("8\n0\n-1\nabc\n9\n8\n3\n12\n"),
-                  debut() + o(AJ_CLIENT + NUMERO_INVALIDE + NUMERO_INVALIDE + NUMERO_INVALIDE +
-                              CHOISIR + AJ_CLIENT) +
-                      e(CLIENT_EXISTANT) + o(CHOISIR + AU_REVOIR));
+  essai::verifier(
+      session("8\n0\n-1\nabc\n9\n8\n3\n12\n"),
+      debut() +
+          o(AJ_CLIENT + NUMERO_INVALIDE + NUMERO_INVALIDE + NUMERO_INVALIDE + CHOISIR + AJ_CLIENT) +
+          e(CLIENT_EXISTANT) + o(CHOISIR + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS + "9 0.00 0\n");
 }
 
@@ -359,11 +366,11 @@ TEST_F(SessionResp, AjoutClientRegistrePleinAvantLeNumero) {
 TEST_F(SessionResp, StatutDuClient) {
   essai::verifier(
       session("9\n1\n0\n9\n2\n0\n9\n3\n2\n-1\nabc\n0\n9\n4\n1\n9\n0\nx\n7\n12\n"),
-      debut() + o(NUMERO_CLIENT + SUSPENDRE + SUSPENDUE + CHOISIR +                      // 0 -> 1
-                  NUMERO_CLIENT + reactiver(2) + REACTIVEE + CHOISIR +                   // 1 -> 0
-                  NUMERO_CLIENT + reactiver(3) + CHOIX_INVALIDE + CHOIX_INVALIDE +       // 2 -> 0
-                  CHOIX_INVALIDE + REACTIVEE + CHOISIR +                                 //
-                  NUMERO_CLIENT + SUSPENDRE + INCHANGEE + CHOISIR +                      // kept
+      debut() + o(NUMERO_CLIENT + SUSPENDRE + SUSPENDUE + CHOISIR +                     // 0 -> 1
+                  NUMERO_CLIENT + reactiver(2) + REACTIVEE + CHOISIR +                  // 1 -> 0
+                  NUMERO_CLIENT + reactiver(3) + CHOIX_INVALIDE + CHOIX_INVALIDE +      // 2 -> 0
+                  CHOIX_INVALIDE + REACTIVEE + CHOISIR +                                //
+                  NUMERO_CLIENT + SUSPENDRE + INCHANGEE + CHOISIR +                     // kept
                   NUMERO_CLIENT + VALEUR_INVALIDE + VALEUR_INVALIDE + introuvable(7) +  // absent
                   CHOISIR + AU_REVOIR));
   // Only the states changed, never the pots.
@@ -378,7 +385,7 @@ TEST_F(SessionResp, SuppressionClient) {
                               CHOISIR +  // the last row
                               NUMERO_CLIENT + SUPPRIMER_CLIENT +
                               "\t Le client 3 n'a pas été supprimé.\n" + CHOISIR +  // kept
-                              NUMERO_CLIENT + introuvable(1) + CHOISIR +           // gone
+                              NUMERO_CLIENT + introuvable(1) + CHOISIR +            // gone
                               NUMERO_CLIENT + introuvable(1) + CHOISIR + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), C2 + C3 + C4);
 }
@@ -394,14 +401,14 @@ TEST_F(SessionResp, RegistreVide) {
 // ---------------------------------------------------------------- password change
 
 TEST_F(SessionResp, ChangementDeMotDePasseRefuse) {
-  essai::verifier(
-      session("11\n2\n-1\nabc\n1\n"
-              "11\n0 abcdefghijklmnopqrstu\n"
-              "11\n0\nbonjour\nBonjour\n-1\nx\n4\n12\n"),
-      debut() + o(MDP_ENTREE + MDP_REFUS_REPONSE + MDP_REFUS_REPONSE + MDP_REFUS_REPONSE +
-                  MDP_QUITTE + CHOISIR + MDP_ENTREE + MDP_NOUVEAU + MDP_TROP_LONG + CHOISIR +
-                  MDP_DIALOGUE + MDP_DECALAGE_INVALIDE + MDP_DECALAGE_INVALIDE) +
-          e(MDP_DIFFERENTS) + o(MDP_ECHEC + CHOISIR + AU_REVOIR));
+  essai::verifier(session("11\n2\n-1\nabc\n1\n"
+                          "11\n0 abcdefghijklmnopqrstu\n"
+                          "11\n0\nbonjour\nBonjour\n-1\nx\n4\n12\n"),
+                  debut() +
+                      o(MDP_ENTREE + MDP_REFUS_REPONSE + MDP_REFUS_REPONSE + MDP_REFUS_REPONSE +
+                        MDP_QUITTE + CHOISIR + MDP_ENTREE + MDP_NOUVEAU + MDP_TROP_LONG + CHOISIR +
+                        MDP_DIALOGUE + MDP_DECALAGE_INVALIDE + MDP_DECALAGE_INVALIDE) +
+                      e(MDP_DIFFERENTS) + o(MDP_ECHEC + CHOISIR + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/mdp.txt"), MDP);
 }
 
@@ -503,35 +510,38 @@ TEST_F(SessionResp, ListagesDepuisLeMenuVoientLesAjoutsAvantLaSauvegarde) {
       "2\n60 2\n20\n3\n2 4\n12\n");
   essai::verifier(
       lancerEnDeuxTemps(entree),
-      debut() +
-          o(AJ_TOUT + CHOISIR + AJ_CLIENT + CHOISIR +
-            // 1: the whole catalogue, the new article last.
-            "\t Liste des articles\n\n" + entete + "\t 10\t  1.50\t  2.00\t  3.25\n\n" +
-            "\t 20\t  0.50\t  1.00\t  9.99\n\n" + "\t 30\t  2.00\t  4.00\t  1.00\n\n" +
-            "\t 40\t  3.00\t  3.00\t  3.00\n\n" + "\t 50\t  5.00\t  5.00\t  5.00\n\n" +
-            "\t 60\t  1.50\t  2.00\t  3.25\n\n" + CHOISIR +
-            // 2 with '60 2': the 2 left on the line is the next choice.
-            chercherArticle + entete + "\t 60\t 1.50\t 2.00\t  3.25\n\n" + CHOISIR +
-            chercherArticle + entete + "\t 20\t 0.50\t 1.00\t  9.99\n\n" + CHOISIR +
-            // 3 with '2 4', then the register with the new customer last.
-            chercherClient + enteteClients + "\t 2\t\t 5.50\t\t 1\n\n" + CHOISIR +
-            "\t Liste des clients\n" + enteteClients + "\t 1\t\t 0.00\t\t 0\n\n" +
-            "\t 2\t\t 5.50\t\t 1\n\n" + "\t 3\t\t 1.25\t\t 2\n\n" +
-            "\t 4\t\t 2.00\t\t 0\n\n" + "\t 5\t\t 3.00\t\t 1\n\n" +
-            "\t 9\t\t 0.00\t\t 0\n\n" + "\t Fin de la liste !\n" + CHOISIR + AU_REVOIR));
+      debut() + o(AJ_TOUT + CHOISIR + AJ_CLIENT + CHOISIR +
+                  // 1: the whole catalogue, the new article last.
+                  "\t Liste des articles\n\n" + entete + "\t 10\t  1.50\t  2.00\t  3.25\n\n" +
+                  "\t 20\t  0.50\t  1.00\t  9.99\n\n" + "\t 30\t  2.00\t  4.00\t  1.00\n\n" +
+                  "\t 40\t  3.00\t  3.00\t  3.00\n\n" + "\t 50\t  5.00\t  5.00\t  5.00\n\n" +
+                  "\t 60\t  1.50\t  2.00\t  3.25\n\n" + CHOISIR +
+                  // 2 with '60 2': the 2 left on the line is the next choice.
+                  chercherArticle + entete + "\t 60\t 1.50\t 2.00\t  3.25\n\n" + CHOISIR +
+                  chercherArticle + entete + "\t 20\t 0.50\t 1.00\t  9.99\n\n" + CHOISIR +
+                  // 3 with '2 4', then the register with the new customer last.
+                  chercherClient + enteteClients + "\t 2\t\t 5.50\t\t 1\n\n" + CHOISIR +
+                  "\t Liste des clients\n" + enteteClients + "\t 1\t\t 0.00\t\t 0\n\n" +
+                  "\t 2\t\t 5.50\t\t 1\n\n" + "\t 3\t\t 1.25\t\t 2\n\n" +
+                  "\t 4\t\t 2.00\t\t 0\n\n" + "\t 5\t\t 3.00\t\t 1\n\n" +
+                  "\t 9\t\t 0.00\t\t 0\n\n" + "\t Fin de la liste !\n" + CHOISIR + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES + "\t 60\t  1.50\t 2.00\t 3.25\n");
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS + "9 0.00 0\n");
 }
 
 TEST_F(SessionResp, SauvegardeQuiEchoueAnnonceeNonEffectuee) {
-  EntreeEnDeuxTemps entree("1\nsecret\n8\n9\n", [] {
-    fs::remove("donnee/client.txt");
-    fs::create_directory("donnee/client.txt");
-  }, "12\n");
-  essai::verifier(lancerEnDeuxTemps(entree), debut() + o(AJ_CLIENT + CHOISIR) + e("fopen: Is a directory\n") +
-                         o("Sauvegarde des articles effectuée.\n") +
-                         e("Sauvegarde des clients non effectuée.\n" + RESSAYER) + o(CHOISIR) +
-                         e(essai::FIN_SAISIE));
+  EntreeEnDeuxTemps entree(
+      "1\nsecret\n8\n9\n",
+      [] {
+        fs::remove("donnee/client.txt");
+        fs::create_directory("donnee/client.txt");
+      },
+      "12\n");
+  essai::verifier(lancerEnDeuxTemps(entree),
+                  debut() + o(AJ_CLIENT + CHOISIR) + e("fopen: Is a directory\n") +
+                      o("Sauvegarde des articles effectuée.\n") +
+                      e("Sauvegarde des clients non effectuée.\n" + RESSAYER) + o(CHOISIR) +
+                      e(essai::FIN_SAISIE));
   EXPECT_TRUE(fs::is_directory("donnee/client.txt"));
   EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES);
 }
@@ -543,9 +553,11 @@ TEST_F(SessionResp, DisquePleinLesDeuxSauvegardesNonEffectuees) {
     j = session("5\n60 1 1 1\n8\n9\n12\n");
   }
   essai::verifier(j, debut() + o(AJ_TOUT + CHOISIR + AJ_CLIENT + CHOISIR) +
-                         e("\n Problème ouverture ficher\n" "fopen: File too large\n"
+                         e("\n Problème ouverture ficher\n"
+                           "fopen: File too large\n"
                            "Sauvegarde des articles non effectuée.\n"
-                           "Sauvegarde des clients non effectuée.\n" + RESSAYER) +
+                           "Sauvegarde des clients non effectuée.\n" +
+                           RESSAYER) +
                          o(CHOISIR) + e(essai::FIN_SAISIE));
   fichiersSontIntacts();
 }

@@ -191,8 +191,8 @@ TEST(ListesRecherche, FinDeSaisiePendantLaLecture) {
 // The demo data shipped with the sources, loaded from a data directory and
 // listed: it must load whole and silently.
 std::string fichierDemo(const char* nom) {
-  const auto racine = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()
-                          .parent_path();
+  const auto racine =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
   std::ifstream f(racine / "exemples" / "donnee" / nom, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
@@ -211,16 +211,14 @@ TEST(Listes, DonneesDeDemonstration) {
   affichArticles(cm.console, articles);
   affichClients(cm.console, clients);
   affichUnClient(cm.console, clients);
-  essai::verifier(cm.resultat(),
-                  o(TITRE_ARTICLES) + o(ENTETE_ARTICLES) + o("\t 1\t  1.50\t  2.00\t  3.25\n\n") +
-                      o("\t 2\t  12.00\t  40.00\t  24.90\n\n") +
-                      o("\t 3\t  0.75\t  1.00\t  1.99\n\n") +
-                      o("\t 4\t  25.00\t  30.00\t  15.00\n\n") +
-                      o("\t 5\t  0.50\t  0.80\t  4.20\n\n") + o(TITRE_CLIENTS) +
-                      o(ENTETE_CLIENTS) + o("\t 1\t\t 0.00\t\t 0\n\n") +
-                      o("\t 2\t\t 12.50\t\t 0\n\n") + o("\t 3\t\t 5.00\t\t 1\n\n") +
-                      o(FIN_LISTE) + o(QUESTION_CLIENT) + o(ENTETE_CLIENTS) +
-                      o("\t 3\t\t 5.00\t\t 1\n\n"));
+  essai::verifier(
+      cm.resultat(),
+      o(TITRE_ARTICLES) + o(ENTETE_ARTICLES) + o("\t 1\t  1.50\t  2.00\t  3.25\n\n") +
+          o("\t 2\t  12.00\t  40.00\t  24.90\n\n") + o("\t 3\t  0.75\t  1.00\t  1.99\n\n") +
+          o("\t 4\t  25.00\t  30.00\t  15.00\n\n") + o("\t 5\t  0.50\t  0.80\t  4.20\n\n") +
+          o(TITRE_CLIENTS) + o(ENTETE_CLIENTS) + o("\t 1\t\t 0.00\t\t 0\n\n") +
+          o("\t 2\t\t 12.50\t\t 0\n\n") + o("\t 3\t\t 5.00\t\t 1\n\n") + o(FIN_LISTE) +
+          o(QUESTION_CLIENT) + o(ENTETE_CLIENTS) + o("\t 3\t\t 5.00\t\t 1\n\n"));
   // The demo files are exactly what the program itself writes.
   EXPECT_EQ(sauvegardArticles(cm.console, articles), 0);
   EXPECT_EQ(sauvegarde_clients(cm.console, clients), 0);

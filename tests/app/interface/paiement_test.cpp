@@ -90,8 +90,8 @@ std::string totaux(const char* prix, const char* cagnotte, const char* volume, c
 std::string caisse(const char* prix, const char* budget, const char* volume, const char* charge,
                    const char* cagnotte) {
   return std::string("Prix total à payer: ") + prix + " euros\n" +
-         (budget ? std::string("Budget : ") + budget + " euros\n" : "") + "Volume utilise : " +
-         volume + " litres\nCharge Actuelle: " + charge + " kg\n" +
+         (budget ? std::string("Budget : ") + budget + " euros\n" : "") +
+         "Volume utilise : " + volume + " litres\nCharge Actuelle: " + charge + " kg\n" +
          (cagnotte ? std::string("Cagnotte totale : ") + cagnotte + " euros\n" : "");
 }
 std::string reste(const char* cagnotte) {
@@ -126,8 +126,7 @@ const std::string LIGNE_3 = "3\t 1\t 0.75\t 1.00\t 1.99\t 0.75\t 1.00\t 1.99\n";
 TEST(PaiementAuCentime, DeductionsDecideesSurLeMontantAffiche) {
   const Cas cas[] = {
       // 39.90 - 30 is 9.90000153 and a typed 9.90 is 9.89999962: same cents.
-      {"exces de 9.90 deduit par 9.90",
-       "2\n2\n1\n30\n100\n100\n3\n2\n1\n3\n4\n1\n9\n1\n9.90\n",
+      {"exces de 9.90 deduit par 9.90", "2\n2\n1\n30\n100\n100\n3\n2\n1\n3\n4\n1\n9\n1\n9.90\n",
        o(debut(true) + ajout("2 ", LIGNE_2, totaux("24.90", "14.99", "40.00", "12.00")) +
          ajout("2 4 ", LIGNE_2 + "4\t 1\t 25.00\t 30.00\t 15.00\t 25.00\t 30.00\t 15.00\n",
                totaux("39.90", "16.49", "70.00", "37.00"),
@@ -137,8 +136,7 @@ TEST(PaiementAuCentime, DeductionsDecideesSurLeMontantAffiche) {
          MONTANT + reste("6.59") + PAYE + AU_REVOIR),
        registre(2, "2 6.59 0\n")},
       // The pot (15.1890) and the excess (15.1900) both show 15.19.
-      {"cagnotte egale a l'exces",
-       "2\n2\n1\n11,70\n100\n100\n3\n3\n1\n3\n2\n1\n9\n1\n15.19\n",
+      {"cagnotte egale a l'exces", "2\n2\n1\n11,70\n100\n100\n3\n3\n1\n3\n2\n1\n9\n1\n15.19\n",
        o(debut(true) + ajout("3 ", LIGNE_3, totaux("1.99", "12.70", "1.00", "0.75")) +
          ajout("3 2 ", LIGNE_3 + LIGNE_2, totaux("26.89", "15.19", "41.00", "12.75"),
                "Dépassement du budget autorisé de 15.19 euros.\n") +

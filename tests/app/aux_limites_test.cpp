@@ -39,24 +39,7 @@ const std::string BIENVENUE = RESP +
                               "+--------------------------------------------+\n";
 const std::string CLIENT =
     std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n";
-const std::string MENU =
-    "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n"
-    "+----------------------------------------------------------------+\n"
-    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-    "||\t1 : Afficher les articles\t\t\t\t||\n"
-    "||\t2 : Afficher un article\t\t\t\t\t||\n"
-    "||\t3 : Afficher un client\t\t\t\t\t||\n"
-    "||\t4 : Afficher les clients\t\t\t\t||\n"
-    "||\t5 : Ajouter un article\t\t\t\t\t||\n"
-    "||\t6 : Supprimer un article\t\t\t\t||\n"
-    "||\t7 : Modifier un article\t\t\t\t\t||\n"
-    "||\t8 : Ajouter un client\t\t\t\t\t||\n"
-    "||\t9 : Modifier le statut du client\t\t\t||\n"
-    "||\t10 : Supprimer un client\t\t\t\t||\n"
-    "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-    "||\t12 : Quittez.\t\t\t\t\t\t||\n"
-    "+----------------------------------------------------------------+\n"
-    "Vous choisissez: ";
+const std::string MENU = std::string(essai::MENU_RESPONSABLE) + "Vous choisissez: ";
 const std::string AJOUT_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
 const std::string AU_REVOIR =
     "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n";

@@ -89,6 +89,29 @@ inline constexpr std::string_view ECRAN_CHOIX =
     "2. Interface 'Client'     : Pour les clients\n"
     "Vous choisissez l'interface n°: ";
 
+// The manager menu, as drawn before each choice.
+inline constexpr std::string_view MENU_RESPONSABLE =
+    "\n"
+    "+-------------+\n"
+    "|| Bonjour ! ||\n"
+    "+-------------+\n"
+    "\n"
+    "+----------------------------------------------------------------+\n"
+    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+    "||\t1 : Afficher les articles\t\t\t\t||\n"
+    "||\t2 : Afficher un article\t\t\t\t\t||\n"
+    "||\t3 : Afficher un client\t\t\t\t\t||\n"
+    "||\t4 : Afficher les clients\t\t\t\t||\n"
+    "||\t5 : Ajouter un article\t\t\t\t\t||\n"
+    "||\t6 : Supprimer un article\t\t\t\t||\n"
+    "||\t7 : Modifier un article\t\t\t\t\t||\n"
+    "||\t8 : Ajouter un client\t\t\t\t\t||\n"
+    "||\t9 : Modifier le statut du client\t\t\t||\n"
+    "||\t10 : Supprimer un client\t\t\t\t||\n"
+    "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
+    "||\t12 : Quittez.\t\t\t\t\t\t||\n"
+    "+----------------------------------------------------------------+\n";
+
 // The text every end-of-input stop prints on standard error.
 inline constexpr std::string_view FIN_SAISIE =
     "\nFin de la saisie, le programme s'arrête sans enregistrer.\n";

@@ -37,27 +37,7 @@ const std::string REFUS =
     "+--------------------------------------------------+\n";
 const std::string PROBLEME_FICHIER = "\t Problème ouverture fichier !\n";
 
-const std::string MENU =
-    "\n"
-    "+-------------+\n"
-    "|| Bonjour ! ||\n"
-    "+-------------+\n"
-    "\n"
-    "+----------------------------------------------------------------+\n"
-    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-    "||\t1 : Afficher les articles\t\t\t\t||\n"
-    "||\t2 : Afficher un article\t\t\t\t\t||\n"
-    "||\t3 : Afficher un client\t\t\t\t\t||\n"
-    "||\t4 : Afficher les clients\t\t\t\t||\n"
-    "||\t5 : Ajouter un article\t\t\t\t\t||\n"
-    "||\t6 : Supprimer un article\t\t\t\t||\n"
-    "||\t7 : Modifier un article\t\t\t\t\t||\n"
-    "||\t8 : Ajouter un client\t\t\t\t\t||\n"
-    "||\t9 : Modifier le statut du client\t\t\t||\n"
-    "||\t10 : Supprimer un client\t\t\t\t||\n"
-    "||\t11 : Modifier le mot de passe\t\t\t\t||\n"
-    "||\t12 : Quittez.\t\t\t\t\t\t||\n"
-    "+----------------------------------------------------------------+\n";
+const std::string MENU(essai::MENU_RESPONSABLE);
 const std::string CHOISIR = MENU + "Vous choisissez: ";
 const std::string REDESSIN = MENU + "Veuillez entrer un choix valide : ";
 const std::string RESSAYER =

@@ -17,6 +17,23 @@
 #include "app/console/interruption.h"
 #include "app/core_logic/tables.h"
 
+bool toutEcrire(int fd, std::string_view contenu) {
+  while (!contenu.empty()) {
+    const ssize_t n = ::write(fd, contenu.data(), contenu.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    contenu.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void synchroniserDossier(const char* dossier) {
+  const int dfd = ::open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
 namespace {
 
 constexpr const char* CHEMIN_VERROU = "donnee/.verrou";
@@ -52,18 +69,6 @@ std::string cibleDe(const std::string& chemin) {
     }
   }
   return cible;
-}
-
-bool toutEcrire(int fd, std::string_view contenu) {
-  while (!contenu.empty()) {
-    ssize_t n = ::write(fd, contenu.data(), contenu.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    contenu.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Copies what remains of `source` to `fd`, a block at a time.
@@ -131,11 +136,7 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
 
   // The new name must survive a crash too. The file is already in place, so
   // a directory that cannot be synced does not undo the save.
-  int dfd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  synchroniserDossier(dossier.c_str());
   return true;
 }
 

@@ -16,6 +16,14 @@
 // `mode` (a secret must not stay readable because an older copy was).
 enum class Droits { Conserver, Imposer };
 
+// Writes all of `contenu` to `fd`, again after a short write; false (errno
+// telling why) when the system writes nothing more.
+bool toutEcrire(int fd, std::string_view contenu);
+
+// Makes the names in `dossier` survive a crash; best effort, as the files
+// themselves are already written.
+void synchroniserDossier(const char* dossier);
+
 // Replaces the file at `chemin` with `contenu` so that the file is either
 // wholly the old one or wholly the new one, even after a crash. A new file
 // gets `mode` less the umask. On failure the old file is untouched and errno

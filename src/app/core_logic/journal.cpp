@@ -19,6 +19,7 @@
 
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
 
 namespace {
@@ -123,16 +124,6 @@ int fermer_avec(int fd, int erreur) {
   return -1;
 }
 
-bool tout_ecrire(int fd, std::string_view texte) {
-  while (!texte.empty()) {
-    const ssize_t n = ::write(fd, texte.data(), texte.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    texte.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool lire_a(int fd, off_t debut, std::size_t taille, std::string& texte) {
   texte.resize(taille);
   std::size_t lu = 0;
@@ -184,7 +175,7 @@ bool reparer(Console& console, int fd, const Queue& q) {
   if (partiel < 0) return false;
   std::string texte(q.partielle);
   texte += '\n';
-  if (!tout_ecrire(partiel, texte) || ::fsync(partiel) != 0) {
+  if (!toutEcrire(partiel, texte) || ::fsync(partiel) != 0) {
     fermer_avec(partiel, errno);
     return false;
   }
@@ -193,13 +184,6 @@ bool reparer(Console& console, int fd, const Queue& q) {
   console.imprimerErreur("Attention : %s : dernière ligne incomplète déplacée dans %s.\n",
                          CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL);
   return true;
-}
-
-void synchroniser_dossier() {
-  const int dfd = ::open(DOSSIER_DONNEES, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  ::fsync(dfd);
-  ::close(dfd);
 }
 
 bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const Panier& panier,
@@ -240,7 +224,8 @@ bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const P
   do n = ::write(fd, ligne.data(), ligne.size());
   while (n < 0 && errno == EINTR);
   if (n != static_cast<ssize_t>(ligne.size()) || ::fsync(fd) != 0) return false;
-  if (st.st_size == 0) synchroniser_dossier();  // a new file's name must survive a crash too
+  if (st.st_size == 0)
+    synchroniserDossier(DOSSIER_DONNEES);  // a new file's name must survive a crash too
   return true;
 }
 

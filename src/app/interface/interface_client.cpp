@@ -180,6 +180,38 @@ void menu_client(Console& console, int& choix) {
                       .purgerAvant = true});
 }
 
+namespace {
+
+// What the sales journal keeps of a checkout: a refused cart keeps no credit.
+Vente decrire_vente(const Paiement& issue, int numeroClient, float budget, float cagnotteInitiale,
+                    float avant, float apres) {
+  return {.type = issue.effectue ? TypeVente::Paiement : TypeVente::Refus,
+          .numeroClient = numeroClient,
+          .prix = issue.prix,
+          .volume = issue.volume,
+          .poids = issue.poids,
+          .budget = budget,
+          .cagnotteInitiale = cagnotteInitiale,
+          .credits = issue.effectue
+                         ? cagnotte_sans_zero_negatif(au_centime(avant - cagnotteInitiale))
+                         : 0.0f,
+          .deduit = issue.deduit,
+          .cagnotteFinale = apres};
+}
+
+// Saves the pots; after each failure the customer may try again. False when
+// they gave up.
+bool enregistrer_cagnottes(Console& console, const TableClients& clients) {
+  while (sauvegarde_clients(console, clients) != 0) {
+    console.ecrireErreur("\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
+    console.ecrire(QUESTION_REESSAI);
+    if (lire_oui_non(console) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void global_client(Console& console, Horloge horloge) {
   VerrouDonnees verrou;
   if (!verrou.prendre(console)) return;
@@ -224,35 +256,18 @@ void global_client(Console& console, Horloge horloge) {
         const float avant = client >= 0 ? clients.cagnotte[client] : 0.0f;
         const Paiement issue = quitter_application(console, panier, articles, clients, session,
                                                    budget, cagnotteInitiale);
-        Vente vente{.type = issue.effectue ? TypeVente::Paiement : TypeVente::Refus,
-                    .numeroClient = session.numeroClient,
-                    .prix = issue.prix,
-                    .volume = issue.volume,
-                    .poids = issue.poids,
-                    .budget = budget,
-                    .cagnotteInitiale = cagnotteInitiale,
-                    .credits = issue.effectue ? cagnotte_sans_zero_negatif(
-                                                    au_centime(avant - cagnotteInitiale))
-                                              : 0.0f,
-                    .deduit = issue.deduit,
-                    .cagnotteFinale = client >= 0 ? clients.cagnotte[client] : 0.0f};
+        Vente vente = decrire_vente(issue, session.numeroClient, budget, cagnotteInitiale, avant,
+                                    client >= 0 ? clients.cagnotte[client] : 0.0f);
         // The record is on disk before the pots are saved; a journal that
         // cannot be written holds no customer's money back.
         bool journalEcrit = ajouter_vente(console, vente, panier, horloge());
         if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
-        // The customer may try the save again until it works or they give up;
-        // giving up is recorded too.
-        while (sauvegarde_clients(console, clients) != 0) {
-          console.ecrireErreur(
-              "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
-          console.ecrire(QUESTION_REESSAI);
-          if (lire_oui_non(console) == 0) {
-            vente.type = TypeVente::CagnotteNonEnregistree;
-            if (!ajouter_vente(console, vente, panier, horloge()) && journalEcrit) {
-              console.ecrireErreur(ERREUR_JOURNAL);
-              journalEcrit = false;
-            }
-            break;
+        if (!enregistrer_cagnottes(console, clients)) {
+          // Giving up is recorded too.
+          vente.type = TypeVente::CagnotteNonEnregistree;
+          if (!ajouter_vente(console, vente, panier, horloge()) && journalEcrit) {
+            console.ecrireErreur(ERREUR_JOURNAL);
+            journalEcrit = false;
           }
         }
         console.ecrire("Au revoir !\n");

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Whole-program timing of drive against a baseline build.
 
 Writes a data directory and the typed input of three sessions, runs one visit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console: number reads from typed text, and a formatted line out.
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two-decimal writer per value, against snprintf and std::to_chars, and
 // its check over every float.
 

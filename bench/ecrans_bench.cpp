@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole screens on a full catalogue: the cart summary and the listing.
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking the sales journal: a journal of 10,000 records, verified alone and
 // by the whole `drive --journal` command (its output discarded).
 

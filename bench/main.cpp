@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark program: every bench/*.cpp registers its benchmarks; with
 // --exhaustif it checks the two-decimal writer on every float instead.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benchmarks share: a console over endless typed text and a sink,
 // and a temporary working directory with a `donnee` folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary typing to the whole program, on a small data directory
 // rebuilt before every run, to find crashes, overruns and endless loops.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line: parsed once at start, before anything is read or
 // written, then carried out by main.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program at the edges: files it cannot read, a lock it cannot
 // take, closed outputs, size limits, failed saves, interrupted saves, and
 // input without end.

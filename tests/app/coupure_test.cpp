@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program killed at every step of its saves: every file is wholly
 // its old or wholly its new content, and the next session cleans up after
 // the interrupted one and saves normally.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The install tree: `cmake --install` of this build into a temporary prefix
 // holds the program, its manual page and its documentation, and the installed
 // program runs a session on the installed sample data.

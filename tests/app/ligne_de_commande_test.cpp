@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line and the environment of the built program.
 
 #include "app/ligne_de_commande.h"

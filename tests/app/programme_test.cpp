@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program itself, its standard output and error on one pipe.
 
 #include <string>

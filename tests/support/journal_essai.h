@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading the sales journal back in tests, with its digests recomputed here
 // independently of the program's own code.

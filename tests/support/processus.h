@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built program run as a separate process under conditions a session in
 // memory cannot show: another user, a closed output, a file-size limit, a

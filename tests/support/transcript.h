@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole-dialogue tests: a data directory, the bytes typed, and the exact
 // bytes expected on standard output and standard error, in their order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The console: every byte the program reads from the user or prints goes
 // through one Console, so a whole dialogue can be driven in memory by a test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place where an amount, a volume or a load becomes its two-decimal
 // text. The screens print through it and the money rules decide on what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the process does when it is told to stop (Ctrl-C, Ctrl-\, SIGTERM,
 // SIGHUP): put the terminal back as it was, drop the temporary file of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Money is decided on the value the customer sees: an amount's cents are the
 // integer that its two-decimal text shows, read as hundredths. The summary

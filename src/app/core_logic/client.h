@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Customer data: the customer file, the look-ups, the removal of a cart line
 // and the two numeric readers of the customer screens.

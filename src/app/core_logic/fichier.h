@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Safe writing of the data files and the lock that keeps one session at a
 // time on the data directory.

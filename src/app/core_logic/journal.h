@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sales journal: one line per checkout in donnee/journal.txt, appended
 // only, each record carrying a SHA-256 digest chained to the one before, so

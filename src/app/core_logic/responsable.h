@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Manager data: the article file, the article edits, the addition of a
 // customer, the article look-up and the password file.

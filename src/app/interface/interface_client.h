@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The customer's screens: set-up, menu, cart editing, summary and checkout.
 // Every screen that uses the budget takes it rounded to float once, after the

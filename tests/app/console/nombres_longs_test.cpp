@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers of any length read to their correctly rounded value, in bounded
 // memory: the console keeps a fixed number of significant digits and only
 // whether the dropped ones are all zero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Money at the cent: the decisions follow the two-decimal text exactly.
 
 #include "app/core_logic/argent.h"

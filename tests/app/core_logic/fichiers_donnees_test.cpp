@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving the catalogue and the customer register.
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sales journal: its records, the repair of an unfinished line, the check
 // of the chain and the report.
 

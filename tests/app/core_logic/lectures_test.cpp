@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two shared readers of the customer screens.
 
 #include <cmath>

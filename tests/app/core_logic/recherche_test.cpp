@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look-ups of the tables: the first matching row among the first rows.
 
 #include <gtest/gtest.h>

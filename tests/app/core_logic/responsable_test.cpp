@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password file and its Caesar shift.
 
 #include <sys/stat.h>

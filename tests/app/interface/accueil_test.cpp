@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choice screen and what the program does when the input ends.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The customer interface, driven as whole sessions over real data files.
 
 #include "app/interface/interface_client.h"

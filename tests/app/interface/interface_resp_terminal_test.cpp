@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a pseudo-terminal: typed passwords are never shown.
 
 #include <fcntl.h>

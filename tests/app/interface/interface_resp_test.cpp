@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole manager sessions: login, menu, article and customer edits, password
 // change and the save at the exit choice.
 

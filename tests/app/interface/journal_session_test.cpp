@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Customer sessions and the sales journal: what each checkout leaves in
 // donnee/journal.txt, and that the journal never changes a screen.
 

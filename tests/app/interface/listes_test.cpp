@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four listings of the manager menu, driven on hand-filled tables.
 
 #include <filesystem>

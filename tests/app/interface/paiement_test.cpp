@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Customer sessions where money is decided at the cent as shown, the decimal
 // comma, and the screens that refuse at once instead of asking for ever.
 

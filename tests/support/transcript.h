@@ -159,9 +159,10 @@ class LimiteTailleFichiers {
 
 // How executerBinaire starts the program.
 struct OptionsBinaire {
-  std::vector<std::string> arguments = {};      // after the program's name
-  std::vector<std::string> environnement = {};  // "NOM=valeur", added; NO_COLOR is never inherited
-  bool fluxSepares = false;                     // standard output and error on pipes of their own
+  std::vector<std::string> arguments = {};  // after the program's name
+  std::vector<std::string> environnement =
+      {};                    // "NOM=valeur", added; NO_COLOR, DRIVE_BASE never inherited
+  bool fluxSepares = false;  // standard output and error on pipes of their own
   std::string binaire = DRIVE_BINAIRE;
 };
 

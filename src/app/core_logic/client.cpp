@@ -85,13 +85,17 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   return n;
 }
 
+int formater_client(char* tampon, std::size_t taille, int numero, float cagnotte, int etat) {
+  return std::snprintf(tampon, taille, "%d %.2f %d\n", numero, static_cast<double>(cagnotte), etat);
+}
+
 int sauvegarde_clients(Console& console, const TableClients& clients) {
-  const bool fait = sauvegarderEnregistrements(
-      console, CHEMIN_CLIENTS, clients.nbClients, clients.tronquee,
-      [&](int i, char* tampon, std::size_t taille) {
-        return std::snprintf(tampon, taille, "%d %.2f %d\n", clients.numero[i],
-                             static_cast<double>(clients.cagnotte[i]), clients.etat[i]);
-      });
+  const bool fait =
+      sauvegarderEnregistrements(console, CHEMIN_CLIENTS, clients.nbClients, clients.tronquee,
+                                 [&](int i, char* tampon, std::size_t taille) {
+                                   return formater_client(tampon, taille, clients.numero[i],
+                                                          clients.cagnotte[i], clients.etat[i]);
+                                 });
   if (!fait) {
     console.signalerErreurSysteme("fopen", errno);
     return -1;

@@ -3,6 +3,8 @@
 // Customer data: the customer file, the look-ups, the removal of a cart line
 // and the two numeric readers of the customer screens.
 
+#include <cstddef>
+
 #include "app/core_logic/tables.h"
 
 class Console;
@@ -34,6 +36,8 @@ int trouver_index_client(int numero, const ColonneEntiers& colonne, int nbLignes
 int charger_clients(Console& console, TableClients& clients, int capacite);
 // Writes donnee/client.txt; returns 0, or -1 after reporting the failure.
 int sauvegarde_clients(Console& console, const TableClients& clients);
+// One line of donnee/client.txt, newline included, as snprintf writes it.
+int formater_client(char* tampon, std::size_t taille, int numero, float cagnotte, int etat);
 
 void verifInt(Console& console, int& valeur);
 void verifFloat(Console& console, float& valeur);

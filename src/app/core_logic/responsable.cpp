@@ -43,14 +43,19 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   return n;
 }
 
+int formater_article(char* tampon, std::size_t taille, int reference, float poids, float volume,
+                     float prix) {
+  return std::snprintf(tampon, taille, "\t %d\t  %.2f\t %.2f\t %.2f\n", reference,
+                       static_cast<double>(poids), static_cast<double>(volume),
+                       static_cast<double>(prix));
+}
+
 int sauvegardArticles(Console& console, const TableArticles& articles) {
   const bool fait = sauvegarderEnregistrements(
       console, CHEMIN_ARTICLES, articles.nbArticles, articles.tronquee,
       [&](int i, char* tampon, std::size_t taille) {
-        return std::snprintf(tampon, taille, "\t %d\t  %.2f\t %.2f\t %.2f\n", articles.reference[i],
-                             static_cast<double>(articles.poids[i]),
-                             static_cast<double>(articles.volume[i]),
-                             static_cast<double>(articles.prix[i]));
+        return formater_article(tampon, taille, articles.reference[i], articles.poids[i],
+                                articles.volume[i], articles.prix[i]);
       });
   if (!fait) {
     console.ecrireErreur("\n Problème ouverture ficher\n");

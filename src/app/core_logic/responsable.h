@@ -19,6 +19,9 @@ void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int 
 int chargementArticles(Console& console, TableArticles& articles, int capacite);
 // Writes donnee/articles.txt; returns 0, or -1 after reporting the failure.
 int sauvegardArticles(Console& console, const TableArticles& articles);
+// One line of donnee/articles.txt, newline included, as snprintf writes it.
+int formater_article(char* tampon, std::size_t taille, int reference, float poids, float volume,
+                     float prix);
 
 // ---------------------------------------------------------------- article and customer edits
 

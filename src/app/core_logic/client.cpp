@@ -89,14 +89,16 @@ int formater_client(char* tampon, std::size_t taille, int numero, float cagnotte
   return std::snprintf(tampon, taille, "%d %.2f %d\n", numero, static_cast<double>(cagnotte), etat);
 }
 
+bool ecrire_clients(Console& console, const TableClients& clients) {
+  return sauvegarderEnregistrements(console, CHEMIN_CLIENTS, clients.nbClients, clients.tronquee,
+                                    [&](int i, char* tampon, std::size_t taille) {
+                                      return formater_client(tampon, taille, clients.numero[i],
+                                                             clients.cagnotte[i], clients.etat[i]);
+                                    });
+}
+
 int sauvegarde_clients(Console& console, const TableClients& clients) {
-  const bool fait =
-      sauvegarderEnregistrements(console, CHEMIN_CLIENTS, clients.nbClients, clients.tronquee,
-                                 [&](int i, char* tampon, std::size_t taille) {
-                                   return formater_client(tampon, taille, clients.numero[i],
-                                                          clients.cagnotte[i], clients.etat[i]);
-                                 });
-  if (!fait) {
+  if (!ecrire_clients(console, clients)) {
     console.signalerErreurSysteme("fopen", errno);
     return -1;
   }

@@ -36,6 +36,8 @@ int trouver_index_client(int numero, const ColonneEntiers& colonne, int nbLignes
 int charger_clients(Console& console, TableClients& clients, int capacite);
 // Writes donnee/client.txt; returns 0, or -1 after reporting the failure.
 int sauvegarde_clients(Console& console, const TableClients& clients);
+// The same save without the failure's text: false with errno telling why.
+bool ecrire_clients(Console& console, const TableClients& clients);
 // One line of donnee/client.txt, newline included, as snprintf writes it.
 int formater_client(char* tampon, std::size_t taille, int numero, float cagnotte, int etat);
 

@@ -17,6 +17,7 @@ depot=$(cd "$1" && pwd)
 command -v debootstrap >/dev/null || { echo "machine-nue.sh: needs debootstrap" >&2; exit 2; }
 
 arbre=$(mktemp -d /var/tmp/drive-machine-nue-XXXXXX)
+chmod 0755 "$arbre"  # the tree's root directory
 journal=$arbre.log
 nettoyer() {
   # The mounts live in a namespace of their own (below), so none is left

@@ -73,7 +73,7 @@ lint:
 	  'r=$$(clang-tidy -p $(BUILD) --quiet "$$@" 2>&1); s=$$?; [ -z "$$r" ] || printf "%s\n" "$$r" | grep -v "warnings* generated\.$$"; exit $$s' sh
 	@cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ -I src \
 	  --enable=warning,style,performance,portability --inline-suppr \
-	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' src
+	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' -DDRIVE_CONTACT='""' src
 
 FORMATTED = $(shell find src tests fuzz -name '*.cpp' -o -name '*.h' | sort)
 format:

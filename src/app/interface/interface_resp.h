@@ -2,6 +2,8 @@
 #pragma once
 // The manager's screens: listings, login, password change, menu and edits.
 
+#include <string>
+
 #include "app/core_logic/tables.h"
 
 class Console;
@@ -17,6 +19,15 @@ void affichClients(Console& console, const TableClients& clients);
 int affichageConnexion(Console& console);
 // Asks for a new password twice and its shift, and stores them at once.
 void affichModifMDP(Console& console);
+// Its questions: the new word (typed without echo on a terminal), its
+// confirmation and the shift; false, after saying so, when the word is longer
+// than TAILLE_MAX_MDP.
+bool demanderNouveauMotDePasse(Console& console, std::string& mot, std::string& confirmation,
+                               int& decalage);
+// Its end: the two words compared, then donnee/mdp.txt written; 0, or -1
+// after saying why.
+int enregistrerNouveauMotDePasse(Console& console, std::string& mot,
+                                 const std::string& confirmation, int decalage);
 // The whole session: lock, loads, menu loop, save at the exit choice.
 void global_resp(Console& console);
 // Shows the menu until a choice from 0 to 12 is typed.

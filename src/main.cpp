@@ -7,6 +7,8 @@
 #include "app/interface/accueil.h"
 #include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
 
 int main(int argc, char* argv[]) {
   const LigneDeCommande ligne = analyserLigneDeCommande(argc, argv);
@@ -30,9 +32,11 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::Initialiser: break;
   }
   if (!entrerDansRepertoires(console, ligne)) return STATUT_USAGE;
-  if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console);
   if (ligne.action == LigneDeCommande::Action::Journal) {
     return commande_journal(console, ligne.journal);
   }
-  return demarrer(console);
+  HorlogeSysteme horloge;
+  StockageTexte stockage(console, horloge);
+  if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
+  return demarrer(console, stockage);
 }

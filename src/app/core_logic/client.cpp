@@ -85,14 +85,17 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   return n;
 }
 
-int sauvegarde_clients(Console& console, const TableClients& clients) {
-  const bool fait = sauvegarderEnregistrements(
+bool ecrire_clients(Console& console, const TableClients& clients) {
+  return sauvegarderEnregistrements(
       console, CHEMIN_CLIENTS, clients.nbClients, clients.tronquee,
       [&](int i, char* tampon, std::size_t taille) {
         return std::snprintf(tampon, taille, "%d %.2f %d\n", clients.numero[i],
                              static_cast<double>(clients.cagnotte[i]), clients.etat[i]);
       });
-  if (!fait) {
+}
+
+int sauvegarde_clients(Console& console, const TableClients& clients) {
+  if (!ecrire_clients(console, clients)) {
     console.signalerErreurSysteme("fopen", errno);
     return -1;
   }

@@ -34,6 +34,8 @@ int trouver_index_client(int numero, const ColonneEntiers& colonne, int nbLignes
 int charger_clients(Console& console, TableClients& clients, int capacite);
 // Writes donnee/client.txt; returns 0, or -1 after reporting the failure.
 int sauvegarde_clients(Console& console, const TableClients& clients);
+// The same save without the failure's text: false with errno telling why.
+bool ecrire_clients(Console& console, const TableClients& clients);
 
 void verifInt(Console& console, int& valeur);
 void verifFloat(Console& console, float& valeur);

@@ -15,7 +15,6 @@
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
-#include "app/interface/interface_resp.h"
 
 void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int valeur,
                          int& resultat, int nbLignes) {
@@ -43,8 +42,8 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   return n;
 }
 
-int sauvegardArticles(Console& console, const TableArticles& articles) {
-  const bool fait = sauvegarderEnregistrements(
+bool ecrire_articles(Console& console, const TableArticles& articles) {
+  return sauvegarderEnregistrements(
       console, CHEMIN_ARTICLES, articles.nbArticles, articles.tronquee,
       [&](int i, char* tampon, std::size_t taille) {
         return std::snprintf(tampon, taille, "\t %d\t  %.2f\t %.2f\t %.2f\n", articles.reference[i],
@@ -52,7 +51,10 @@ int sauvegardArticles(Console& console, const TableArticles& articles) {
                              static_cast<double>(articles.volume[i]),
                              static_cast<double>(articles.prix[i]));
       });
-  if (!fait) {
+}
+
+int sauvegardArticles(Console& console, const TableArticles& articles) {
+  if (!ecrire_articles(console, articles)) {
     console.ecrireErreur("\n Problème ouverture ficher\n");
     return -1;
   }
@@ -61,12 +63,13 @@ int sauvegardArticles(Console& console, const TableArticles& articles) {
 
 // ---------------------------------------------------------------- article and customer edits
 
-int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
+int ajouterArticle(Console& console, TableArticles& articles, int capacite,
+                   DialogueAjoutArticle dialogue) {
   int reference = 0;
   float poids = 0.0f;
   float volume = 0.0f;
   float prix = 0.0f;
-  affichAjoutArticle(console, articles, reference, poids, volume, prix);
+  dialogue(console, articles, reference, poids, volume, prix);
   // The capacity is tested after the dialogue and before the duplicate.
   const int n = articles.nbArticles;
   if (n >= capacite || n >= TAILLE_MAX) {
@@ -85,9 +88,9 @@ int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
   return 0;
 }
 
-void supprimerArticle(Console& console, TableArticles& articles) {
+void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue) {
   int reference = 0;
-  affichSupprimerArticle(console, reference);
+  dialogue(console, reference);
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
@@ -100,12 +103,12 @@ void supprimerArticle(Console& console, TableArticles& articles) {
   --articles.nbArticles;
 }
 
-void modifierArticle(Console& console, TableArticles& articles) {
+void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue) {
   int reference = 0;
   float poids = 0.0f;
   float volume = 0.0f;
   float prix = 0.0f;
-  affichModifierArticle(console, reference, poids, volume, prix);
+  dialogue(console, reference, poids, volume, prix);
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
@@ -114,20 +117,22 @@ void modifierArticle(Console& console, TableArticles& articles) {
   articles.prix[i] = prix;
 }
 
-void ajouterClient(Console& console, TableClients& clients, int capacite) {
+bool ajouterClient(Console& console, TableClients& clients, int capacite,
+                   DialogueAjoutClient dialogue) {
   const int n = clients.nbClients;
   // Refused before the number is asked: nothing typed would be kept anyway.
   if (n >= capacite || n >= TAILLE_MAX) {
     console.ecrireErreur("Tableau plein !\n");
-    return;
+    return false;
   }
   int numero = 0;
-  affichAjoutClient(console, clients, numero);
-  if (trouver_index_client(numero, clients.numero, n) != -1) return;
+  dialogue(console, clients, numero);
+  if (trouver_index_client(numero, clients.numero, n) != -1) return false;
   clients.numero[n] = numero;
   clients.cagnotte[n] = 0.0f;
   clients.etat[n] = ETAT_ACTIF;
   clients.nbClients = n + 1;
+  return true;
 }
 
 // ---------------------------------------------------------------- password file
@@ -215,12 +220,23 @@ bool remplacable(const char* chemin) {
 
 }  // namespace
 
-int decodageMDP(std::string& mot) {
+bool lire_mot_de_passe(std::string& chiffre, int& decalage) {
   std::string texte;
-  if (!lireFichierMdp(texte)) return -1;
+  return lireFichierMdp(texte) && lireMotDePasseStocke(texte, chiffre, decalage);
+}
+
+bool ecrire_mot_de_passe(const std::string& chiffre, int decalage) {
+  std::string contenu = chiffre;
+  contenu += ' ';
+  contenu += std::to_string(decalage);
+  return remplacable(CHEMIN_MDP) &&
+         ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer);
+}
+
+int decodageMDP(std::string& mot) {
   std::string stocke;
   int decalage = 0;
-  if (!lireMotDePasseStocke(texte, stocke, decalage)) return -1;
+  if (!lire_mot_de_passe(stocke, decalage)) return -1;
   dechiffrerCesar(mot, decalage);
   return mot == stocke ? 0 : -2;
 }
@@ -229,11 +245,7 @@ int enregistrerMotDePasse(Console& console, std::string& mot, int decalage) {
   // Shift a copy: after a failure the caller's word is as it was.
   std::string chiffre = mot;
   chiffrementCesar(chiffre, decalage);
-  std::string contenu = chiffre;
-  contenu += ' ';
-  contenu += std::to_string(decalage);
-  if (!remplacable(CHEMIN_MDP) ||
-      !ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer)) {
+  if (!ecrire_mot_de_passe(chiffre, decalage)) {
     console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
     return -1;
   }

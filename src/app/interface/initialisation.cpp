@@ -78,7 +78,7 @@ void defaire(bool dossierCree) {
 
 }  // namespace
 
-int initialiser(Console& console) {
+int initialiser(Console& console, Stockage& stockage) {
   // Refused before a question is asked; looked at again once the answers are
   // in, as another program may have filled it meanwhile.
   bool cree = false;
@@ -96,7 +96,7 @@ int initialiser(Console& console) {
     return 1;
   }
   if (!preparerDossier(console, cree)) return 1;
-  if (enregistrerNouveauMotDePasse(console, mot, confirmation, decalage) != 0) {
+  if (enregistrerNouveauMotDePasse(console, stockage, mot, confirmation, decalage) != 0) {
     defaire(cree);
     return 1;
   }

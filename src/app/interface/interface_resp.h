@@ -3,8 +3,13 @@
 // The manager's screens: listings, login, password change, menu and edits.
 
 #include <string>
+#include <vector>
 
 #include "app/core_logic/tables.h"
+
+struct ModificationClient;
+using ModificationsRegistre = std::vector<ModificationClient>;
+class Stockage;
 
 class Console;
 
@@ -16,20 +21,20 @@ void affichClients(Console& console, const TableClients& clients);
 // ---------------------------------------------------------------- manager session
 
 // 0: password right; -1: password file unreadable; -2: password wrong.
-int affichageConnexion(Console& console);
+int affichageConnexion(Console& console, Stockage& stockage);
 // Asks for a new password twice and its shift, and stores them at once.
-void affichModifMDP(Console& console);
+void affichModifMDP(Console& console, Stockage& stockage);
 // Its questions: the new word (typed without echo on a terminal), its
 // confirmation and the shift; false, after saying so, when the word is longer
 // than TAILLE_MAX_MDP.
 bool demanderNouveauMotDePasse(Console& console, std::string& mot, std::string& confirmation,
                                int& decalage);
-// Its end: the two words compared, then donnee/mdp.txt written; 0, or -1
+// Its end: the two words compared, then the shifted word stored; 0, or -1
 // after saying why.
-int enregistrerNouveauMotDePasse(Console& console, std::string& mot,
+int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::string& mot,
                                  const std::string& confirmation, int decalage);
-// The whole session: lock, loads, menu loop, save at the exit choice.
-void global_resp(Console& console);
+// The whole session: hold, loads, menu loop, save at the exit choice.
+void global_resp(Console& console, Stockage& stockage);
 // Shows the menu until a choice from 0 to 12 is typed.
 void menu_resp(Console& console, int& choix);
 void affiche_resp(Console& console);
@@ -42,6 +47,9 @@ void affichSupprimerArticle(Console& console, int& reference);
 void affichModifierArticle(Console& console, int& reference, float& poids, float& volume,
                            float& prix);
 void affichAjoutClient(Console& console, const TableClients& clients, int& numero);
-// Suspends or reactivates a customer's pot.
-void affichModifClient(Console& console, TableClients& clients);
-void suppressionClient(Console& console, TableClients& clients);
+// Suspends or reactivates a customer's pot; the deletion. Each change made
+// is added to `modifications`, for the save.
+void affichModifClient(Console& console, TableClients& clients,
+                       ModificationsRegistre& modifications);
+void suppressionClient(Console& console, TableClients& clients,
+                       ModificationsRegistre& modifications);

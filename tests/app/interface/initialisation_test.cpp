@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
 #include "support/transcript.h"
 
 namespace {
@@ -30,6 +32,13 @@ const std::string QUESTIONS = MOT + CONFIRMATION + DECALAGE;
 const std::string REFUS =
     "\033[31mERREUR : donnee/ contient déjà des données ; rien n'a été modifié.\033[0m\n";
 
+// initialiser on the text files, in memory.
+int initialiserEnMemoire(essai::ConsoleMemoire& cm) {
+  HorlogeFixe horloge;
+  StockageTexte stockage(cm.console, horloge);
+  return initialiser(cm.console, stockage);
+}
+
 // Every entry below donnee/, with its content.
 std::string contenu(const DossierDonnees& d) {
   std::string r;
@@ -48,7 +57,7 @@ TEST(Initialisation, CreeUneBoutiqueNeuve) {
     if (dossierAbsent) fs::remove(d.racine() / "donnee");
     // A refused shift is asked again, as on the change screen.
     essai::ConsoleMemoire cm("caisse\ncaisse\n-1\n3\n");
-    EXPECT_EQ(initialiser(cm.console), 0);
+    EXPECT_EQ(initialiserEnMemoire(cm), 0);
     essai::verifier(
         cm.resultat(),
         o(QUESTIONS + "\t Veuillez entrer un nombre valide : " + "\t Mot de passe modifié !\n"));
@@ -88,7 +97,7 @@ TEST(Initialisation, RefuseUnDossierQuiContientDejaQuelqueChose) {
     DossierDonnees d;
     d.ecrire(std::string("donnee/") + fichier, "x");
     essai::ConsoleMemoire cm("caisse\ncaisse\n3\n");
-    EXPECT_EQ(initialiser(cm.console), 1);
+    EXPECT_EQ(initialiserEnMemoire(cm), 1);
     essai::verifier(cm.resultat(), e(REFUS));
     EXPECT_EQ(contenu(d), std::string(fichier) + "=x;");
   }
@@ -126,7 +135,7 @@ TEST(Initialisation, EchecsSansRienLaisser) {
       DossierDonnees d;
       if (dossierAbsent) fs::remove(d.racine() / "donnee");
       essai::ConsoleMemoire cm(c.saisie);
-      EXPECT_EQ(initialiser(cm.console), 1);
+      EXPECT_EQ(initialiserEnMemoire(cm), 1);
       essai::verifier(cm.resultat(), c.attendu);
       EXPECT_EQ(contenu(d), dossierAbsent ? "(absent)" : "");
     }

@@ -18,7 +18,7 @@ constexpr char ENTETE_CLIENTS[] = "\t NumClient\t Cagnotte\t Etat\n";
 constexpr char LIGNE_CLIENT[] = "\t %d\t\t %.2f\t\t %d\n\n";
 
 // A count of -1 (file not opened) lists as empty.
-int lignes(int nb) { return std::clamp(nb, 0, TAILLE_MAX); }
+int lignes(int nb, int taille) { return std::clamp(nb, 0, taille); }
 
 // Numbers and references are at least 1; the question is not asked again.
 int lireCle(Console& console, std::string_view refus) {
@@ -34,7 +34,7 @@ bool estOuiNon(int v) { return v == 0 || v == 1; }
 void affichArticles(Console& console, const TableArticles& articles) {
   console.ecrire("\t Liste des articles\n\n");
   console.ecrire(ENTETE_ARTICLES);
-  for (int i = 0; i < lignes(articles.nbArticles); ++i) {
+  for (int i = 0; i < lignes(articles.nbArticles, articles.reference.size()); ++i) {
     console.imprimer("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", articles.reference[i],
                      static_cast<double>(articles.poids[i]),
                      static_cast<double>(articles.volume[i]),
@@ -72,7 +72,7 @@ void affichUnClient(Console& console, const TableClients& clients) {
 void affichClients(Console& console, const TableClients& clients) {
   console.ecrire("\t Liste des clients\n");
   console.ecrire(ENTETE_CLIENTS);
-  for (int i = 0; i < lignes(clients.nbClients); ++i) {
+  for (int i = 0; i < lignes(clients.nbClients, clients.numero.size()); ++i) {
     console.imprimer(LIGNE_CLIENT, clients.numero[i], static_cast<double>(clients.cagnotte[i]),
                      clients.etat[i]);
   }
@@ -205,8 +205,8 @@ void global_resp(Console& console) {
   TableArticles articles;
   TableClients clients;
   // A file that exists but cannot be read must not be replaced by an empty one.
-  if (chargementArticles(console, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
-  if (charger_clients(console, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
+  if (chargementArticles(console, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) return;
+  if (charger_clients(console, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE) return;
   int choix = 0;
   while (true) {
     menu_resp(console, choix);
@@ -216,10 +216,10 @@ void global_resp(Console& console) {
       case 2: affichUnArticle(console, articles); break;
       case 3: affichUnClient(console, clients); break;
       case 4: affichClients(console, clients); break;
-      case 5: ajouterArticle(console, articles, TAILLE_MAX); break;
+      case 5: ajouterArticle(console, articles, CAPACITE_CATALOGUE); break;
       case 6: supprimerArticle(console, articles); break;
       case 7: modifierArticle(console, articles); break;
-      case 8: ajouterClient(console, clients, TAILLE_MAX); break;
+      case 8: ajouterClient(console, clients, CAPACITE_REGISTRE); break;
       case 9: affichModifClient(console, clients); break;
       case 10: suppressionClient(console, clients); break;
       case 11: affichModifMDP(console); break;
@@ -334,11 +334,6 @@ void suppressionClient(Console& console, TableClients& clients) {
     console.imprimer("\t Le client %d n'a pas été supprimé.\n", clients.numero[i]);
     return;
   }
-  for (int j = i; j < clients.nbClients - 1; ++j) {
-    clients.numero[j] = clients.numero[j + 1];
-    clients.cagnotte[j] = clients.cagnotte[j + 1];
-    clients.etat[j] = clients.etat[j + 1];
-  }
+  retirerLigne(clients, i);
   console.imprimer("Le client %d a été supprimé.\n", numero);
-  --clients.nbClients;
 }

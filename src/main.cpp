@@ -6,6 +6,8 @@
 #include "app/core_logic/fichier.h"
 #include "app/interface/accueil.h"
 #include "app/ligne_de_commande.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
 
 int main(int argc, char* argv[]) {
   const LigneDeCommande ligne = analyserLigneDeCommande(argc, argv);
@@ -27,5 +29,7 @@ int main(int argc, char* argv[]) {
   if (ligne.action == LigneDeCommande::Action::Journal) {
     return commande_journal(console, ligne.journal);
   }
-  return demarrer(console);
+  HorlogeSysteme horloge;
+  StockageTexte stockage(console, horloge);
+  return demarrer(console, stockage);
 }

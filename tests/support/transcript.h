@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/console/console.h"
+#include "app/stockage/horloge.h"
 
 namespace essai {
 
@@ -119,6 +120,10 @@ inline constexpr std::string_view FIN_SAISIE =
 
 // Checks both streams and their order; reports the first difference.
 void verifier(const Journal& obtenu, const Attendu& attendu);
+
+// Runs the whole program on `console` over the text files of the current
+// directory; the records are dated by `horloge` (the system's clock when null).
+int demarrerTexte(Console& console, Horloge* horloge = nullptr);
 
 // Runs the whole program in memory, in the current directory.
 Journal lancer(std::string saisie);

@@ -101,22 +101,26 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   return n;
 }
 
-int sauvegarde_clients(Console& console, const TableClients& clients) {
+bool ecrire_clients(Console& console, const TableClients& clients) {
   const int lignes = std::clamp(clients.nbClients, 0, clients.numero.size());
-  const bool fait = sauvegarderEnregistrements(
-      console, CHEMIN_CLIENTS, lignes, clients.tronquee,
-      [&](int i, char* tampon, std::size_t /*taille*/) {
-        // "%d %.2f %d\n", without a format read at each of a million rows.
-        const auto rang = static_cast<std::size_t>(i);
-        char* p = std::to_chars(tampon, tampon + 12, clients.numero[i]).ptr;
-        *p++ = ' ';
-        p += ecrireDeuxDecimales(p, clients.cagnotte[rang]);
-        *p++ = ' ';
-        p = std::to_chars(p, p + 12, clients.etat[rang]).ptr;
-        *p++ = '\n';
-        return static_cast<int>(p - tampon);
-      });
-  if (!fait) {
+  return sauvegarderEnregistrements(console, CHEMIN_CLIENTS, lignes, clients.tronquee,
+                                    [&](int i, char* tampon, std::size_t /*taille*/) {
+                                      // "%d %.2f %d\n", without a format read at each of a million
+                                      // rows.
+                                      const auto rang = static_cast<std::size_t>(i);
+                                      char* p =
+                                          std::to_chars(tampon, tampon + 12, clients.numero[i]).ptr;
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, clients.cagnotte[rang]);
+                                      *p++ = ' ';
+                                      p = std::to_chars(p, p + 12, clients.etat[rang]).ptr;
+                                      *p++ = '\n';
+                                      return static_cast<int>(p - tampon);
+                                    });
+}
+
+int sauvegarde_clients(Console& console, const TableClients& clients) {
+  if (!ecrire_clients(console, clients)) {
     console.signalerErreurSysteme("fopen", errno);
     return -1;
   }

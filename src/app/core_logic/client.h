@@ -42,6 +42,8 @@ int trouver_index_article(int reference, const ColonnePanier& colonne, int nbLig
 int charger_clients(Console& console, TableClients& clients, int capacite);
 // Writes donnee/client.txt; returns 0, or -1 after reporting the failure.
 int sauvegarde_clients(Console& console, const TableClients& clients);
+// The same save without the failure's text: false with errno telling why.
+bool ecrire_clients(Console& console, const TableClients& clients);
 
 void verifInt(Console& console, int& valeur);
 void verifFloat(Console& console, float& valeur);

@@ -439,23 +439,29 @@ VerrouDonnees::~VerrouDonnees() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool VerrouDonnees::prendre(Console& console) {
-  if (fd_ >= 0) return true;
+int VerrouDonnees::essayer() {
+  if (fd_ >= 0) return 0;
   struct stat st {};
   if (::stat(DOSSIER_DONNEES, &st) != 0 ? estAbsent(errno) : !S_ISDIR(st.st_mode)) {
-    return true;  // nothing to share: the session reports what it misses
+    return 0;  // nothing to share: the session reports what it misses
   }
   int fd = ::open(CHEMIN_VERROU, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   int erreur = errno;
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     fd_ = fd;
     supprimerDebris();
-    return true;
+    return 0;
   }
   if (fd >= 0) {
     erreur = errno;
     ::close(fd);
   }
+  return erreur == 0 ? EIO : erreur;
+}
+
+bool VerrouDonnees::prendre(Console& console) {
+  const int erreur = essayer();
+  if (erreur == 0) return true;
   if (erreur == EWOULDBLOCK) {
     console.ecrireErreur(
         "Les données sont utilisées par une autre session. Réessayez plus tard.\n");

@@ -247,6 +247,9 @@ class VerrouDonnees {
   // cannot be taken at all; a missing data directory lets the session go on.
   // Once held, the temporary files that interrupted saves left are removed.
   bool prendre(Console& console);
+  // The same without a word: 0 when held (or nothing to share), else the
+  // errno of the failure, EWOULDBLOCK when another session holds it.
+  int essayer();
 
  private:
   int fd_ = -1;

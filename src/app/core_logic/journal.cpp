@@ -310,8 +310,8 @@ void imprimer_csv(Console& console, const Enregistrement& e) {
   console.ecrire(ligne);
 }
 
-// The whole journal, read under a shared lock so that a record being
-// appended is seen whole or not at all. -1 with errno on failure.
+}  // namespace
+
 int lire_journal(std::string& contenu) {
   // Non-blocking: a FIFO in the journal's place must not hang the command.
   const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -331,10 +331,6 @@ int lire_journal(std::string& contenu) {
   ::close(fd);
   return 0;
 }
-
-}  // namespace
-
-std::time_t horloge_systeme() { return std::time(nullptr); }
 
 // ---------------------------------------------------------------- digest
 

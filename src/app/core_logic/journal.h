@@ -30,10 +30,6 @@ using Empreinte = std::array<char, TAILLE_EMPREINTE>;
 inline constexpr std::string_view EMPREINTE_INITIALE =
     "0000000000000000000000000000000000000000000000000000000000000000";
 
-// The time source of the records; tests give a fixed one.
-using Horloge = std::time_t (*)();
-std::time_t horloge_systeme();
-
 enum class TypeVente { Paiement, Refus, CagnotteNonEnregistree };
 
 // One checkout, as recorded. A budget not above 0 means none applied.
@@ -76,6 +72,11 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand);
 
 // ---------------------------------------------------------------- reading back
+
+// The whole of donnee/journal.txt, read under a shared lock so that a record
+// being appended is seen whole or not at all. -1 with errno on failure
+// (ENOENT when there is none).
+int lire_journal(std::string& contenu);
 
 // A record read back from its line; the strings point into the line.
 struct Enregistrement {

@@ -17,7 +17,6 @@
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
-#include "app/interface/interface_resp.h"
 
 void rechercheRefArticle(Console& console, const ColonneCles& reference, int valeur, int& resultat,
                          int nbLignes) {
@@ -43,32 +42,34 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   return n;
 }
 
-int sauvegardArticles(Console& console, const TableArticles& articles) {
+bool ecrire_articles(Console& console, const TableArticles& articles) {
   const int lignes = std::clamp(articles.nbArticles, 0, articles.reference.size());
-  const bool fait =
-      sauvegarderEnregistrements(console, CHEMIN_ARTICLES, lignes, articles.tronquee,
-                                 [&](int i, char* tampon, std::size_t /*taille*/) {
-                                   // "\t %d\t  %.2f\t %.2f\t %.2f\n", without a format read at each
-                                   // row.
-                                   const auto rang = static_cast<std::size_t>(i);
-                                   char* p = tampon;
-                                   *p++ = '\t';
-                                   *p++ = ' ';
-                                   p = std::to_chars(p, p + 12, articles.reference[i]).ptr;
-                                   *p++ = '\t';
-                                   *p++ = ' ';
-                                   *p++ = ' ';
-                                   p += ecrireDeuxDecimales(p, articles.poids[rang]);
-                                   *p++ = '\t';
-                                   *p++ = ' ';
-                                   p += ecrireDeuxDecimales(p, articles.volume[rang]);
-                                   *p++ = '\t';
-                                   *p++ = ' ';
-                                   p += ecrireDeuxDecimales(p, articles.prix[rang]);
-                                   *p++ = '\n';
-                                   return static_cast<int>(p - tampon);
-                                 });
-  if (!fait) {
+  return sauvegarderEnregistrements(console, CHEMIN_ARTICLES, lignes, articles.tronquee,
+                                    [&](int i, char* tampon, std::size_t /*taille*/) {
+                                      // "\t %d\t  %.2f\t %.2f\t %.2f\n", without a format read at
+                                      // each row.
+                                      const auto rang = static_cast<std::size_t>(i);
+                                      char* p = tampon;
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p = std::to_chars(p, p + 12, articles.reference[i]).ptr;
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.poids[rang]);
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.volume[rang]);
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.prix[rang]);
+                                      *p++ = '\n';
+                                      return static_cast<int>(p - tampon);
+                                    });
+}
+
+int sauvegardArticles(Console& console, const TableArticles& articles) {
+  if (!ecrire_articles(console, articles)) {
     console.ecrireErreur("\n Problème ouverture ficher\n");
     return -1;
   }
@@ -77,12 +78,13 @@ int sauvegardArticles(Console& console, const TableArticles& articles) {
 
 // ---------------------------------------------------------------- article and customer edits
 
-int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
+int ajouterArticle(Console& console, TableArticles& articles, int capacite,
+                   DialogueAjoutArticle dialogue) {
   int reference = 0;
   float poids = 0.0f;
   float volume = 0.0f;
   float prix = 0.0f;
-  affichAjoutArticle(console, articles, reference, poids, volume, prix);
+  dialogue(console, articles, reference, poids, volume, prix);
   // The capacity is tested after the dialogue and before the duplicate.
   const int n = articles.nbArticles;
   if (n >= capacite || n >= CAPACITE_CATALOGUE) {
@@ -97,21 +99,21 @@ int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
   return 0;
 }
 
-void supprimerArticle(Console& console, TableArticles& articles) {
+void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue) {
   int reference = 0;
-  affichSupprimerArticle(console, reference);
+  dialogue(console, reference);
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
   retirerLigne(articles, i);
 }
 
-void modifierArticle(Console& console, TableArticles& articles) {
+void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue) {
   int reference = 0;
   float poids = 0.0f;
   float volume = 0.0f;
   float prix = 0.0f;
-  affichModifierArticle(console, reference, poids, volume, prix);
+  dialogue(console, reference, poids, volume, prix);
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
@@ -120,17 +122,19 @@ void modifierArticle(Console& console, TableArticles& articles) {
   articles.prix[i] = prix;
 }
 
-void ajouterClient(Console& console, TableClients& clients, int capacite) {
+bool ajouterClient(Console& console, TableClients& clients, int capacite,
+                   DialogueAjoutClient dialogue) {
   const int n = clients.nbClients;
   // Refused before the number is asked: nothing typed would be kept anyway.
   if (n >= capacite || n >= CAPACITE_REGISTRE) {
     console.ecrireErreur("Tableau plein !\n");
-    return;
+    return false;
   }
   int numero = 0;
-  affichAjoutClient(console, clients, numero);
-  if (trouver_index_client(numero, clients.numero, n) != -1) return;
+  dialogue(console, clients, numero);
+  if (trouver_index_client(numero, clients.numero, n) != -1) return false;
   ajouterLigne(clients, numero, 0.0f, ETAT_ACTIF);
+  return true;
 }
 
 // ---------------------------------------------------------------- password file
@@ -218,12 +222,23 @@ bool remplacable(const char* chemin) {
 
 }  // namespace
 
-int decodageMDP(std::string& mot) {
+bool lire_mot_de_passe(std::string& chiffre, int& decalage) {
   std::string texte;
-  if (!lireFichierMdp(texte)) return -1;
+  return lireFichierMdp(texte) && lireMotDePasseStocke(texte, chiffre, decalage);
+}
+
+bool ecrire_mot_de_passe(const std::string& chiffre, int decalage) {
+  std::string contenu = chiffre;
+  contenu += ' ';
+  contenu += std::to_string(decalage);
+  return remplacable(CHEMIN_MDP) &&
+         ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer);
+}
+
+int decodageMDP(std::string& mot) {
   std::string stocke;
   int decalage = 0;
-  if (!lireMotDePasseStocke(texte, stocke, decalage)) return -1;
+  if (!lire_mot_de_passe(stocke, decalage)) return -1;
   dechiffrerCesar(mot, decalage);
   return mot == stocke ? 0 : -2;
 }
@@ -232,11 +247,7 @@ int enregistrerMotDePasse(Console& console, std::string& mot, int decalage) {
   // Shift a copy: after a failure the caller's word is as it was.
   std::string chiffre = mot;
   chiffrementCesar(chiffre, decalage);
-  std::string contenu = chiffre;
-  contenu += ' ';
-  contenu += std::to_string(decalage);
-  if (!remplacable(CHEMIN_MDP) ||
-      !ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer)) {
+  if (!ecrire_mot_de_passe(chiffre, decalage)) {
     console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
     return -1;
   }

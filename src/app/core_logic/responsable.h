@@ -19,18 +19,32 @@ void rechercheRefArticle(Console& console, const ColonneCles& reference, int val
 int chargementArticles(Console& console, TableArticles& articles, int capacite);
 // Writes donnee/articles.txt; returns 0, or -1 after reporting the failure.
 int sauvegardArticles(Console& console, const TableArticles& articles);
+// The same save without the failure's text: false with errno telling why.
+bool ecrire_articles(Console& console, const TableArticles& articles);
 
 // ---------------------------------------------------------------- article and customer edits
 
+// Each edit runs its dialogue, handed by the manager's screens (which know
+// the prompts), then changes the table.
+using DialogueAjoutArticle = void (*)(Console&, const TableArticles&, int& reference, float& poids,
+                                      float& volume, float& prix);
+using DialogueReference = void (*)(Console&, int& reference);
+using DialogueModifArticle = void (*)(Console&, int& reference, float& poids, float& volume,
+                                      float& prix);
+using DialogueAjoutClient = void (*)(Console&, const TableClients&, int& numero);
+
 // Runs the add dialogue, then stores the article at the end.
 // 0: added; -1: reference already there; -2: table full.
-int ajouterArticle(Console& console, TableArticles& articles, int capacite);
+int ajouterArticle(Console& console, TableArticles& articles, int capacite,
+                   DialogueAjoutArticle dialogue);
 // Runs the delete dialogue; the later rows move down to close the gap.
-void supprimerArticle(Console& console, TableArticles& articles);
+void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue);
 // Runs the modify dialogue; the row keeps its place and its reference.
-void modifierArticle(Console& console, TableArticles& articles);
+void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue);
 // Runs the add dialogue; a new customer starts with an empty, active pot.
-void ajouterClient(Console& console, TableClients& clients, int capacite);
+// True when one was added (at the end).
+bool ajouterClient(Console& console, TableClients& clients, int capacite,
+                   DialogueAjoutClient dialogue);
 
 // ---------------------------------------------------------------- password file
 
@@ -48,6 +62,12 @@ void dechiffrerCesar(std::string& mot, int decalage);
 // file, or over TAILLE_MAX_FICHIER_MDP bytes, included) or without a word and
 // a number; -2: wrong word. `mot` is left shifted when the file was read.
 int decodageMDP(std::string& mot);
+// Reads donnee/mdp.txt: the shifted word and its shift; false when the file
+// cannot be read (as decodageMDP's -1).
+bool lire_mot_de_passe(std::string& chiffre, int& decalage);
+// Writes an already shifted word and its shift to donnee/mdp.txt, private;
+// false, with nothing replaced, as enregistrerMotDePasse's failure.
+bool ecrire_mot_de_passe(const std::string& chiffre, int decalage);
 // Writes the shifted word and its shift to donnee/mdp.txt; 0, or -1 after
 // saying so (`mot` is then left as it was). A file there that could not be
 // read as the password file is not replaced.

@@ -9,9 +9,8 @@
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/argent.h"
-#include "app/core_logic/fichier.h"
-#include "app/core_logic/responsable.h"
 #include "app/interface/interface_resp.h"
+#include "app/stockage/stockage.h"
 
 namespace {
 
@@ -128,13 +127,20 @@ int lire_oui_non(Console& console) {
 
 // ---------------------------------------------------------------- session
 
-void configurer_session_client(Console& console, const TableClients& clients,
-                               SessionClient& session) {
+void demander_numero_client(Console& console, const TableClients& clients, SessionClient& session) {
   console.ecrire("Veuillez saisir votre numéro de client : ");
   lire_cle_connue(console, clients.numero, clients.nbClients,
                   "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ",
                   session.numeroClient);
+}
 
+void configurer_session_client(Console& console, const TableClients& clients,
+                               SessionClient& session) {
+  demander_numero_client(console, clients, session);
+  configurer_limites(console, session);
+}
+
+void configurer_limites(Console& console, SessionClient& session) {
   console.ecrire("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
   if (lire_oui_non(console) == 1) {
     console.ecrire("Entrez le budget à ne pas dépasser : ");
@@ -202,30 +208,47 @@ Vente decrire_vente(const Paiement& issue, int numeroClient, float budget, float
           .cagnotteFinale = apres};
 }
 
-// Saves the pots; after each failure the customer may try again. False when
-// they gave up.
-bool enregistrer_cagnottes(Console& console, const TableClients& clients) {
-  while (sauvegarde_clients(console, clients) != 0) {
+// Saves the checkout: its record, then the pot; after each failure of the
+// pot the customer may try again. Gives whether the journal was written.
+bool enregistrer_passage(Console& console, Stockage& stockage, const Vente& vente,
+                         const Panier& panier) {
+  Encaissement etat;
+  stockage.encaisser(vente, panier, etat);
+  // The record goes first; a journal that cannot be written holds no
+  // customer's money back.
+  bool journalEcrit = etat.vente.ok();
+  if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
+  while (!etat.cagnotte.ok()) {
+    signaler(console, etat.cagnotte, Operation::Registre);
     console.ecrireErreur("\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
     console.ecrire(QUESTION_REESSAI);
-    if (lire_oui_non(console) == 0) return false;
+    if (lire_oui_non(console) == 0) {
+      // Giving up is recorded too.
+      if (!stockage.renoncer(vente, panier).ok() && journalEcrit) {
+        console.ecrireErreur(ERREUR_JOURNAL);
+        journalEcrit = false;
+      }
+      break;
+    }
+    stockage.encaisser(vente, panier, etat);
   }
-  return true;
+  return journalEcrit;
 }
 
 }  // namespace
 
-void global_client(Console& console, Horloge horloge) {
-  VerrouDonnees verrou;
-  if (!verrou.prendre(console)) return;
+void global_client(Console& console, Stockage& stockage) {
+  const Resultat ouverte = stockage.ouvrirSessionClient();
+  if (!ouverte.ok()) {
+    signaler(console, ouverte, Operation::SessionClient);
+    return;
+  }
 
   TableArticles articles;
   TableClients clients;
   Panier panier;
   SessionClient session;
-  // A file that exists but cannot be read must not be replaced by an empty one.
-  if (chargementArticles(console, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) return;
-  if (charger_clients(console, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE) return;
+  if (!stockage.charger(articles, clients).ok()) return;
   // Nobody could identify: nothing to ask, nothing to save.
   if (clients.nbClients <= 0) {
     console.ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
@@ -233,7 +256,14 @@ void global_client(Console& console, Horloge horloge) {
     return;
   }
 
-  configurer_session_client(console, clients, session);
+  demander_numero_client(console, clients, session);
+  const Resultat tenu = stockage.prendreClient(session.numeroClient);
+  if (!tenu.ok()) {
+    signaler(console, tenu, Operation::ClientEnSession, session.numeroClient);
+    console.ecrire("Au revoir !\n");
+    return;
+  }
+  configurer_limites(console, session);
   const auto budget = static_cast<float>(session.budget);
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   // What a refused payment gives back: the pot before this cart's credits.
@@ -259,20 +289,9 @@ void global_client(Console& console, Horloge horloge) {
         const float avant = client >= 0 ? clients.cagnotte[client] : 0.0f;
         const Paiement issue = quitter_application(console, panier, articles, clients, session,
                                                    budget, cagnotteInitiale);
-        Vente vente = decrire_vente(issue, session.numeroClient, budget, cagnotteInitiale, avant,
-                                    client >= 0 ? clients.cagnotte[client] : 0.0f);
-        // The record is on disk before the pots are saved; a journal that
-        // cannot be written holds no customer's money back.
-        bool journalEcrit = ajouter_vente(console, vente, panier, horloge());
-        if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
-        if (!enregistrer_cagnottes(console, clients)) {
-          // Giving up is recorded too.
-          vente.type = TypeVente::CagnotteNonEnregistree;
-          if (!ajouter_vente(console, vente, panier, horloge()) && journalEcrit) {
-            console.ecrireErreur(ERREUR_JOURNAL);
-            journalEcrit = false;
-          }
-        }
+        const Vente vente = decrire_vente(issue, session.numeroClient, budget, cagnotteInitiale,
+                                          avant, client >= 0 ? clients.cagnotte[client] : 0.0f);
+        const bool journalEcrit = enregistrer_passage(console, stockage, vente, panier);
         console.ecrire("Au revoir !\n");
         if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
         return;

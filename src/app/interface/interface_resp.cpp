@@ -5,8 +5,8 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
-#include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
+#include "app/stockage/stockage.h"
 
 // ---------------------------------------------------------------- listings
 
@@ -130,11 +130,18 @@ void lireOuiNon(Console& console, int& reponse) {
 
 }  // namespace
 
-int affichageConnexion(Console& console) {
+int affichageConnexion(Console& console, Stockage& stockage) {
   console.ecrire("Entrer le mot de passe responsable : ");
   std::string mot;
   console.lireMotSecret(mot);
-  const int resultat = decodageMDP(mot);
+  std::string chiffre;
+  int decalage = 0;
+  int resultat = -1;
+  if (stockage.lireMotDePasse(chiffre, decalage).ok()) {
+    // The login compares shifted words.
+    dechiffrerCesar(mot, decalage);
+    resultat = mot == chiffre ? 0 : -2;
+  }
   if (resultat == 0) {
     console.ecrire("+--------------------------------------------+\n");
     console.ecrire("|| Mot de passe correct, bienvenue patron ! ||\n");
@@ -151,7 +158,7 @@ int affichageConnexion(Console& console) {
   return -2;
 }
 
-void affichModifMDP(Console& console) {
+void affichModifMDP(Console& console, Stockage& stockage) {
   console.ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
   console.ecrire(
       "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
@@ -179,7 +186,16 @@ void affichModifMDP(Console& console) {
   int decalage = 0;
   console.lireValide(decalage, [](int v) { return v >= 0; },
                      {.message = "\t Veuillez entrer un nombre valide : "});
-  if (verifModifMDP(console, mot, confirmation, decalage) == 0) {
+  bool enregistre = false;
+  if (mot != confirmation) {
+    console.ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
+  } else {
+    chiffrementCesar(mot, decalage);
+    const Resultat r = stockage.enregistrerMotDePasse(mot, decalage);
+    signaler(console, r, Operation::MotDePasse);
+    enregistre = r.ok();
+  }
+  if (enregistre) {
     console.ecrire("\t Mot de passe modifié !\n");
   } else {
     console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
@@ -199,14 +215,17 @@ void menu_resp(Console& console, int& choix) {
                       .relance = "Veuillez entrer un choix valide : "});
 }
 
-void global_resp(Console& console) {
-  VerrouDonnees verrou;
-  if (!verrou.prendre(console)) return;
+void global_resp(Console& console, Stockage& stockage) {
+  const Resultat ouverte = stockage.ouvrirSessionResponsable();
+  if (!ouverte.ok()) {
+    signaler(console, ouverte, Operation::SessionResponsable);
+    return;
+  }
   TableArticles articles;
   TableClients clients;
-  // A file that exists but cannot be read must not be replaced by an empty one.
-  if (chargementArticles(console, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) return;
-  if (charger_clients(console, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE) return;
+  if (!stockage.charger(articles, clients).ok()) return;
+  // What the save applies to the register as stored then.
+  ModificationsRegistre modifications;
   int choix = 0;
   while (true) {
     menu_resp(console, choix);
@@ -216,17 +235,29 @@ void global_resp(Console& console) {
       case 2: affichUnArticle(console, articles); break;
       case 3: affichUnClient(console, clients); break;
       case 4: affichClients(console, clients); break;
-      case 5: ajouterArticle(console, articles, CAPACITE_CATALOGUE); break;
-      case 6: supprimerArticle(console, articles); break;
-      case 7: modifierArticle(console, articles); break;
-      case 8: ajouterClient(console, clients, CAPACITE_REGISTRE); break;
-      case 9: affichModifClient(console, clients); break;
-      case 10: suppressionClient(console, clients); break;
-      case 11: affichModifMDP(console); break;
+      case 5: ajouterArticle(console, articles, CAPACITE_CATALOGUE, affichAjoutArticle); break;
+      case 6: supprimerArticle(console, articles, affichSupprimerArticle); break;
+      case 7: modifierArticle(console, articles, affichModifierArticle); break;
+      case 8:
+        if (ajouterClient(console, clients, CAPACITE_REGISTRE, affichAjoutClient)) {
+          modifications.push_back({.genre = ModificationClient::Genre::Ajout,
+                                   .numero = clients.numero[clients.nbClients - 1]});
+        }
+        break;
+      case 9: affichModifClient(console, clients, modifications); break;
+      case 10: suppressionClient(console, clients, modifications); break;
+      case 11: affichModifMDP(console, stockage); break;
       default: {
         // Both saves run before any status line; a failed one is never announced as done.
-        const bool articlesSauves = sauvegardArticles(console, articles) == 0;
-        const bool clientsSauves = sauvegarde_clients(console, clients) == 0;
+        const Resultat catalogue = stockage.enregistrerCatalogue(articles);
+        signaler(console, catalogue, Operation::Catalogue);
+        const Resultat registre = stockage.enregistrerRegistre(modifications);
+        signaler(console, registre, Operation::Registre);
+        const bool articlesSauves = catalogue.ok();
+        const bool clientsSauves = registre.ok();
+        // Saved changes are in the register now: a later save must not apply
+        // them twice.
+        if (clientsSauves) modifications.clear();
         // A saved table holds the whole file now: no backup at a later save
         // (after a failed one the menu comes back and 12 saves again).
         // cppcheck-suppress unreadVariable
@@ -295,7 +326,9 @@ void affichAjoutClient(Console& console, const TableClients& clients, int& numer
   }
 }
 
-void affichModifClient(Console& console, TableClients& clients) {
+void affichModifClient(Console& console, TableClients& clients,
+                       // cppcheck-suppress constParameter
+                       ModificationsRegistre& modifications) {
   int numero = 0;
   const int i = demanderClient(console, clients, numero);
   if (i == -1) return;
@@ -316,14 +349,20 @@ void affichModifClient(Console& console, TableClients& clients) {
     console.ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
   } else if (actif) {
     clients.etat[i] = ETAT_SUSPENDU;
+    modifications.push_back(
+        {.genre = ModificationClient::Genre::Etat, .numero = numero, .etat = ETAT_SUSPENDU});
     console.ecrire("\t La cagnotte est maintenant suspendu\n");
   } else {
     clients.etat[i] = ETAT_ACTIF;
+    modifications.push_back(
+        {.genre = ModificationClient::Genre::Etat, .numero = numero, .etat = ETAT_ACTIF});
     console.ecrire("\t La cagnotte n'est plus suspendu\n");
   }
 }
 
-void suppressionClient(Console& console, TableClients& clients) {
+void suppressionClient(Console& console, TableClients& clients,
+                       // cppcheck-suppress constParameter
+                       ModificationsRegistre& modifications) {
   int numero = 0;
   const int i = demanderClient(console, clients, numero);
   if (i == -1) return;
@@ -335,5 +374,6 @@ void suppressionClient(Console& console, TableClients& clients) {
     return;
   }
   retirerLigne(clients, i);
+  modifications.push_back({.genre = ModificationClient::Genre::Suppression, .numero = numero});
   console.imprimer("Le client %d a été supprimé.\n", numero);
 }

@@ -442,7 +442,7 @@ Journal lancerEnDeuxTemps(EntreeEnDeuxTemps& entree) {
   essai::SortieMemoire sortie(j, Flux::Sortie), erreur(j, Flux::Erreur);
   {
     Console console(entree, sortie, erreur);
-    EXPECT_EQ(demarrer(console), 0);
+    EXPECT_EQ(essai::demarrerTexte(console), 0);
   }
   return j;
 }

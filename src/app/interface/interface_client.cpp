@@ -9,6 +9,7 @@
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/argent.h"
+#include "app/core_logic/caisse.h"
 #include "app/interface/interface_resp.h"
 #include "app/stockage/stockage.h"
 
@@ -438,15 +439,12 @@ bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableCl
     return false;
   }
   float& cagnotte = clients.cagnotte[client];
-  const double deduits = centimes(montant);
-  const double disponibles = centimes(cagnotte);
-  if (deduits > disponibles) {
+  if (!cagnotte_suffit(cagnotte, montant)) {
     console.ecrireErreur(
         "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ");
     return false;
   }
-  // The whole pot as shown leaves nothing, not a float's remainder.
-  cagnotte = deduits == disponibles ? 0.0f : cagnotte_sans_zero_negatif(cagnotte - montant);
+  cagnotte = cagnotte_apres_deduction(cagnotte, montant);
   console.ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
   console.imprimer("Il vous reste %.2f euros dans votre cagnotte.\n",
                    static_cast<double>(cagnotte));
@@ -470,7 +468,6 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   paiement.poids = bilan.poids;
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   if (client < 0) return paiement;  // set-up admits registered customers only
-  const int etat = clients.etat[client];
 
   console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
   if (budget > 0.0f) console.imprimer("Budget : %.2f euros\n", static_cast<double>(budget));
@@ -498,9 +495,17 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
     verifFloat(console, montant);
     return au_centime(montant);
   };
+  const DecisionCaisse decision = decider_caisse({.prix = bilan.prix,
+                                                  .volume = bilan.volume,
+                                                  .poids = bilan.poids,
+                                                  .volumeVehicule = session.volumeVehicule,
+                                                  .chargeMax = session.chargeMax,
+                                                  .budget = budget,
+                                                  .cagnotte = clients.cagnotte[client],
+                                                  .etat = clients.etat[client]});
   // A deduction may not exceed the price: says so and asks again.
   auto depassePrix = [&](float montant) {
-    if (!(centimes(montant) > centimes(bilan.prix))) return false;
+    if (juger_deduction(decision, montant) != AvisDeduction::AuDessusDuPrix) return false;
     console.ecrireErreur("\033[31mERREUR : Le montant dépasse le prix à payer.\033[0m\n");
     console.imprimer("Montant maximum à déduire : %.2f\n", static_cast<double>(bilan.prix));
     console.ecrire(INVITE_DEDUCTION);
@@ -512,39 +517,38 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
     return true;
   };
 
-  const bool depasseBudget = budget > 0.0f && depasse_limite(bilan.prix, budget);
-  if (depasse_limite(bilan.volume, session.volumeVehicule) ||
-      depasse_limite(bilan.poids, session.chargeMax)) {
-    refuser(
-        "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
-        "coffre est plein.\n");
-    return paiement;
-  }
-  if (etat == ETAT_SUSPENDU) {
-    if (depasseBudget) {
+  switch (decision.issue) {
+    case IssueCaisse::RefusCoffre:
+      refuser(
+          "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car "
+          "votre coffre est plein.\n");
+      return paiement;
+    case IssueCaisse::RefusSuspendue:
       refuser(
           "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car "
           "votre carte est suspendu.\n");
-    } else {
+      return paiement;
+    case IssueCaisse::SansCagnotte:
       console.ecrire("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
       paye();
-    }
-    return paiement;
+      return paiement;
+    case IssueCaisse::RefusCagnotte:
+    case IssueCaisse::DeductionRequise:
+    case IssueCaisse::DeductionPossible: break;
   }
 
-  if (etat == ETAT_ACTIF) {
+  if (clients.etat[client] == ETAT_ACTIF) {
     console.imprimer("Cagnotte totale : %.2f euros\n",
                      static_cast<double>(clients.cagnotte[client]));
   }
-  const float exces = bilan.prix - budget;
-  if (depasseBudget && centimes(clients.cagnotte[client]) < centimes(exces)) {
+  if (decision.issue == IssueCaisse::RefusCagnotte) {
     refuser(
         "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
         "déduire et payer\n");
     return paiement;
   }
 
-  if (depasseBudget) {
+  if (decision.issue == IssueCaisse::DeductionRequise) {
     console.imprimer("Attention : %s", bilan.alertes.data());
     console.ecrire(
         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire "
@@ -558,12 +562,12 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
     console.ecrire(INVITE_DEDUCTION);
     while (true) {
       const float montant = lireMontant();
-      if (centimes(montant) < centimes(exces)) {
+      if (juger_deduction(decision, montant) == AvisDeduction::SousLeMinimum) {
         console.ecrireErreur(
             "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
             "dû.\033[0m\n");
         console.imprimer("Montant minimum à déduire pour payer : %.2f\n",
-                         static_cast<double>(exces));
+                         static_cast<double>(decision.minimum));
         console.ecrire(INVITE_DEDUCTION);
         continue;
       }

@@ -5,6 +5,7 @@
 #include "app/console/interruption.h"
 #include "app/core_logic/fichier.h"
 #include "app/interface/accueil.h"
+#include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
@@ -22,11 +23,16 @@ int main(int argc, char* argv[]) {
   Console console(entree, sortie, erreur);
   console.retirerCouleurs(couleursRefusees(std::getenv("NO_COLOR")));
   switch (ligne.action) {
-    case LigneDeCommande::Action::Aide: afficherAide(console); return 0;
-    case LigneDeCommande::Action::Version: afficherVersion(console); return 0;
+    case LigneDeCommande::Action::Aide:
+      afficherAide(console);
+      return terminerTexte(console, sortie);
+    case LigneDeCommande::Action::Version:
+      afficherVersion(console);
+      return terminerTexte(console, sortie);
     case LigneDeCommande::Action::Erreur: console.ecrireErreur(ligne.erreur); return STATUT_USAGE;
     case LigneDeCommande::Action::Session:
     case LigneDeCommande::Action::Journal:
+    case LigneDeCommande::Action::Initialiser:
     case LigneDeCommande::Action::InitialiserBase:
     case LigneDeCommande::Action::Exporter: break;
   }
@@ -52,5 +58,6 @@ int main(int argc, char* argv[]) {
   }
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);
+  if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
   return demarrer(console, stockage);
 }

@@ -16,6 +16,9 @@
 #ifndef DRIVE_VERSION
 #error "DRIVE_VERSION comes from the build (the project version)"
 #endif
+#ifndef DRIVE_CONTACT
+#error "DRIVE_CONTACT comes from the build (empty: no address to report to)"
+#endif
 
 namespace {
 
@@ -26,8 +29,9 @@ constexpr int OPTION_DEPUIS = 256;
 constexpr int OPTION_JUSQUA = 257;
 constexpr int OPTION_FORMAT = 258;
 constexpr int OPTION_BASE = 259;
-constexpr int OPTION_INITIALISER = 260;
+constexpr int OPTION_INITIALISER_BASE = 260;
 constexpr int OPTION_EXPORTER = 261;
+constexpr int OPTION_INITIALISER = 300;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -38,8 +42,9 @@ constexpr option OPTIONS_LONGUES[] = {
     {"jusqu-a", required_argument, nullptr, OPTION_JUSQUA},
     {"format", required_argument, nullptr, OPTION_FORMAT},
     {"base", required_argument, nullptr, OPTION_BASE},
-    {"initialiser-base", no_argument, nullptr, OPTION_INITIALISER},
+    {"initialiser-base", no_argument, nullptr, OPTION_INITIALISER_BASE},
     {"exporter", required_argument, nullptr, OPTION_EXPORTER},
+    {"initialiser", no_argument, nullptr, OPTION_INITIALISER},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -65,6 +70,8 @@ constexpr char AIDE[] =
     "                        connexion libpq) au lieu des fichiers de donnee/\n"
     "      --initialiser-base  créer les tables de la base et y importer donnee/\n"
     "      --exporter=RÉP    écrire les données de la base dans RÉP/donnee/\n"
+    "      --initialiser     créer donnee/ : catalogue et registre vides, et le mot\n"
+    "                        de passe du responsable, demandé ; puis quitter\n"
     "\n"
     "Fichiers, dans donnee/ sous le répertoire de travail :\n"
     "  articles.txt  le catalogue : référence, poids (kg), volume (l), prix (€)\n"
@@ -77,15 +84,21 @@ constexpr char AIDE[] =
     "  DRIVE_BASE    défini et non vide, sans --base : la base à utiliser\n"
     "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
     "\n"
-    "Statut de sortie : 0, 1 si --journal trouve le journal altéré ou illisible\n"
-    "ou si --initialiser-base ou --exporter échoue, ou 2 si la ligne de commande\n"
-    "est incorrecte.\n"
-    "\n"
-    "Signalez les problèmes à <drive@localhost>.\n";
+    "Statut de sortie : 0, 1 si --journal trouve le journal altéré ou illisible,\n"
+    "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue\n"
+    "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
+    "incorrecte.\n";
 
 constexpr char VERSION[] = DRIVE_VERSION;
 constexpr char DESCRIPTION_COURTE[] =
     "Programme de caisse d'un drive : interfaces responsable et client.\n";
+constexpr char LICENCE[] =
+    "Copyright (C) 2026 les auteurs de drive.\n"
+    "Licence GPLv3+ : GNU GPL version 3 ou ultérieure <https://gnu.org/licenses/gpl.html>.\n"
+    "Ceci est un logiciel libre : vous êtes libre de le modifier et de le redistribuer.\n"
+    "Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi.\n";
+// Where to report faults; empty when the build names none.
+constexpr char CONTACT[] = DRIVE_CONTACT;
 
 constexpr char ESSAYEZ[] = "Essayez « drive --help ».\n";
 
@@ -155,7 +168,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         }
         ligne.base = optarg;
         break;
-      case OPTION_INITIALISER:
+      case OPTION_INITIALISER_BASE:
         if (!demanderAction(ligne, commande, sansValeur(mot),
                             LigneDeCommande::Action::InitialiserBase)) {
           return ligne;
@@ -171,6 +184,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         }
         ligne.exporter = optarg;
         break;
+      case OPTION_INITIALISER: ligne.action = LigneDeCommande::Action::Initialiser; break;
       case OPTION_DEPUIS:
       case OPTION_JUSQUA:
         if (!date_valide(optarg)) {
@@ -199,7 +213,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         if (optopt == 0) {
           refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
         } else if (optopt == 'h' || optopt == 'V' || optopt == 'j' ||
-                   optopt == OPTION_INITIALISER) {
+                   optopt == OPTION_INITIALISER || optopt == OPTION_INITIALISER_BASE) {
           refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
         } else {
           refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);
@@ -216,11 +230,23 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   return ligne;
 }
 
-void afficherAide(Console& console) { console.ecrire(AIDE); }
+void afficherAide(Console& console) {
+  console.ecrire(AIDE);
+  if (CONTACT[0] != '\0') console.imprimer("\nSignalez les anomalies à <%s>.\n", CONTACT);
+}
 
 void afficherVersion(Console& console) {
   console.imprimer("drive %s\n", VERSION);
   console.ecrire(DESCRIPTION_COURTE);
+  console.ecrire(LICENCE);
+}
+
+int terminerTexte(Console& console, SortieFd& sortie) {
+  console.vider();
+  if (sortie.fermer() && sortie.erreur() == 0) return 0;
+  console.imprimerErreur("drive: erreur d'écriture : %s\n", std::strerror(sortie.erreur()));
+  console.vider();
+  return 1;
 }
 
 bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
@@ -236,6 +262,8 @@ bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
 }
 
 const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBase) {
+  // A new donnee/ is made of files, whatever the environment says.
+  if (ligne.action == LigneDeCommande::Action::Initialiser) return nullptr;
   if (ligne.base != nullptr) return ligne.base;
   return valeurDriveBase != nullptr && valeurDriveBase[0] != '\0' ? valeurDriveBase : nullptr;
 }

@@ -3,19 +3,24 @@
 // Customer data: the customer file, the look-ups, the removal of a cart line
 // and the two numeric readers of the customer screens.
 
+#include <array>
 #include <cstddef>
 
 #include "app/core_logic/tables.h"
 
 class Console;
 
+// The most lines a cart may hold.
+inline constexpr int CAPACITE_PANIER = 100;
+using ColonnePanier = std::array<int, CAPACITE_PANIER>;
+
 inline constexpr double SANS_BUDGET = -1.0;
 inline constexpr double TAUX_CAGNOTTE = 0.1;
 
 // The cart of one visit.
 struct Panier {
-  ColonneEntiers reference{};
-  ColonneEntiers quantite{};
+  ColonnePanier reference{};
+  ColonnePanier quantite{};
   int nbLignes = 0;
 };
 
@@ -27,9 +32,11 @@ struct SessionClient {
   float chargeMax = 0.0f;       // kg
 };
 
-// First row among the first `nbLignes` whose key equals the value, or -1.
-int trouver_index_article(int reference, const ColonneEntiers& colonne, int nbLignes);
-int trouver_index_client(int numero, const ColonneEntiers& colonne, int nbLignes);
+// First row among the first `nbLignes` whose key equals the value, or -1:
+// through the column's index for the tables, a scan of the cart's lines.
+int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes);
+int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes);
+int trouver_index_article(int reference, const ColonnePanier& colonne, int nbLignes);
 
 // Loads donnee/client.txt; returns the rows read or -1 when the file cannot be
 // opened (the table is then empty, with a count of 0).
@@ -38,7 +45,8 @@ int charger_clients(Console& console, TableClients& clients, int capacite);
 int sauvegarde_clients(Console& console, const TableClients& clients);
 // The same save without the failure's text: false with errno telling why.
 bool ecrire_clients(Console& console, const TableClients& clients);
-// One line of donnee/client.txt, newline included, as snprintf writes it.
+// One line of donnee/client.txt, newline included, as "%d %.2f %d\n" writes
+// it, into at least 128 bytes; gives its length.
 int formater_client(char* tampon, std::size_t taille, int numero, float cagnotte, int etat);
 
 void verifInt(Console& console, int& valeur);

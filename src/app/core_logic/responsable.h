@@ -11,8 +11,8 @@
 class Console;
 
 // Stores the first matching row in `resultat`, or -1 after saying so.
-void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int valeur,
-                         int& resultat, int nbLignes);
+void rechercheRefArticle(Console& console, const ColonneCles& reference, int valeur, int& resultat,
+                         int nbLignes);
 
 // Loads donnee/articles.txt; returns the rows read or -1 when the file cannot
 // be opened (the table is then empty, with a count of 0).
@@ -21,7 +21,9 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite);
 int sauvegardArticles(Console& console, const TableArticles& articles);
 // The same save without the failure's text: false with errno telling why.
 bool ecrire_articles(Console& console, const TableArticles& articles);
-// One line of donnee/articles.txt, newline included, as snprintf writes it.
+// One line of donnee/articles.txt, newline included, as
+// "\t %d\t  %.2f\t %.2f\t %.2f\n" writes it, into at least 256 bytes; gives its
+// length.
 int formater_article(char* tampon, std::size_t taille, int reference, float poids, float volume,
                      float prix);
 

@@ -96,9 +96,11 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
 }
 
 // Reads a number with verifInt until it stands among the first `nb` entries
-// of `colonne`, printing `erreur` at each miss; gives the number and its row.
-int lire_cle_connue(Console& console, const ColonneEntiers& colonne, int nb,
-                    std::string_view erreur, int& cle) {
+// of `colonne` (a table's key column or the cart's), printing `erreur` at
+// each miss; gives the number and its row.
+template <class Colonne>
+int lire_cle_connue(Console& console, const Colonne& colonne, int nb, std::string_view erreur,
+                    int& cle) {
   verifInt(console, cle);
   int ligne = trouver_index_article(cle, colonne, nb);
   while (ligne == -1) {
@@ -306,7 +308,7 @@ void global_client(Console& console, Stockage& stockage) {
 
 void ajouter_article_au_panier(Console& console, Panier& panier, const TableArticles& articles,
                                TableClients& clients, const SessionClient& session, float budget) {
-  if (panier.nbLignes >= TAILLE_MAX) {
+  if (panier.nbLignes >= CAPACITE_PANIER) {
     console.ecrireErreur("\033[31mERREUR : Le panier est plein.\033[0m\n");
     return;
   }
@@ -368,7 +370,7 @@ void modifier_quantite_article_panier(Console& console, Panier& panier,
   int quantite = 0;
   verifInt(console, quantite);
 
-  const int article = trouver_index_article(reference, articles.reference, TAILLE_MAX);
+  const int article = trouver_index_article(reference, articles.reference, articles.nbArticles);
   const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
   if (article >= 0 && client >= 0) {
     // Old minus new first, so a larger quantity raises the pot.
@@ -397,7 +399,8 @@ void affiche_recap_panier(Console& console, const Panier& panier, const TableArt
   console.ecrire("Récap :\n");
   console.ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
   for (int i = 0; i < panier.nbLignes; ++i) {
-    const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
+    const int article =
+        trouver_index_article(panier.reference[i], articles.reference, articles.nbArticles);
     if (article < 0) continue;
     const int quantite = panier.quantite[i];
     const auto q = static_cast<float>(quantite);
@@ -452,7 +455,8 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   Paiement paiement;
   Bilan bilan;
   for (int i = 0; i < panier.nbLignes; ++i) {
-    const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
+    const int article =
+        trouver_index_article(panier.reference[i], articles.reference, articles.nbArticles);
     if (article < 0) continue;
     cumuler_ligne(bilan, articles, article, panier.quantite[i], session.volumeVehicule,
                   session.chargeMax, budget);

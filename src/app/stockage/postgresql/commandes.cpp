@@ -179,11 +179,12 @@ bool importerArticles(Connexion& connexion, const TableArticles& articles, std::
   }
   Copie copie(connexion);
   for (int i = 0; i < articles.nbArticles; ++i) {
+    const auto rang = static_cast<std::size_t>(i);
     std::string& t = copie.tampon();
     t += std::to_string(i + 1);
     t += '\t';
     t += std::to_string(articles.reference[i]);
-    for (const float montant : {articles.poids[i], articles.volume[i], articles.prix[i]}) {
+    for (const float montant : {articles.poids[rang], articles.volume[rang], articles.prix[rang]}) {
       t += '\t';
       t += texteMontant(montant);
     }
@@ -199,14 +200,15 @@ bool importerClients(Connexion& connexion, const TableClients& clients, std::str
   }
   Copie copie(connexion);
   for (int i = 0; i < clients.nbClients; ++i) {
+    const auto rang = static_cast<std::size_t>(i);
     std::string& t = copie.tampon();
     t += std::to_string(i + 1);
     t += '\t';
     t += std::to_string(clients.numero[i]);
     t += '\t';
-    t += texteMontant(clients.cagnotte[i]);
+    t += texteMontant(clients.cagnotte[rang]);
     t += '\t';
-    t += std::to_string(clients.etat[i]);
+    t += std::to_string(clients.etat[rang]);
     if (!copie.ligneFinie()) break;
   }
   return copie.terminer(erreur);
@@ -452,8 +454,8 @@ int initialiser_base(Console& console, const char* uri) {
   // be read whole leaves it as it was.
   TableArticles articles;
   TableClients clients;
-  if (chargementArticles(console, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return 1;
-  if (charger_clients(console, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return 1;
+  if (chargementArticles(console, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) return 1;
+  if (charger_clients(console, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE) return 1;
   for (const auto& [tronquee, chemin] : {std::pair{articles.tronquee, CHEMIN_ARTICLES},
                                          std::pair{clients.tronquee, CHEMIN_CLIENTS}}) {
     if (tronquee) {

@@ -56,8 +56,12 @@ char* ecrireGrandNaturel(char* p, std::uint64_t v);
 // it, which the next text overwrites.
 inline char* ecrireNaturel(char* p, std::uint32_t v) {
   if (v < 1000) {
-    std::memcpy(p, MOINS_DE_MILLE.data() + std::size_t{4} * v, 4);
-    return p + static_cast<unsigned char>(p[3]);
+    std::uint32_t mot = 0;
+    std::memcpy(&mot, MOINS_DE_MILLE.data() + std::size_t{4} * v, 4);
+    std::memcpy(p, &mot, 4);
+    // The count, read from the word rather than from memory just written.
+    if constexpr (std::endian::native == std::endian::little) return p + (mot >> 24);
+    return p + (mot & 0xffu);
   }
   return ecrireGrandNaturel(p, v);
 }

@@ -164,23 +164,35 @@ void affichModifMDP(Console& console, Stockage& stockage) {
     console.ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
     return;
   }
+  std::string mot;
+  std::string confirmation;
+  int decalage = 0;
+  if (demanderNouveauMotDePasse(console, mot, confirmation, decalage)) {
+    enregistrerNouveauMotDePasse(console, stockage, mot, confirmation, decalage);
+  }
+}
+
+bool demanderNouveauMotDePasse(Console& console, std::string& mot, std::string& confirmation,
+                               int& decalage) {
   console.ecrire(
       "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES "
       "LETTRES\n\t");
   // Only the end of input can keep a word from being read; it stops the program.
-  std::string mot;
   console.lireMotSecret(mot);
   if (mot.size() > static_cast<std::size_t>(TAILLE_MAX_MDP)) {
     console.ecrire("\t /!/ Mot de passe trop long /!/ \n");
-    return;
+    return false;
   }
   console.ecrire("Veuillez entrer à nouveau le mot de passe.\n\t");
-  std::string confirmation;
   console.lireMotSecret(confirmation);
   console.ecrire("\t Veuillez entrer le nouveau décalage\n");
-  int decalage = 0;
   console.lireValide(decalage, [](int v) { return v >= 0; },
                      {.message = "\t Veuillez entrer un nombre valide : "});
+  return true;
+}
+
+int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::string& mot,
+                                 const std::string& confirmation, int decalage) {
   bool enregistre = false;
   if (mot != confirmation) {
     console.ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
@@ -192,9 +204,10 @@ void affichModifMDP(Console& console, Stockage& stockage) {
   }
   if (enregistre) {
     console.ecrire("\t Mot de passe modifié !\n");
-  } else {
-    console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
+    return 0;
   }
+  console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
+  return -1;
 }
 
 void affiche_resp(Console& console) { console.ecrire(MENU_RESP); }

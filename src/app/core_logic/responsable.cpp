@@ -42,9 +42,8 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   return n;
 }
 
-int formater_article(char* tampon, std::size_t /*taille*/, int reference, float poids, float volume,
-                     float prix) {
-  // "\t %d\t  %.2f\t %.2f\t %.2f\n", without a format read at each row.
+// "\t %d\t  %.2f\t %.2f\t %.2f\n", without a format read at each row.
+int formater_article(char* tampon, int reference, float poids, float volume, float prix) {
   char* p = tampon;
   *p++ = '\t';
   *p++ = ' ';
@@ -65,13 +64,13 @@ int formater_article(char* tampon, std::size_t /*taille*/, int reference, float 
 
 bool ecrire_articles(Console& console, const TableArticles& articles) {
   const int lignes = std::clamp(articles.nbArticles, 0, articles.reference.size());
-  return sauvegarderEnregistrements(
-      console, CHEMIN_ARTICLES, lignes, articles.tronquee,
-      [&](int i, char* tampon, std::size_t taille) {
-        const auto rang = static_cast<std::size_t>(i);
-        return formater_article(tampon, taille, articles.reference[i], articles.poids[rang],
-                                articles.volume[rang], articles.prix[rang]);
-      });
+  return sauvegarderEnregistrements(console, CHEMIN_ARTICLES, lignes, articles.tronquee,
+                                    [&](int i, char* tampon, std::size_t /*taille*/) {
+                                      const auto rang = static_cast<std::size_t>(i);
+                                      return formater_article(
+                                          tampon, articles.reference[i], articles.poids[rang],
+                                          articles.volume[rang], articles.prix[rang]);
+                                    });
 }
 
 int sauvegardArticles(Console& console, const TableArticles& articles) {

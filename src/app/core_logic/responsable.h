@@ -24,8 +24,7 @@ bool ecrire_articles(Console& console, const TableArticles& articles);
 // One line of donnee/articles.txt, newline included, as
 // "\t %d\t  %.2f\t %.2f\t %.2f\n" writes it, into at least 256 bytes; gives its
 // length.
-int formater_article(char* tampon, std::size_t taille, int reference, float poids, float volume,
-                     float prix);
+int formater_article(char* tampon, int reference, float poids, float volume, float prix);
 
 // ---------------------------------------------------------------- article and customer edits
 

@@ -366,7 +366,7 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
         "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY position) "
         "TO STDOUT",
         {false, false, false, false}, erreur, [&](const std::string* c) {
-          const int n = formater_article(tampon, sizeof tampon, lireEntier(c[0]), lireMontant(c[1]),
+          const int n = formater_article(tampon, lireEntier(c[0]), lireMontant(c[1]),
                                          lireMontant(c[2]), lireMontant(c[3]));
           if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
         });
@@ -382,8 +382,8 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
         connexion,
         "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO STDOUT",
         {false, false, false}, erreur, [&](const std::string* c) {
-          const int n = formater_client(tampon, sizeof tampon, lireEntier(c[0]), lireMontant(c[1]),
-                                        lireEntier(c[2]));
+          const int n =
+              formater_client(tampon, lireEntier(c[0]), lireMontant(c[1]), lireEntier(c[2]));
           if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
         });
     if (!clientsLus) {

@@ -9,6 +9,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 
 namespace {
@@ -71,19 +72,39 @@ void appliquer(TableClients& clients, const ModificationClient& m) {
 
 Resultat depuisErrno() { return Resultat::es(errno == 0 ? EIO : errno); }
 
-}  // namespace
-
-Resultat StockageTexte::verrouiller() {
-  const int erreur = verrou_.essayer();
+Resultat depuisVerrou(int erreur) {
   if (erreur == 0) return Resultat::reussi();
-  return {.echec = erreur == EWOULDBLOCK ? Echec::Occupe : Echec::EntreeSortie, .cause = erreur};
+  return {.echec = erreur == EAGAIN ? Echec::Occupe : Echec::EntreeSortie, .cause = erreur};
 }
 
-Resultat StockageTexte::ouvrirSessionClient() { return verrouiller(); }
+}  // namespace
 
-Resultat StockageTexte::prendreClient(int /*numero*/) { return Resultat::reussi(); }
+Resultat StockageTexte::ouvrir() {
+  const int erreur = verrous_.ouvrir();
+  if (erreur != 0) return Resultat::es(erreur);
+  // A session that writes holds the write lock from its temporary's creation
+  // to its rename: whatever is left while no one holds it is a dead
+  // session's. When someone writes, the next session will clean.
+  if (verrous_.essayerEcriture() == 0) {
+    supprimerDebris();
+    verrous_.rendreEcriture();
+  }
+  return Resultat::reussi();
+}
 
-Resultat StockageTexte::ouvrirSessionResponsable() { return verrouiller(); }
+Resultat StockageTexte::ouvrirSessionClient() { return ouvrir(); }
+
+Resultat StockageTexte::prendreClient(int numero) {
+  return depuisVerrou(verrous_.prendreClient(numero));
+}
+
+void StockageTexte::libererClient(int numero) { verrous_.rendreClient(numero); }
+
+Resultat StockageTexte::ouvrirSessionResponsable() {
+  const Resultat ouvert = ouvrir();
+  if (!ouvert.ok()) return ouvert;
+  return depuisVerrou(verrous_.prendreResponsable());
+}
 
 Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) {
   const Resultat illisible{.echec = Echec::Illisible, .signale = true};
@@ -95,6 +116,19 @@ Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) 
   return Resultat::reussi();
 }
 
+template <class Changer>
+Resultat StockageTexte::reecrireRegistre(Changer changer) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
+  TableClients clients;
+  errno = 0;
+  if (!relireRegistre(clients)) return depuisErrno();
+  const Resultat change = changer(clients);
+  if (!change.ok()) return change;
+  errno = 0;
+  return ecrire_clients(console_, clients) ? Resultat::reussi() : depuisErrno();
+}
+
 void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {
   if (!etat.venteTentee) {
     etat.venteTentee = true;
@@ -102,16 +136,12 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
     etat.vente = ajouter_vente(console_, vente, panier, horloge_.maintenant()) ? Resultat::reussi()
                                                                                : depuisErrno();
   }
-  TableClients clients;
-  errno = 0;
-  if (!relireRegistre(clients)) {
-    etat.cagnotte = depuisErrno();
-    return;
-  }
-  const int i = trouver_index_client(vente.numeroClient, clients.numero, clients.nbClients);
-  if (i >= 0) clients.cagnotte[i] = vente.cagnotteFinale;
-  errno = 0;
-  etat.cagnotte = ecrire_clients(console_, clients) ? Resultat::reussi() : depuisErrno();
+  etat.cagnotte = reecrireRegistre([&](TableClients& clients) {
+    const int i = trouver_index_client(vente.numeroClient, clients.numero, clients.nbClients);
+    if (i < 0) return Resultat{.echec = Echec::Absent};
+    clients.cagnotte[i] = vente.cagnotteFinale;
+    return Resultat::reussi();
+  });
 }
 
 Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
@@ -123,17 +153,17 @@ Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
 }
 
 Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
   return ecrire_articles(console_, catalogue) ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
-  TableClients clients;
-  errno = 0;
-  if (!relireRegistre(clients)) return depuisErrno();
-  for (const ModificationClient& m : modifications) appliquer(clients, m);
-  errno = 0;
-  return ecrire_clients(console_, clients) ? Resultat::reussi() : depuisErrno();
+  return reecrireRegistre([&](TableClients& clients) {
+    for (const ModificationClient& m : modifications) appliquer(clients, m);
+    return Resultat::reussi();
+  });
 }
 
 Resultat StockageTexte::lireJournal(std::string& contenu) {
@@ -148,6 +178,8 @@ Resultat StockageTexte::lireMotDePasse(std::string& chiffre, int& decalage) {
 }
 
 Resultat StockageTexte::enregistrerMotDePasse(const std::string& chiffre, int decalage) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
   return ecrire_mot_de_passe(chiffre, decalage) ? Resultat::reussi() : depuisErrno();
 }

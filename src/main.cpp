@@ -5,6 +5,7 @@
 #include "app/console/interruption.h"
 #include "app/core_logic/fichier.h"
 #include "app/interface/accueil.h"
+#include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
@@ -19,11 +20,16 @@ int main(int argc, char* argv[]) {
   Console console(entree, sortie, erreur);
   console.retirerCouleurs(couleursRefusees(std::getenv("NO_COLOR")));
   switch (ligne.action) {
-    case LigneDeCommande::Action::Aide: afficherAide(console); return 0;
-    case LigneDeCommande::Action::Version: afficherVersion(console); return 0;
+    case LigneDeCommande::Action::Aide:
+      afficherAide(console);
+      return terminerTexte(console, sortie);
+    case LigneDeCommande::Action::Version:
+      afficherVersion(console);
+      return terminerTexte(console, sortie);
     case LigneDeCommande::Action::Erreur: console.ecrireErreur(ligne.erreur); return STATUT_USAGE;
     case LigneDeCommande::Action::Session:
-    case LigneDeCommande::Action::Journal: break;
+    case LigneDeCommande::Action::Journal:
+    case LigneDeCommande::Action::Initialiser: break;
   }
   if (!entrerDansRepertoires(console, ligne)) return STATUT_USAGE;
   if (ligne.action == LigneDeCommande::Action::Journal) {
@@ -31,5 +37,6 @@ int main(int argc, char* argv[]) {
   }
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);
+  if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
   return demarrer(console, stockage);
 }

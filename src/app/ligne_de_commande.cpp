@@ -15,6 +15,9 @@
 #ifndef DRIVE_VERSION
 #error "DRIVE_VERSION comes from the build (the project version)"
 #endif
+#ifndef DRIVE_CONTACT
+#error "DRIVE_CONTACT comes from the build (empty: no address to report to)"
+#endif
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr char OPTIONS_COURTES[] = "+:hVC:j";  // '+': the first operand ends th
 constexpr int OPTION_DEPUIS = 256;
 constexpr int OPTION_JUSQUA = 257;
 constexpr int OPTION_FORMAT = 258;
+constexpr int OPTION_INITIALISER = 300;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -33,6 +37,7 @@ constexpr option OPTIONS_LONGUES[] = {
     {"depuis", required_argument, nullptr, OPTION_DEPUIS},
     {"jusqu-a", required_argument, nullptr, OPTION_JUSQUA},
     {"format", required_argument, nullptr, OPTION_FORMAT},
+    {"initialiser", no_argument, nullptr, OPTION_INITIALISER},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -54,6 +59,8 @@ constexpr char AIDE[] =
     "      --depuis=DATE     avec -j : les ventes à partir du jour DATE (AAAA-MM-JJ)\n"
     "      --jusqu-a=DATE    avec -j : les ventes jusqu'au jour DATE inclus\n"
     "      --format=csv      avec -j : les ventes en CSV, sans tableau ni résumé\n"
+    "      --initialiser     créer donnee/ : catalogue et registre vides, et le mot\n"
+    "                        de passe du responsable, demandé ; puis quitter\n"
     "\n"
     "Fichiers, dans donnee/ sous le répertoire de travail :\n"
     "  articles.txt  le catalogue : référence, poids (kg), volume (l), prix (€)\n"
@@ -65,13 +72,19 @@ constexpr char AIDE[] =
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
     "\n"
     "Statut de sortie : 0, 1 si --journal trouve le journal altéré ou illisible,\n"
-    "ou 2 si la ligne de commande est incorrecte.\n"
-    "\n"
-    "Signalez les problèmes à <drive@localhost>.\n";
+    "si --initialiser n'a rien créé ou si un texte n'a pu être écrit en entier,\n"
+    "ou 2 si la ligne de commande est incorrecte.\n";
 
 constexpr char VERSION[] = DRIVE_VERSION;
 constexpr char DESCRIPTION_COURTE[] =
     "Programme de caisse d'un drive : interfaces responsable et client.\n";
+constexpr char LICENCE[] =
+    "Copyright (C) 2026 les auteurs de drive.\n"
+    "Licence GPLv3+ : GNU GPL version 3 ou ultérieure <https://gnu.org/licenses/gpl.html>.\n"
+    "Ceci est un logiciel libre : vous êtes libre de le modifier et de le redistribuer.\n"
+    "Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi.\n";
+// Where to report faults; empty when the build names none.
+constexpr char CONTACT[] = DRIVE_CONTACT;
 
 constexpr char ESSAYEZ[] = "Essayez « drive --help ».\n";
 
@@ -113,6 +126,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
       case 'V': ligne.action = LigneDeCommande::Action::Version; return ligne;
       case 'C': ligne.repertoires.emplace_back(optarg); break;
       case 'j': ligne.action = LigneDeCommande::Action::Journal; break;
+      case OPTION_INITIALISER: ligne.action = LigneDeCommande::Action::Initialiser; break;
       case OPTION_DEPUIS:
       case OPTION_JUSQUA:
         if (!date_valide(optarg)) {
@@ -140,7 +154,8 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         const char lettre[] = {'-', static_cast<char>(optopt), '\0'};
         if (optopt == 0) {
           refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
-        } else if (optopt == 'h' || optopt == 'V' || optopt == 'j') {
+        } else if (optopt == 'h' || optopt == 'V' || optopt == 'j' ||
+                   optopt == OPTION_INITIALISER) {
           refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
         } else {
           refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);
@@ -157,11 +172,23 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   return ligne;
 }
 
-void afficherAide(Console& console) { console.ecrire(AIDE); }
+void afficherAide(Console& console) {
+  console.ecrire(AIDE);
+  if (CONTACT[0] != '\0') console.imprimer("\nSignalez les anomalies à <%s>.\n", CONTACT);
+}
 
 void afficherVersion(Console& console) {
   console.imprimer("drive %s\n", VERSION);
   console.ecrire(DESCRIPTION_COURTE);
+  console.ecrire(LICENCE);
+}
+
+int terminerTexte(Console& console, SortieFd& sortie) {
+  console.vider();
+  if (sortie.fermer() && sortie.erreur() == 0) return 0;
+  console.imprimerErreur("drive: erreur d'écriture : %s\n", std::strerror(sortie.erreur()));
+  console.vider();
+  return 1;
 }
 
 bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {

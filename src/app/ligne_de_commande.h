@@ -8,12 +8,13 @@
 #include "app/core_logic/journal.h"
 
 class Console;
+class SortieFd;
 
 // Exit status of a command line that cannot be carried out.
 inline constexpr int STATUT_USAGE = 2;
 
 struct LigneDeCommande {
-  enum class Action { Session, Aide, Version, Erreur, Journal };
+  enum class Action { Session, Aide, Version, Erreur, Journal, Initialiser };
   Action action = Action::Session;
 
   // -C DIR, in the order given; each one relative to the one before.
@@ -34,6 +35,11 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]);
 
 void afficherAide(Console& console);
 void afficherVersion(Console& console);
+
+// After a command that only writes a text: flushes and closes standard
+// output `sortie`; 0, or 1 after saying on standard error why the text could
+// not be written whole ("drive: erreur d'écriture : ...").
+int terminerTexte(Console& console, SortieFd& sortie);
 
 // Enters the -C directories; false (after printing why) when one cannot be.
 bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne);

@@ -72,9 +72,29 @@ TEST(LigneDeCommande, AideDecritLeProgramme) {
   const std::string texte = aide();
   EXPECT_TRUE(texte.starts_with("Usage : drive [OPTION]...\n")) << texte;
   for (const char* attendu :
-       {"-C, --repertoire=RÉP", "-h, --help", "-V, --version", "responsable", "client", "donnee/",
-        "articles.txt", "client.txt", "mdp.txt", "NO_COLOR", "<drive@localhost>"}) {
+       {"-C, --repertoire=RÉP", "-h, --help", "-V, --version", "-j, --journal", "--initialiser",
+        "responsable", "client", "donnee/", "articles.txt", "client.txt", "mdp.txt", "NO_COLOR"}) {
     EXPECT_NE(texte.find(attendu), std::string::npos) << attendu;
+  }
+  // The address to report to is the build's, and there is none by default.
+  const std::string contact = DRIVE_CONTACT;
+  if (contact.empty()) {
+    EXPECT_EQ(texte.find("Signalez"), std::string::npos);
+    EXPECT_EQ(texte.find('@'), std::string::npos);
+  } else {
+    EXPECT_TRUE(texte.ends_with("\nSignalez les anomalies à <" + contact + ">.\n")) << texte;
+  }
+}
+
+// A text command that cannot write its text whole says so and fails.
+TEST(LigneDeCommande, TexteNonEcritEchoue) {
+  for (const char* option : {"--help", "-h", "--version", "-V"}) {
+    SCOPED_TRACE(option);
+    Magasin m;
+    const essai::ExecutionBinaire r = executerBinaire(
+        m.racine(), "", {.arguments = {option}, .fluxSepares = true, .sortieVers = "/dev/full"});
+    EXPECT_EQ(r.erreur, "drive: erreur d'écriture : No space left on device\n");
+    EXPECT_EQ(r.statut, 1);
   }
 }
 
@@ -84,7 +104,11 @@ TEST(LigneDeCommande, OptionsEtRefus) {
   const std::string AIDE = aide();
   const std::string VERSION =
       std::string("drive ") + DRIVE_VERSION +
-      "\nProgramme de caisse d'un drive : interfaces responsable et client.\n";
+      "\nProgramme de caisse d'un drive : interfaces responsable et client.\n"
+      "Copyright (C) 2026 les auteurs de drive.\n"
+      "Licence GPLv3+ : GNU GPL version 3 ou ultérieure <https://gnu.org/licenses/gpl.html>.\n"
+      "Ceci est un logiciel libre : vous êtes libre de le modifier et de le redistribuer.\n"
+      "Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi.\n";
   struct Cas {
     std::vector<std::string> arguments;
     std::string sortie;
@@ -111,6 +135,11 @@ TEST(LigneDeCommande, OptionsEtRefus) {
        2},
       {{"--help=oui"}, "", "drive: l'option « --help » ne prend pas d'argument\n" + USAGE, 2},
       {{"--version=2"}, "", "drive: l'option « --version » ne prend pas d'argument\n" + USAGE, 2},
+      {{"--initialiser=oui"},
+       "",
+       "drive: l'option « --initialiser » ne prend pas d'argument\n" + USAGE,
+       2},
+      {{"--initialiser", "en-trop"}, "", "drive: opérande inattendu « en-trop »\n" + USAGE, 2},
       {{"-C"}, "", "drive: l'option « -C » demande un argument\n" + USAGE, 2},
       {{"--repertoire"}, "", "drive: l'option « --repertoire » demande un argument\n" + USAGE, 2},
       {{"donnee"}, "", "drive: opérande inattendu « donnee »\n" + USAGE, 2},

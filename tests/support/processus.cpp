@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -38,6 +39,35 @@ void confier(const std::filesystem::path& dossier) {
   }
 }
 
+// A copy of the program in a fresh directory that every user may enter: the
+// build tree may lie below one that only its owner may (a checkout in
+// /root). Removed with the object.
+class CopieAccessible {
+ public:
+  CopieAccessible() {
+    namespace fs = std::filesystem;
+    std::string modele = (fs::temp_directory_path() / "drive-programme-XXXXXX").string();
+    if (::mkdtemp(modele.data()) == nullptr) return;
+    dossier_ = modele;
+    std::error_code ec;
+    fs::copy_file(DRIVE_BINAIRE, dossier_ / "drive", ec);
+    const auto lisible = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dossier_, lisible, ec);
+    fs::permissions(dossier_ / "drive", lisible, ec);
+  }
+  ~CopieAccessible() {
+    std::error_code ec;
+    if (!dossier_.empty()) std::filesystem::remove_all(dossier_, ec);
+  }
+  CopieAccessible(const CopieAccessible&) = delete;
+  CopieAccessible& operator=(const CopieAccessible&) = delete;
+  std::string chemin() const { return (dossier_ / "drive").string(); }
+
+ private:
+  std::filesystem::path dossier_;
+};
+
 }  // namespace
 
 Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lancement) {
@@ -51,8 +81,10 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
     ::close(sortie[0]);
     sortie[0] = -1;
   }
+  std::optional<CopieAccessible> copie;
+  if (changerUtilisateur) copie.emplace();
   std::vector<std::string> arguments = lancement.devant;
-  arguments.push_back(DRIVE_BINAIRE);
+  arguments.push_back(copie ? copie->chemin() : std::string(DRIVE_BINAIRE));
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -382,7 +382,7 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
   ligne += '\t';
   ajouter_entier(ligne, vente.numeroClient);
   ligne += '\t';
-  const int lignes = std::clamp(panier.nbLignes, 0, TAILLE_MAX);
+  const int lignes = std::clamp(panier.nbLignes, 0, CAPACITE_PANIER);
   if (lignes == 0) ligne += '-';
   for (int i = 0; i < lignes; ++i) {
     if (i > 0) ligne += ' ';

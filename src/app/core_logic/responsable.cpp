@@ -7,17 +7,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/console/console.h"
+#include "app/console/deux_decimales.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
 
-void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int valeur,
-                         int& resultat, int nbLignes) {
+void rechercheRefArticle(Console& console, const ColonneCles& reference, int valeur, int& resultat,
+                         int nbLignes) {
   resultat = trouver_index_article(valeur, reference, nbLignes);
   if (resultat == -1) console.ecrireErreur("\t Article non trouvé.\n");
 }
@@ -29,28 +31,41 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   float poids = 0.0f;
   float volume = 0.0f;
   float prix = 0.0f;
+  // Rows are stored from row 0, whatever the table held.
+  articles = TableArticles{};
   const int n = chargerEnregistrements(
-      console, CHEMIN_ARTICLES, 4, capacite, articles.tronquee,
+      console, CHEMIN_ARTICLES, 4, std::clamp(capacite, 0, CAPACITE_CATALOGUE), articles.tronquee,
       [&](LecteurChamps& lecteur) { return lecteur.lire(reference, poids, volume, prix); },
-      [&](int i) {
-        articles.reference[i] = reference;
-        articles.poids[i] = poids;
-        articles.volume[i] = volume;
-        articles.prix[i] = prix;
-      });
+      [&](int) { ajouterLigne(articles, reference, poids, volume, prix); },
+      [&](std::size_t lignes) { reserverLignes(articles, lignes); });
   articles.nbArticles = std::max(n, 0);
   return n;
 }
 
 bool ecrire_articles(Console& console, const TableArticles& articles) {
-  return sauvegarderEnregistrements(
-      console, CHEMIN_ARTICLES, articles.nbArticles, articles.tronquee,
-      [&](int i, char* tampon, std::size_t taille) {
-        return std::snprintf(tampon, taille, "\t %d\t  %.2f\t %.2f\t %.2f\n", articles.reference[i],
-                             static_cast<double>(articles.poids[i]),
-                             static_cast<double>(articles.volume[i]),
-                             static_cast<double>(articles.prix[i]));
-      });
+  const int lignes = std::clamp(articles.nbArticles, 0, articles.reference.size());
+  return sauvegarderEnregistrements(console, CHEMIN_ARTICLES, lignes, articles.tronquee,
+                                    [&](int i, char* tampon, std::size_t /*taille*/) {
+                                      // "\t %d\t  %.2f\t %.2f\t %.2f\n", without a format read at
+                                      // each row.
+                                      const auto rang = static_cast<std::size_t>(i);
+                                      char* p = tampon;
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p = std::to_chars(p, p + 12, articles.reference[i]).ptr;
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.poids[rang]);
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.volume[rang]);
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.prix[rang]);
+                                      *p++ = '\n';
+                                      return static_cast<int>(p - tampon);
+                                    });
 }
 
 int sauvegardArticles(Console& console, const TableArticles& articles) {
@@ -72,7 +87,7 @@ int ajouterArticle(Console& console, TableArticles& articles, int capacite,
   dialogue(console, articles, reference, poids, volume, prix);
   // The capacity is tested after the dialogue and before the duplicate.
   const int n = articles.nbArticles;
-  if (n >= capacite || n >= TAILLE_MAX) {
+  if (n >= capacite || n >= CAPACITE_CATALOGUE) {
     console.ecrireErreur("Tableau plein !");
     return -2;
   }
@@ -80,11 +95,7 @@ int ajouterArticle(Console& console, TableArticles& articles, int capacite,
     console.ecrireErreur("\t /!/ Article déjà existant. /!/ \n");
     return -1;
   }
-  articles.reference[n] = reference;
-  articles.poids[n] = poids;
-  articles.volume[n] = volume;
-  articles.prix[n] = prix;
-  articles.nbArticles = n + 1;
+  ajouterLigne(articles, reference, poids, volume, prix);
   return 0;
 }
 
@@ -94,13 +105,7 @@ void supprimerArticle(Console& console, TableArticles& articles, DialogueReferen
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
-  for (int j = i; j < articles.nbArticles - 1; ++j) {
-    articles.reference[j] = articles.reference[j + 1];
-    articles.poids[j] = articles.poids[j + 1];
-    articles.volume[j] = articles.volume[j + 1];
-    articles.prix[j] = articles.prix[j + 1];
-  }
-  --articles.nbArticles;
+  retirerLigne(articles, i);
 }
 
 void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue) {
@@ -121,17 +126,14 @@ bool ajouterClient(Console& console, TableClients& clients, int capacite,
                    DialogueAjoutClient dialogue) {
   const int n = clients.nbClients;
   // Refused before the number is asked: nothing typed would be kept anyway.
-  if (n >= capacite || n >= TAILLE_MAX) {
+  if (n >= capacite || n >= CAPACITE_REGISTRE) {
     console.ecrireErreur("Tableau plein !\n");
     return false;
   }
   int numero = 0;
   dialogue(console, clients, numero);
   if (trouver_index_client(numero, clients.numero, n) != -1) return false;
-  clients.numero[n] = numero;
-  clients.cagnotte[n] = 0.0f;
-  clients.etat[n] = ETAT_ACTIF;
-  clients.nbClients = n + 1;
+  ajouterLigne(clients, numero, 0.0f, ETAT_ACTIF);
   return true;
 }
 

@@ -11,8 +11,8 @@
 class Console;
 
 // Stores the first matching row in `resultat`, or -1 after saying so.
-void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int valeur,
-                         int& resultat, int nbLignes);
+void rechercheRefArticle(Console& console, const ColonneCles& reference, int valeur, int& resultat,
+                         int nbLignes);
 
 // Loads donnee/articles.txt; returns the rows read or -1 when the file cannot
 // be opened (the table is then empty, with a count of 0).

@@ -73,7 +73,8 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
   bilan.volume = std::fmaf(articles.volume[article], q, bilan.volume);
   bilan.prix = std::fmaf(articles.prix[article], q, bilan.prix);
 
-  std::array<char, 100> ligne{};
+  // Written before it is read, when a limit is over.
+  std::array<char, 100> ligne;
   if (depasse_limite(bilan.poids, chargeMax)) {
     const float exces = bilan.poids - chargeMax;
     ajouter_alerte(
@@ -95,9 +96,11 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
 }
 
 // Reads a number with verifInt until it stands among the first `nb` entries
-// of `colonne`, printing `erreur` at each miss; gives the number and its row.
-int lire_cle_connue(Console& console, const ColonneEntiers& colonne, int nb,
-                    std::string_view erreur, int& cle) {
+// of `colonne` (a table's key column or the cart's), printing `erreur` at
+// each miss; gives the number and its row.
+template <class Colonne>
+int lire_cle_connue(Console& console, const Colonne& colonne, int nb, std::string_view erreur,
+                    int& cle) {
   verifInt(console, cle);
   int ligne = trouver_index_article(cle, colonne, nb);
   while (ligne == -1) {
@@ -313,7 +316,7 @@ void global_client(Console& console, Stockage& stockage) {
 
 void ajouter_article_au_panier(Console& console, Panier& panier, const TableArticles& articles,
                                TableClients& clients, const SessionClient& session, float budget) {
-  if (panier.nbLignes >= TAILLE_MAX) {
+  if (panier.nbLignes >= CAPACITE_PANIER) {
     console.ecrireErreur("\033[31mERREUR : Le panier est plein.\033[0m\n");
     return;
   }
@@ -345,7 +348,7 @@ void ajouter_article_au_panier(Console& console, Panier& panier, const TableArti
   ++panier.nbLignes;
 
   console.ecrire("Contenu du panier : ");
-  for (int i = 0; i < panier.nbLignes; ++i) console.imprimer("%d ", panier.reference[i]);
+  for (int i = 0; i < panier.nbLignes; ++i) console.imprimer<"%d ">(panier.reference[i]);
   console.ecrire("\n");
 
   affiche_recap_panier(console, panier, articles, clients, session, budget);
@@ -375,7 +378,7 @@ void modifier_quantite_article_panier(Console& console, Panier& panier,
   int quantite = 0;
   verifInt(console, quantite);
 
-  const int article = trouver_index_article(reference, articles.reference, TAILLE_MAX);
+  const int article = trouver_index_article(reference, articles.reference, articles.nbArticles);
   const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
   if (article >= 0 && client >= 0) {
     // Old minus new first, so a larger quantity raises the pot.
@@ -404,7 +407,8 @@ void affiche_recap_panier(Console& console, const Panier& panier, const TableArt
   console.ecrire("Récap :\n");
   console.ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
   for (int i = 0; i < panier.nbLignes; ++i) {
-    const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
+    const int article =
+        trouver_index_article(panier.reference[i], articles.reference, articles.nbArticles);
     if (article < 0) continue;
     const int quantite = panier.quantite[i];
     const auto q = static_cast<float>(quantite);
@@ -414,20 +418,18 @@ void affiche_recap_panier(Console& console, const Panier& panier, const TableArt
     const float poidsLigne = poids * q;
     const float volumeLigne = volume * q;
     const float prixLigne = prix * q;
-    console.imprimer("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", panier.reference[i],
-                     quantite, static_cast<double>(poids), static_cast<double>(volume),
-                     static_cast<double>(prix), static_cast<double>(poidsLigne),
-                     static_cast<double>(volumeLigne), static_cast<double>(prixLigne));
+    console.imprimer<"%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n">(
+        panier.reference[i], quantite, poids, volume, prix, poidsLigne, volumeLigne, prixLigne);
     cumuler_ligne(bilan, articles, article, quantite, session.volumeVehicule, session.chargeMax,
                   budget);
   }
 
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   const float cagnotte = client >= 0 ? clients.cagnotte[client] : 0.0f;
-  console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
-  console.imprimer("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotte));
-  console.imprimer("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volume));
-  console.imprimer("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poids));
+  console.imprimer<"Prix total à payer: %.2f euros\n">(bilan.prix);
+  console.imprimer<"Cagnotte totale : %.2f euros\n">(cagnotte);
+  console.imprimer<"Volume utilise : %.2f litres\n">(bilan.volume);
+  console.imprimer<"Charge Actuelle: %.2f kg\n">(bilan.poids);
   if (bilan.longueur > 0) {
     console.ecrire("Attention : \n");
     console.ecrire(bilan.alertes.data());
@@ -451,8 +453,7 @@ bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableCl
   }
   cagnotte = cagnotte_apres_deduction(cagnotte, montant);
   console.ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
-  console.imprimer("Il vous reste %.2f euros dans votre cagnotte.\n",
-                   static_cast<double>(cagnotte));
+  console.imprimer<"Il vous reste %.2f euros dans votre cagnotte.\n">(cagnotte);
   return true;
 }
 
@@ -462,7 +463,8 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   Paiement paiement;
   Bilan bilan;
   for (int i = 0; i < panier.nbLignes; ++i) {
-    const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
+    const int article =
+        trouver_index_article(panier.reference[i], articles.reference, articles.nbArticles);
     if (article < 0) continue;
     cumuler_ligne(bilan, articles, article, panier.quantite[i], session.volumeVehicule,
                   session.chargeMax, budget);
@@ -473,10 +475,10 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   if (client < 0) return paiement;  // set-up admits registered customers only
 
-  console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
-  if (budget > 0.0f) console.imprimer("Budget : %.2f euros\n", static_cast<double>(budget));
-  console.imprimer("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volume));
-  console.imprimer("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poids));
+  console.imprimer<"Prix total à payer: %.2f euros\n">(bilan.prix);
+  if (budget > 0.0f) console.imprimer<"Budget : %.2f euros\n">(budget);
+  console.imprimer<"Volume utilise : %.2f litres\n">(bilan.volume);
+  console.imprimer<"Charge Actuelle: %.2f kg\n">(bilan.poids);
 
   // An unpaid cart earns nothing: its credits go back out of the pot.
   auto nonPaye = [&] {
@@ -485,7 +487,7 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
     console.ecrire("Les crédits de cagnotte de ce panier sont annulés.\n");
   };
   auto refuser = [&](const char* raison) {
-    console.imprimer("Attention : %s", bilan.alertes.data());
+    console.imprimer<"Attention : %s">(bilan.alertes.data());
     console.ecrire(raison);
     nonPaye();
   };
@@ -511,7 +513,7 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   auto depassePrix = [&](float montant) {
     if (juger_deduction(decision, montant) != AvisDeduction::AuDessusDuPrix) return false;
     console.ecrireErreur("\033[31mERREUR : Le montant dépasse le prix à payer.\033[0m\n");
-    console.imprimer("Montant maximum à déduire : %.2f\n", static_cast<double>(bilan.prix));
+    console.imprimer<"Montant maximum à déduire : %.2f\n">(bilan.prix);
     console.ecrire(INVITE_DEDUCTION);
     return true;
   };
@@ -542,8 +544,7 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   }
 
   if (clients.etat[client] == ETAT_ACTIF) {
-    console.imprimer("Cagnotte totale : %.2f euros\n",
-                     static_cast<double>(clients.cagnotte[client]));
+    console.imprimer<"Cagnotte totale : %.2f euros\n">(clients.cagnotte[client]);
   }
   if (decision.issue == IssueCaisse::RefusCagnotte) {
     refuser(
@@ -553,7 +554,7 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   }
 
   if (decision.issue == IssueCaisse::DeductionRequise) {
-    console.imprimer("Attention : %s", bilan.alertes.data());
+    console.imprimer<"Attention : %s">(bilan.alertes.data());
     console.ecrire(
         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire "
         "le prix.\n");
@@ -570,8 +571,7 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
         console.ecrireErreur(
             "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
             "dû.\033[0m\n");
-        console.imprimer("Montant minimum à déduire pour payer : %.2f\n",
-                         static_cast<double>(decision.minimum));
+        console.imprimer<"Montant minimum à déduire pour payer : %.2f\n">(decision.minimum);
         console.ecrire(INVITE_DEDUCTION);
         continue;
       }

@@ -18,7 +18,7 @@ constexpr char ENTETE_CLIENTS[] = "\t NumClient\t Cagnotte\t Etat\n";
 constexpr char LIGNE_CLIENT[] = "\t %d\t\t %.2f\t\t %d\n\n";
 
 // A count of -1 (file not opened) lists as empty.
-int lignes(int nb) { return std::clamp(nb, 0, TAILLE_MAX); }
+int lignes(int nb, int taille) { return std::clamp(nb, 0, taille); }
 
 // Numbers and references are at least 1; the question is not asked again.
 int lireCle(Console& console, std::string_view refus) {
@@ -34,11 +34,9 @@ bool estOuiNon(int v) { return v == 0 || v == 1; }
 void affichArticles(Console& console, const TableArticles& articles) {
   console.ecrire("\t Liste des articles\n\n");
   console.ecrire(ENTETE_ARTICLES);
-  for (int i = 0; i < lignes(articles.nbArticles); ++i) {
-    console.imprimer("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", articles.reference[i],
-                     static_cast<double>(articles.poids[i]),
-                     static_cast<double>(articles.volume[i]),
-                     static_cast<double>(articles.prix[i]));
+  for (int i = 0; i < lignes(articles.nbArticles, articles.reference.size()); ++i) {
+    console.imprimer<"\t %d\t  %.2f\t  %.2f\t  %.2f\n\n">(articles.reference[i], articles.poids[i],
+                                                          articles.volume[i], articles.prix[i]);
   }
 }
 
@@ -51,9 +49,8 @@ void affichUnArticle(Console& console, const TableArticles& articles) {
     return;
   }
   console.ecrire(ENTETE_ARTICLES);
-  console.imprimer("\t %d\t %.2f\t %.2f\t  %.2f\n\n", articles.reference[i],
-                   static_cast<double>(articles.poids[i]), static_cast<double>(articles.volume[i]),
-                   static_cast<double>(articles.prix[i]));
+  console.imprimer<"\t %d\t %.2f\t %.2f\t  %.2f\n\n">(articles.reference[i], articles.poids[i],
+                                                      articles.volume[i], articles.prix[i]);
 }
 
 void affichUnClient(Console& console, const TableClients& clients) {
@@ -65,16 +62,14 @@ void affichUnClient(Console& console, const TableClients& clients) {
     return;
   }
   console.ecrire(ENTETE_CLIENTS);
-  console.imprimer(LIGNE_CLIENT, clients.numero[i], static_cast<double>(clients.cagnotte[i]),
-                   clients.etat[i]);
+  console.imprimer<LIGNE_CLIENT>(clients.numero[i], clients.cagnotte[i], clients.etat[i]);
 }
 
 void affichClients(Console& console, const TableClients& clients) {
   console.ecrire("\t Liste des clients\n");
   console.ecrire(ENTETE_CLIENTS);
-  for (int i = 0; i < lignes(clients.nbClients); ++i) {
-    console.imprimer(LIGNE_CLIENT, clients.numero[i], static_cast<double>(clients.cagnotte[i]),
-                     clients.etat[i]);
+  for (int i = 0; i < lignes(clients.nbClients, clients.numero.size()); ++i) {
+    console.imprimer<LIGNE_CLIENT>(clients.numero[i], clients.cagnotte[i], clients.etat[i]);
   }
   console.ecrire("\t Fin de la liste !\n");
 }
@@ -119,7 +114,7 @@ int demanderClient(Console& console, const TableClients& clients, int& numero) {
   console.ecrire("\tEntrez le numéro du client : ");
   numero = lireCle(console, "\t Entrez une valeur valide ! \n");
   const int i = trouver_index_client(numero, clients.numero, clients.nbClients);
-  if (i == -1) console.imprimer("\t Le client %d n'a pas été trouvé. \n", numero);
+  if (i == -1) console.imprimer<"\t Le client %d n'a pas été trouvé. \n">(numero);
   return i;
 }
 
@@ -169,23 +164,35 @@ void affichModifMDP(Console& console, Stockage& stockage) {
     console.ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
     return;
   }
+  std::string mot;
+  std::string confirmation;
+  int decalage = 0;
+  if (demanderNouveauMotDePasse(console, mot, confirmation, decalage)) {
+    enregistrerNouveauMotDePasse(console, stockage, mot, confirmation, decalage);
+  }
+}
+
+bool demanderNouveauMotDePasse(Console& console, std::string& mot, std::string& confirmation,
+                               int& decalage) {
   console.ecrire(
       "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES "
       "LETTRES\n\t");
   // Only the end of input can keep a word from being read; it stops the program.
-  std::string mot;
   console.lireMotSecret(mot);
   if (mot.size() > static_cast<std::size_t>(TAILLE_MAX_MDP)) {
     console.ecrire("\t /!/ Mot de passe trop long /!/ \n");
-    return;
+    return false;
   }
   console.ecrire("Veuillez entrer à nouveau le mot de passe.\n\t");
-  std::string confirmation;
   console.lireMotSecret(confirmation);
   console.ecrire("\t Veuillez entrer le nouveau décalage\n");
-  int decalage = 0;
   console.lireValide(decalage, [](int v) { return v >= 0; },
                      {.message = "\t Veuillez entrer un nombre valide : "});
+  return true;
+}
+
+int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::string& mot,
+                                 const std::string& confirmation, int decalage) {
   bool enregistre = false;
   if (mot != confirmation) {
     console.ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
@@ -197,9 +204,10 @@ void affichModifMDP(Console& console, Stockage& stockage) {
   }
   if (enregistre) {
     console.ecrire("\t Mot de passe modifié !\n");
-  } else {
-    console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
+    return 0;
   }
+  console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
+  return -1;
 }
 
 void affiche_resp(Console& console) { console.ecrire(MENU_RESP); }
@@ -235,11 +243,11 @@ void global_resp(Console& console, Stockage& stockage) {
       case 2: affichUnArticle(console, articles); break;
       case 3: affichUnClient(console, clients); break;
       case 4: affichClients(console, clients); break;
-      case 5: ajouterArticle(console, articles, TAILLE_MAX, affichAjoutArticle); break;
+      case 5: ajouterArticle(console, articles, CAPACITE_CATALOGUE, affichAjoutArticle); break;
       case 6: supprimerArticle(console, articles, affichSupprimerArticle); break;
       case 7: modifierArticle(console, articles, affichModifierArticle); break;
       case 8:
-        if (ajouterClient(console, clients, TAILLE_MAX, affichAjoutClient)) {
+        if (ajouterClient(console, clients, CAPACITE_REGISTRE, affichAjoutClient)) {
           modifications.push_back({.genre = ModificationClient::Genre::Ajout,
                                    .numero = clients.numero[clients.nbClients - 1]});
         }
@@ -338,10 +346,9 @@ void affichModifClient(Console& console, TableClients& clients,
         "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n ( Oui = 0 / Non "
         "= 1 )\n ");
   } else {
-    console.imprimer(
+    console.imprimer<
         "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / "
-        "Non = 1 )\n",
-        clients.numero[i]);
+        "Non = 1 )\n">(clients.numero[i]);
   }
   int reponse = 0;
   lireOuiNon(console, reponse);
@@ -385,15 +392,10 @@ void suppressionClient(Console& console, Stockage& stockage, TableClients& clien
   lireOuiNon(console, reponse);
   if (reponse == 1) {
     stockage.libererClient(numero);
-    console.imprimer("\t Le client %d n'a pas été supprimé.\n", clients.numero[i]);
+    console.imprimer<"\t Le client %d n'a pas été supprimé.\n">(clients.numero[i]);
     return;
   }
-  for (int j = i; j < clients.nbClients - 1; ++j) {
-    clients.numero[j] = clients.numero[j + 1];
-    clients.cagnotte[j] = clients.cagnotte[j + 1];
-    clients.etat[j] = clients.etat[j + 1];
-  }
+  retirerLigne(clients, i);
   modifications.push_back({.genre = ModificationClient::Genre::Suppression, .numero = numero});
-  console.imprimer("Le client %d a été supprimé.\n", numero);
-  --clients.nbClients;
+  console.imprimer<"Le client %d a été supprimé.\n">(numero);
 }

@@ -152,7 +152,7 @@ TEST(SessionClient, ChoixDeuxListeLeCatalogue) {
   Magasin d;
   ConsoleMemoire liste("");
   TableArticles articles;
-  chargementArticles(liste.console, articles, TAILLE_MAX);
+  chargementArticles(liste.console, articles, CAPACITE_CATALOGUE);
   affichArticles(liste.console, articles);
   const std::string catalogue = liste.resultat().sortie;
   ASSERT_FALSE(catalogue.empty());
@@ -290,19 +290,15 @@ TEST(PanierClient, ReferenceEnDoubleEtReinitialisation) {
 TEST(PanierClient, PanierPleinRefuseAvantLaReference) {
   ConsoleMemoire cm("7 2\n");
   Panier panier;
-  panier.nbLignes = TAILLE_MAX;
+  panier.nbLignes = CAPACITE_PANIER;
   TableArticles articles;
-  articles.reference[0] = 7;
-  articles.prix[0] = 10.0f;
-  articles.nbArticles = 1;
+  ajouterLigne(articles, 7, 0.0f, 0.0f, 10.0f);
   TableClients clients;
-  clients.numero[0] = 1;
-  clients.cagnotte[0] = 2.5f;
-  clients.nbClients = 1;
+  ajouterLigne(clients, 1, 2.5f, ETAT_ACTIF);
   SessionClient session;
   session.numeroClient = 1;
   ajouter_article_au_panier(cm.console, panier, articles, clients, session, -1.0f);
-  EXPECT_EQ(panier.nbLignes, TAILLE_MAX);
+  EXPECT_EQ(panier.nbLignes, CAPACITE_PANIER);
   EXPECT_EQ(clients.cagnotte[0], 2.5f);
   // What followed the choice is still there for the next read.
   int suivant = 0;
@@ -632,9 +628,7 @@ TEST(PaiementClient, EchecDeLEnregistrementSignale) {
 TEST(PaiementClient, DeduireCagnottePourUnClientInconnu) {
   ConsoleMemoire cm("");
   TableClients clients;
-  clients.numero[0] = 1;
-  clients.cagnotte[0] = 4.0f;
-  clients.nbClients = 1;
+  ajouterLigne(clients, 1, 4.0f, ETAT_ACTIF);
   EXPECT_FALSE(deduire_cagnotte(cm.console, 2, 1.0f, clients));
   EXPECT_EQ(clients.cagnotte[0], 4.0f);
   essai::verifier(

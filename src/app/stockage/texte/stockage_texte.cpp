@@ -31,7 +31,7 @@ bool relireRegistre(TableClients& clients) {
   EntreeVide entree;
   SortieMuette sortie;
   Console muette(entree, sortie, sortie);
-  if (charger_clients(muette, clients, TAILLE_MAX) != CHARGEMENT_IMPOSSIBLE) return true;
+  if (charger_clients(muette, clients, CAPACITE_REGISTRE) != CHARGEMENT_IMPOSSIBLE) return true;
   struct stat st {};
   if (::stat(CHEMIN_CLIENTS, &st) == 0 && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
@@ -46,23 +46,12 @@ bool relireRegistre(TableClients& clients) {
 void appliquer(TableClients& clients, const ModificationClient& m) {
   const int i = trouver_index_client(m.numero, clients.numero, clients.nbClients);
   switch (m.genre) {
-    case ModificationClient::Genre::Ajout: {
-      const int n = clients.nbClients;
-      if (n >= TAILLE_MAX) return;
-      clients.numero[n] = m.numero;
-      clients.cagnotte[n] = 0.0f;
-      clients.etat[n] = ETAT_ACTIF;
-      clients.nbClients = n + 1;
+    case ModificationClient::Genre::Ajout:
+      if (clients.nbClients >= CAPACITE_REGISTRE) return;
+      ajouterLigne(clients, m.numero, 0.0f, ETAT_ACTIF);
       return;
-    }
     case ModificationClient::Genre::Suppression:
-      if (i < 0) return;
-      for (int j = i; j < clients.nbClients - 1; ++j) {
-        clients.numero[j] = clients.numero[j + 1];
-        clients.cagnotte[j] = clients.cagnotte[j + 1];
-        clients.etat[j] = clients.etat[j + 1];
-      }
-      --clients.nbClients;
+      if (i >= 0) retirerLigne(clients, i);
       return;
     case ModificationClient::Genre::Etat:
       if (i >= 0) clients.etat[i] = m.etat;
@@ -109,10 +98,11 @@ Resultat StockageTexte::ouvrirSessionResponsable() {
 Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) {
   const Resultat illisible{.echec = Echec::Illisible, .signale = true};
   // A file that exists but cannot be read must not be replaced by an empty one.
-  if (chargementArticles(console_, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) {
+  if (chargementArticles(console_, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) {
     return illisible;
   }
-  if (charger_clients(console_, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return illisible;
+  if (charger_clients(console_, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE)
+    return illisible;
   return Resultat::reussi();
 }
 

@@ -61,8 +61,11 @@ int Verrous::ouvrir() {
 // Taking and letting go change the holds, not the object: not const.
 // NOLINTNEXTLINE(readability-make-member-function-const)
 int Verrous::prendre(off_t octet) {
+  if (fd_ < 0 && !sansDossier_) {
+    const int erreur = ouvrir();
+    if (erreur != 0) return erreur;
+  }
   if (sansDossier_) return 0;
-  if (fd_ < 0) return EBADF;
   return verrouiller(fd_, octet, F_WRLCK);
 }
 

@@ -23,7 +23,7 @@ class Verrous {
 
   // Opens the lock file: 0, or the errno that keeps it from being opened.
   // A missing data directory leaves nothing to share: 0, and every hold
-  // below is granted.
+  // below is granted. The first hold opens it when this was not called.
   int ouvrir();
 
   // 0 when held, EAGAIN when another session holds it, or the errno.

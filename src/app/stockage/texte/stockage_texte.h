@@ -36,10 +36,6 @@ class StockageTexte final : public Stockage {
  private:
   // Opens the lock file, then removes the debris of dead sessions.
   Resultat ouvrir();
-  // Writes the register as `changer(TableClients&)` makes it from the one
-  // stored now, under the write lock.
-  template <class Changer>
-  Resultat reecrireRegistre(Changer changer);
 
   Console& console_;
   Horloge& horloge_;

@@ -41,11 +41,15 @@ namespace {
 
 constexpr const char* CHEMIN_VERROU = "donnee/.verrou";
 
-// The temporary file of the save in progress, for the interruption handler,
-// which can only read memory that is already there: a static buffer and a
-// flag set once the name is complete.
-char temporaireEnCours[PATH_MAX];
-volatile sig_atomic_t temporaireActif = 0;
+// The temporary files of the saves in progress, for the interruption
+// handler, which can only read memory that is already there: static buffers
+// and a flag set once a name is complete. A rewrite writes its backup while
+// its own temporary file is open: two at most.
+constexpr std::size_t TEMPORAIRES_MAX = 2;
+char temporairesEnCours[TEMPORAIRES_MAX][PATH_MAX];
+volatile sig_atomic_t temporairesActifs[TEMPORAIRES_MAX] = {};
+
+bool estAbsent(int erreur) { return erreur == ENOENT || erreur == ENOTDIR; }
 
 std::string dossierDe(const std::string& chemin) {
   auto barre = chemin.rfind('/');
@@ -95,25 +99,31 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
   std::string temporaire = cible;
   temporaire += MARQUE_TEMPORAIRE;
   temporaire += "XXXXXX";
-  if (temporaire.size() >= sizeof temporaireEnCours) {
+  if (temporaire.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return false;
   }
   int fd = -1;
+  std::size_t place = 0;
   {
     // Created and recorded as one step, so no interruption leaves it behind.
     BlocageInterruptions blocage;
+    while (place < TEMPORAIRES_MAX && temporairesActifs[place] != 0) ++place;
+    if (place == TEMPORAIRES_MAX) {
+      errno = EBUSY;
+      return false;
+    }
     fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    std::memcpy(temporaireEnCours, temporaire.c_str(), temporaire.size() + 1);
-    temporaireActif = 1;
+    std::memcpy(temporairesEnCours[place], temporaire.c_str(), temporaire.size() + 1);
+    temporairesActifs[place] = 1;
   }
 
   auto echec = [&](bool ouvert) {
     int erreur = errno;
     if (ouvert) ::close(fd);
     ::unlink(temporaire.c_str());
-    temporaireActif = 0;
+    temporairesActifs[place] = 0;
     errno = erreur;
     return false;
   };
@@ -134,7 +144,7 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
   {
     BlocageInterruptions blocage;
     if (::rename(temporaire.c_str(), cible.c_str()) != 0) return echec(false);
-    temporaireActif = 0;
+    temporairesActifs[place] = 0;
   }
 
   // The new name must survive a crash too. The file is already in place, so
@@ -188,6 +198,35 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin,
   return remplacerAtomique(chemin, 0666, Droits::Conserver, remplir);
 }
 
+bool reecrireFichierDonnees(
+    Console& console, const std::string& chemin,
+    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier) {
+  int source = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::size_t taille = 0;
+  if (source < 0) {
+    // A missing file holds no record; any other failure is the rewrite's.
+    if (!estAbsent(errno)) return false;
+  } else {
+    struct stat st {};
+    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int erreur = S_ISDIR(st.st_mode) ? EISDIR : EIO;
+      ::close(source);
+      errno = erreur;
+      return false;
+    }
+    taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+  }
+  LecteurChamps lecteur(source, taille);
+  return remplacerAtomique(chemin, 0666, Droits::Conserver, [&](int fd) {
+    TamponEcriture sortie(fd);
+    bool tronquee = false;
+    if (!recopier(lecteur, sortie, tronquee) || !sortie.vider()) return false;
+    // The old file is still in place: it becomes the backup before the new
+    // one replaces it.
+    return !tronquee || conserverAncienFichier(console, chemin);
+  });
+}
+
 bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero) {
   if (lus == EOF && !erreurLecture) return true;
   console.imprimerErreur(
@@ -209,8 +248,6 @@ bool TamponEcriture::vider() {
 }
 
 namespace {
-
-bool estAbsent(int erreur) { return erreur == ENOENT || erreur == ENOTDIR; }
 
 void refuserIllisible(Console& console, const char* chemin) {
   console.imprimerErreur(
@@ -275,10 +312,12 @@ LecteurChamps::LecteurChamps(int fd, std::size_t taille)
   tampon_ = std::make_unique_for_overwrite<char[]>(capacite_);
 }
 
-LecteurChamps::~LecteurChamps() { ::close(fd_); }
+LecteurChamps::~LecteurChamps() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 bool LecteurChamps::remplir(std::size_t garde) {
-  if (finFichier_) return false;
+  if (finFichier_ || fd_ < 0) return false;
   if (garde > 0) {
     std::memmove(tampon_.get(), tampon_.get() + garde, lus_ - garde);
     lus_ -= garde;
@@ -402,7 +441,9 @@ bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finE
 // ---------------------------------------------------------------- debris and lock
 
 void supprimerTemporaireEnCours() {
-  if (temporaireActif != 0) ::unlink(temporaireEnCours);
+  for (std::size_t i = 0; i < TEMPORAIRES_MAX; ++i) {
+    if (temporairesActifs[i] != 0) ::unlink(temporairesEnCours[i]);
+  }
 }
 
 namespace {

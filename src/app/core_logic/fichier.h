@@ -77,7 +77,8 @@ inline constexpr std::size_t LONGUEUR_MAX_CHAMP = 1 << 16;
 // small file takes one read and a large one never sits whole in memory.
 class LecteurChamps {
  public:
-  // Takes over `fd`, closed with the reader; `taille` is the file's size.
+  // Takes over `fd`, closed with the reader (-1 reads as an empty file);
+  // `taille` is the file's size.
   LecteurChamps(int fd, std::size_t taille);
   ~LecteurChamps();
   LecteurChamps(const LecteurChamps&) = delete;
@@ -203,6 +204,17 @@ class TamponEcriture {
   // Left uninitialised: only the bytes below rempli_ are written.
   std::array<char, std::size_t{1} << 16> tampon_;
 };
+
+// Rewrites the data file at `chemin` from what it holds now, never the whole
+// of it in memory: `recopier(lecteur, sortie, tronquee)` reads the stored
+// records (none when the file is missing) and writes the new content; when
+// it sets `tronquee` (the file was read only in part) the old file is kept
+// as the backup before the new one replaces it, as for a save. False on any
+// failure (a file there that is not a regular one included), errno telling
+// why.
+bool reecrireFichierDonnees(
+    Console& console, const std::string& chemin,
+    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier);
 
 // Saves rows 0 to `nb` - 1, each written by `formater(ligne, tampon, taille)`
 // as snprintf does, through remplacerFichierDonnees, a block at a time.

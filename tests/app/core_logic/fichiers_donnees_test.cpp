@@ -374,3 +374,54 @@ TEST(VerrouDonnees, UneSessionALaFois) {
 }
 
 }  // namespace
+
+namespace {
+
+// The register rewritten from itself, a record at a time: each record kept
+// or changed or dropped, rows added at the end; a file read in part is kept
+// as the backup; a missing one holds nothing; one that is not a file fails.
+TEST(ReecritureClients, DepuisLeFichierTelQuIlEst) {
+  struct Cas {
+    const char* nom;
+    const char* contenu;  // null: no file
+    const char* attendu;
+    const char* erreur;
+  };
+  const Cas cas[] = {
+      {"entier", "1 1.00 0\n2 2.00 1\n3 3.00 0\n", "1 1.00 0\n3 3.00 1\n9 0.00 0\n", ""},
+      {"absent", nullptr, "9 0.00 0\n", ""},
+      {"illisible", "1 1.00 0\n2 2.00 1\nx 3 0\n4 4 0\n", "1 1.00 0\n9 0.00 0\n",
+       "Ancien fichier conservé sous donnee/client.txt.bak\n"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    if (c.contenu != nullptr) d.ecrire("donnee/client.txt", c.contenu);
+    ConsoleMemoire cm("");
+    const bool fait = reecrire_clients(
+        cm.console,
+        [](LigneClient& l) {
+          if (l.numero == 3) l.etat = 1;
+          return l.numero != 2;
+        },
+        [](std::vector<LigneClient>& ajouts) { ajouts.push_back({.numero = 9}); });
+    EXPECT_TRUE(fait);
+    essai::verifier(cm.resultat(), c.erreur[0] == '\0' ? essai::Attendu{} : e(c.erreur));
+    EXPECT_EQ(d.lire("donnee/client.txt"), c.attendu);
+    if (c.erreur[0] != '\0') {
+      EXPECT_EQ(d.lire("donnee/client.txt.bak"), c.contenu);
+    }
+    EXPECT_EQ(d.existe("donnee/client.txt.bak"), c.erreur[0] != '\0');
+  }
+
+  DossierDonnees d;
+  fs::create_directory("donnee/client.txt");
+  ConsoleMemoire cm("");
+  errno = 0;
+  EXPECT_FALSE(reecrire_clients(
+      cm.console, [](LigneClient&) { return true; }, [](std::vector<LigneClient>&) {}));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(fs::is_directory("donnee/client.txt"));
+}
+
+}  // namespace

@@ -10,53 +10,9 @@
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/responsable.h"
+#include "app/stockage/texte/fusion_registre.h"
 
 namespace {
-
-// A console that reads nothing and prints nothing: the register read again
-// at a save says nothing the session's load did not already say.
-class EntreeVide final : public Entree {
- public:
-  std::size_t lire(char* /*tampon*/, std::size_t /*taille*/) override { return 0; }
-};
-class SortieMuette final : public Sortie {
- public:
-  void ecrire(std::string_view /*texte*/) override {}
-};
-
-// The register as stored now; false when it exists but cannot be read,
-// with errno telling why.
-bool relireRegistre(TableClients& clients) {
-  EntreeVide entree;
-  SortieMuette sortie;
-  Console muette(entree, sortie, sortie);
-  if (charger_clients(muette, clients, CAPACITE_REGISTRE) != CHARGEMENT_IMPOSSIBLE) return true;
-  struct stat st {};
-  if (::stat(CHEMIN_CLIENTS, &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-  } else {
-    const int fd = ::open(CHEMIN_CLIENTS, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    errno = fd < 0 ? errno : EIO;
-    if (fd >= 0) ::close(fd);
-  }
-  return false;
-}
-
-void appliquer(TableClients& clients, const ModificationClient& m) {
-  const int i = trouver_index_client(m.numero, clients.numero, clients.nbClients);
-  switch (m.genre) {
-    case ModificationClient::Genre::Ajout:
-      if (clients.nbClients >= CAPACITE_REGISTRE) return;
-      ajouterLigne(clients, m.numero, 0.0f, ETAT_ACTIF);
-      return;
-    case ModificationClient::Genre::Suppression:
-      if (i >= 0) retirerLigne(clients, i);
-      return;
-    case ModificationClient::Genre::Etat:
-      if (i >= 0) clients.etat[i] = m.etat;
-      return;
-  }
-}
 
 Resultat depuisErrno() { return Resultat::es(errno == 0 ? EIO : errno); }
 
@@ -92,16 +48,20 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
     etat.vente = ajouter_vente(console_, vente, panier, horloge_.maintenant()) ? Resultat::reussi()
                                                                                : depuisErrno();
   }
-  TableClients clients;
+  // The first row with that number, as a look-up finds it, gets the pot.
+  bool pose = false;
   errno = 0;
-  if (!relireRegistre(clients)) {
-    etat.cagnotte = depuisErrno();
-    return;
-  }
-  const int i = trouver_index_client(vente.numeroClient, clients.numero, clients.nbClients);
-  if (i >= 0) clients.cagnotte[i] = vente.cagnotteFinale;
-  errno = 0;
-  etat.cagnotte = ecrire_clients(console_, clients) ? Resultat::reussi() : depuisErrno();
+  const bool fait = reecrire_clients(
+      console_,
+      [&](LigneClient& ligne) {
+        if (!pose && ligne.numero == vente.numeroClient) {
+          ligne.cagnotte = vente.cagnotteFinale;
+          pose = true;
+        }
+        return true;
+      },
+      [](std::vector<LigneClient>& /*ajouts*/) {});
+  etat.cagnotte = fait ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
@@ -118,12 +78,12 @@ Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
 }
 
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
-  TableClients clients;
+  FusionRegistre fusion(modifications);
   errno = 0;
-  if (!relireRegistre(clients)) return depuisErrno();
-  for (const ModificationClient& m : modifications) appliquer(clients, m);
-  errno = 0;
-  return ecrire_clients(console_, clients) ? Resultat::reussi() : depuisErrno();
+  const bool fait = reecrire_clients(
+      console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
+      [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); });
+  return fait ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::lireJournal(std::string& contenu) {

@@ -104,8 +104,6 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   return n;
 }
 
-namespace {
-
 // "%d %.2f %d\n", without a format read at each of a million rows; at most
 // TamponEcriture::TAILLE_PLACE bytes.
 int formater_client(char* tampon, int numero, float cagnotte, int etat) {
@@ -117,6 +115,8 @@ int formater_client(char* tampon, int numero, float cagnotte, int etat) {
   *p++ = '\n';
   return static_cast<int>(p - tampon);
 }
+
+namespace {
 
 void ecrire_ligne(TamponEcriture& sortie, const LigneClient& ligne) {
   sortie.avancer(static_cast<std::size_t>(

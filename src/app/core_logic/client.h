@@ -46,6 +46,9 @@ int charger_clients(Console& console, TableClients& clients, int capacite);
 int sauvegarde_clients(Console& console, const TableClients& clients);
 // The same save without the failure's text: false with errno telling why.
 bool ecrire_clients(Console& console, const TableClients& clients);
+// One line of donnee/client.txt, newline included, as "%d %.2f %d\n" writes
+// it, into at least 128 bytes; gives its length.
+int formater_client(char* tampon, int numero, float cagnotte, int etat);
 
 // One customer as donnee/client.txt holds it.
 struct LigneClient {

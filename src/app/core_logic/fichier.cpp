@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,8 +40,6 @@ void synchroniserDossier(const char* dossier) {
 }
 
 namespace {
-
-constexpr const char* CHEMIN_VERROU = "donnee/.verrou";
 
 // The temporary files of the saves in progress, for the interruption
 // handler, which can only read memory that is already there: static buffers
@@ -465,7 +462,7 @@ bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finE
   return true;
 }
 
-// ---------------------------------------------------------------- debris and lock
+// ---------------------------------------------------------------- debris
 
 void supprimerTemporaireEnCours() {
   for (std::size_t i = 0; i < TEMPORAIRES_MAX; ++i) {
@@ -501,43 +498,4 @@ void supprimerDebris() {
     }
   }
   ::closedir(dossier);
-}
-
-VerrouDonnees::~VerrouDonnees() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int VerrouDonnees::essayer() {
-  if (fd_ >= 0) return 0;
-  struct stat st {};
-  if (::stat(DOSSIER_DONNEES, &st) != 0 ? estAbsent(errno) : !S_ISDIR(st.st_mode)) {
-    return 0;  // nothing to share: the session reports what it misses
-  }
-  int fd = ::open(CHEMIN_VERROU, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  int erreur = errno;
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    fd_ = fd;
-    supprimerDebris();
-    return 0;
-  }
-  if (fd >= 0) {
-    erreur = errno;
-    ::close(fd);
-  }
-  return erreur == 0 ? EIO : erreur;
-}
-
-bool VerrouDonnees::prendre(Console& console) {
-  const int erreur = essayer();
-  if (erreur == 0) return true;
-  if (erreur == EWOULDBLOCK) {
-    console.ecrireErreur(
-        "Les données sont utilisées par une autre session. Réessayez plus tard.\n");
-  } else {
-    console.imprimerErreur(
-        "\033[31mERREUR : Les données ne peuvent pas être verrouillées (%s) ; la session "
-        "s'arrête sans rien modifier.\033[0m\n",
-        std::strerror(erreur));
-  }
-  return false;
 }

@@ -384,32 +384,6 @@ TEST(Sauvegarde, GardeLesDroitsEtLesLiens) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST(VerrouDonnees, UneSessionALaFois) {
-  DossierDonnees d;
-  int autre = ::open("donnee/.verrou", O_RDONLY | O_CREAT, 0600);
-  ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
-  {
-    ConsoleMemoire cm("");
-    VerrouDonnees v;
-    EXPECT_FALSE(v.prendre(cm.console));
-    essai::verifier(cm.resultat(),
-                    e("Les données sont utilisées par une autre session. Réessayez plus tard.\n"));
-  }
-  ::close(autre);
-  ConsoleMemoire cm("");
-  {
-    VerrouDonnees v;
-    EXPECT_TRUE(v.prendre(cm.console));
-    VerrouDonnees second;
-    EXPECT_FALSE(second.prendre(cm.console));
-  }
-  VerrouDonnees apres;  // released with its holder
-  EXPECT_TRUE(apres.prendre(cm.console));
-  fs::remove_all("donnee");
-  VerrouDonnees sansDossier;
-  EXPECT_TRUE(sansDossier.prendre(cm.console));
-}
-
 }  // namespace
 
 namespace {

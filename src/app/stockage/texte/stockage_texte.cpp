@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/stockage/texte/stockage_texte.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 #include "app/stockage/texte/fusion_registre.h"
 
@@ -16,19 +13,39 @@ namespace {
 
 Resultat depuisErrno() { return Resultat::es(errno == 0 ? EIO : errno); }
 
-}  // namespace
-
-Resultat StockageTexte::verrouiller() {
-  const int erreur = verrou_.essayer();
+Resultat depuisVerrou(int erreur) {
   if (erreur == 0) return Resultat::reussi();
-  return {.echec = erreur == EWOULDBLOCK ? Echec::Occupe : Echec::EntreeSortie, .cause = erreur};
+  return {.echec = erreur == EAGAIN ? Echec::Occupe : Echec::EntreeSortie, .cause = erreur};
 }
 
-Resultat StockageTexte::ouvrirSessionClient() { return verrouiller(); }
+}  // namespace
 
-Resultat StockageTexte::prendreClient(int /*numero*/) { return Resultat::reussi(); }
+Resultat StockageTexte::ouvrir() {
+  const int erreur = verrous_.ouvrir();
+  if (erreur != 0) return Resultat::es(erreur);
+  // A session that writes holds the write lock from its temporary's creation
+  // to its rename: whatever is left while no one holds it is a dead
+  // session's. When someone writes, the next session will clean.
+  if (verrous_.essayerEcriture() == 0) {
+    supprimerDebris();
+    verrous_.rendreEcriture();
+  }
+  return Resultat::reussi();
+}
 
-Resultat StockageTexte::ouvrirSessionResponsable() { return verrouiller(); }
+Resultat StockageTexte::ouvrirSessionClient() { return ouvrir(); }
+
+Resultat StockageTexte::prendreClient(int numero) {
+  return depuisVerrou(verrous_.prendreClient(numero));
+}
+
+void StockageTexte::libererClient(int numero) { verrous_.rendreClient(numero); }
+
+Resultat StockageTexte::ouvrirSessionResponsable() {
+  const Resultat ouvert = ouvrir();
+  if (!ouvert.ok()) return ouvert;
+  return depuisVerrou(verrous_.prendreResponsable());
+}
 
 Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) {
   const Resultat illisible{.echec = Echec::Illisible, .signale = true};
@@ -48,7 +65,13 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
     etat.vente = ajouter_vente(console_, vente, panier, horloge_.maintenant()) ? Resultat::reussi()
                                                                                : depuisErrno();
   }
-  // The first row with that number, as a look-up finds it, gets the pot.
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) {
+    etat.cagnotte = Resultat::es(ecriture.erreur());
+    return;
+  }
+  // The first row with that number, as a look-up finds it, gets the pot;
+  // every other row stays as stored now.
   bool pose = false;
   errno = 0;
   const bool fait = reecrire_clients(
@@ -61,7 +84,11 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
         return true;
       },
       [](std::vector<LigneClient>& /*ajouts*/) {});
-  etat.cagnotte = fait ? Resultat::reussi() : depuisErrno();
+  if (!fait) {
+    etat.cagnotte = depuisErrno();
+  } else {
+    etat.cagnotte = pose ? Resultat::reussi() : Resultat{.echec = Echec::Absent};
+  }
 }
 
 Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
@@ -73,11 +100,15 @@ Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
 }
 
 Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
   return ecrire_articles(console_, catalogue) ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   FusionRegistre fusion(modifications);
   errno = 0;
   const bool fait = reecrire_clients(
@@ -98,6 +129,8 @@ Resultat StockageTexte::lireMotDePasse(std::string& chiffre, int& decalage) {
 }
 
 Resultat StockageTexte::enregistrerMotDePasse(const std::string& chiffre, int decalage) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
   return ecrire_mot_de_passe(chiffre, decalage) ? Resultat::reussi() : depuisErrno();
 }

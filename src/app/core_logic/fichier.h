@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Safe writing of the data files and the lock that keeps one session at a
-// time on the data directory.
+// Safe writing of the data files, the reading of their records, and the
+// removal of what an interrupted save left.
 
 #include <algorithm>
 #include <array>
@@ -243,26 +243,5 @@ void supprimerTemporaireEnCours();
 
 // Removes from the data directory the temporary files of saves that were
 // interrupted: only names made by ecrireFichierAtomique, only regular files.
+// The caller makes sure that no save is in progress meanwhile.
 void supprimerDebris();
-
-// The exclusive lock on the data directory, held while the object lives: a
-// lock on donnee/.verrou, created 0600 and never removed, so that no waiting
-// session can be left holding a lock on a file replaced under it.
-class VerrouDonnees {
- public:
-  VerrouDonnees() = default;
-  ~VerrouDonnees();
-  VerrouDonnees(const VerrouDonnees&) = delete;
-  VerrouDonnees& operator=(const VerrouDonnees&) = delete;
-
-  // False, after saying why, when another session holds the lock or when it
-  // cannot be taken at all; a missing data directory lets the session go on.
-  // Once held, the temporary files that interrupted saves left are removed.
-  bool prendre(Console& console);
-  // The same without a word: 0 when held (or nothing to share), else the
-  // errno of the failure, EWOULDBLOCK when another session holds it.
-  int essayer();
-
- private:
-  int fd_ = -1;
-};

@@ -25,6 +25,8 @@
 #include "app/stockage/horloge.h"
 #include "app/stockage/resultat.h"
 
+class Console;
+
 // One change the manager made to the register, in the order made.
 struct ModificationClient {
   enum class Genre {
@@ -46,6 +48,16 @@ struct Encaissement {
   Resultat cagnotte;  // the customer's pot
 };
 
+// An unfinished checkout found at a session's start and completed: its
+// journal record says the customer paid, the register still shows the pot
+// from before (a crash, a failed save given up).
+struct Reprise {
+  int sequence = 0;  // the sale's, in the journal
+  int numeroClient = 0;
+  Resultat cagnotte;  // the sale's pot written into the register
+  Resultat vente;     // the record of the completion
+};
+
 class Stockage {
  public:
   virtual ~Stockage() = default;
@@ -54,11 +66,14 @@ class Stockage {
 
   // A customer session starts (before its number is known).
   virtual Resultat ouvrirSessionClient() = 0;
-  // The customer typed number `numero`: held by this session from now on.
-  // Occupe when another session holds it.
+  // Customer `numero` is held by this session from now on: the customer's
+  // own session once the number is accepted, or the manager's before it
+  // deletes that customer. Occupe when another session holds it.
   virtual Resultat prendreClient(int numero) = 0;
   // The manager logged in; Occupe when another manager session runs.
   virtual Resultat ouvrirSessionResponsable() = 0;
+  // Lets go of a customer this session took and no longer needs.
+  virtual void libererClient(int numero) = 0;
 
   // ---- data
 
@@ -67,10 +82,18 @@ class Stockage {
   // `signale`).
   virtual Resultat charger(TableArticles& articles, TableClients& clients) = 0;
 
+  // Completes the unfinished checkouts this session may: customer `numero`'s
+  // (held), or with `numero` < 0 those of every customer in no session (the
+  // manager's, right after the login). Each completed pot is set in
+  // `clients` too. A failed completion is the list's last: the session must
+  // stop.
+  virtual std::vector<Reprise> reprendre(int numero, TableClients& clients) = 0;
+
   // The checkout of the held customer `vente.numeroClient`: appends the
   // journal's record of `vente` and `panier` (dated by the clock), then sets
   // that customer's pot to `vente.cagnotteFinale`, every other customer as
-  // stored now. Called again after a failed pot, it tries the pot only.
+  // stored now. Called again after a failed pot, it tries the pot only. A
+  // customer no longer in the register makes the pot Absent.
   virtual void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) = 0;
   // The customer gave up saving the pot: the journal records that too.
   virtual Resultat renoncer(const Vente& vente, const Panier& panier) = 0;
@@ -97,3 +120,7 @@ class Stockage {
   // ---- the session's clock.
   virtual Horloge& horloge() = 0;
 };
+
+// Tells what `reprises` did on standard error; false when one could not be
+// completed, the session then stopping without anything more.
+bool annoncerReprises(Console& console, const std::vector<Reprise>& reprises);

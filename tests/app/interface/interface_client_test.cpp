@@ -12,6 +12,7 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 #include "app/interface/interface_resp.h"
+#include "app/stockage/texte/stockage_texte.h"
 #include "support/transcript.h"
 
 namespace {
@@ -599,13 +600,13 @@ TEST(PaiementClient, DeductionObligatoireRefusee) {
 
 TEST(PaiementClient, EchecDeLEnregistrementSignale) {
   const std::string ECHEC =
-      "fopen: No such file or directory\n"
+      "fopen: Too many levels of symbolic links\n"
       "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n";
   const std::string REESSAI = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
   DossierDonnees d;
   d.ecrire("donnee/articles.txt", ARTICLES);
-  // A record that cannot be read makes the save keep a backup first, and the
-  // backup's link leads nowhere: the save fails.
+  // A record that cannot be read makes the save keep a backup first, and a
+  // link stands in the backup's place: never followed, the save fails.
   d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
   std::filesystem::create_symlink("absent/client.txt", "donnee/client.txt.bak");
   // The first retry fails the same way; the customer then gives up.
@@ -622,6 +623,8 @@ TEST(PaiementClient, EchecDeLEnregistrementSignale) {
                QUESTION_DEDUCTION + "Payement effectué.\n") +
              e(ECHEC) + o(REESSAI) + e(ECHEC) + o(REESSAI + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
+  EXPECT_TRUE(std::filesystem::is_symlink("donnee/client.txt.bak"));
+  EXPECT_FALSE(std::filesystem::exists("donnee/absent"));
 }
 
 TEST(PaiementClient, DeduireCagnottePourUnClientInconnu) {
@@ -663,15 +666,24 @@ TEST(SessionClient, FinDeSaisieNEnregistreRien) {
   }
 }
 
-TEST(SessionClient, AttendQueLesDonneesSoientLibres) {
+// Another till shops as customer 1: that number is refused once accepted,
+// nothing asked after it, nothing saved; customer 2 shops meanwhile.
+TEST(SessionClient, ClientDejaEnSessionAilleurs) {
   Magasin d;
   ConsoleMemoire autre("");
-  VerrouDonnees tenu;
-  ASSERT_TRUE(tenu.prendre(autre.console));
-  essai::verifier(essai::lancer("2\n1\n"),
-                  o(ENTREE) + e("Les données sont utilisées par une autre session. Réessayez "
-                                "plus tard.\n"));
+  HorlogeFixe horloge;
+  StockageTexte ailleurs(autre.console, horloge);
+  ASSERT_TRUE(ailleurs.ouvrirSessionClient().ok());
+  ASSERT_TRUE(ailleurs.prendreClient(1).ok());
+  essai::verifier(essai::lancer("2\n1\n0\n10\n10\n9\n"),
+                  o(ENTREE + NUMERO) +
+                      e("\033[31mERREUR : Le client 1 est déjà en session sur un autre "
+                        "poste.\033[0m\n") +
+                      o("Au revoir !\n"));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+  const essai::Journal deux = essai::lancer("2\n2\n0\n10\n10\n9\n0\n");
+  EXPECT_EQ(deux.erreur, "");
+  EXPECT_NE(deux.sortie.find("Payement effectué.\n"), std::string::npos);
 }
 
 }  // namespace

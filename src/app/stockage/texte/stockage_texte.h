@@ -2,10 +2,13 @@
 #pragma once
 // The storage in the text files of donnee/ under the working directory:
 // articles.txt, client.txt, mdp.txt and journal.txt, in the formats that
-// core_logic reads and writes, each replaced atomically.
+// core_logic reads and writes, each replaced atomically. Several sessions
+// share them: holds and a short write lock (verrous.h), and every save
+// applied to the file as stored at that moment.
 
-#include "app/core_logic/fichier.h"
 #include "app/stockage/stockage.h"
+#include "app/stockage/texte/reprise.h"
+#include "app/stockage/texte/verrous.h"
 
 class Console;
 
@@ -17,7 +20,9 @@ class StockageTexte final : public Stockage {
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;
   Resultat ouvrirSessionResponsable() override;
+  void libererClient(int numero) override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
+  std::vector<Reprise> reprendre(int numero, TableClients& clients) override;
   void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
   Resultat enregistrerCatalogue(const TableArticles& catalogue) override;
@@ -27,10 +32,18 @@ class StockageTexte final : public Stockage {
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   Horloge& horloge() override { return horloge_; }
 
+  // How long a save waits for another session's write, at most.
+  static constexpr int DELAI_ECRITURE_MS = 10'000;
+
  private:
-  Resultat verrouiller();
+  // Opens the lock file, then removes the debris of dead sessions.
+  Resultat ouvrir();
+  // Sets the sale's pot into the register when it still shows the one from
+  // before; `cagnotte` receives the pot stored then. EALREADY as the cause
+  // of a success when there was nothing to write.
+  Resultat completer(const VenteJournal& v, float& cagnotte);
 
   Console& console_;
   Horloge& horloge_;
-  VerrouDonnees verrou_;
+  Verrous verrous_;
 };

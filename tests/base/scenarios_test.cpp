@@ -70,7 +70,10 @@ std::map<std::string, std::string> donnees(const fs::path& dossier) {
   std::map<std::string, std::string> r;
   for (const fs::directory_entry& f : fs::directory_iterator(dossier)) {
     const std::string nom = f.path().filename().string();
-    if (nom.starts_with('.')) continue;
+    // The journal's checkpoint is a hint of the files' own (how far back a
+    // session must look for an unfinished checkout); none is ever unfinished
+    // in the database, which keeps the one it was given.
+    if (nom.starts_with('.') || nom == "journal.txt.applique") continue;
     std::ifstream flux(f.path(), std::ios::binary);
     r[nom] = std::string(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
   }

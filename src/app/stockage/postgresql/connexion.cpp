@@ -178,6 +178,10 @@ bool Resultat::ok() const {
 
 int Resultat::lignes() const { return resultat_ == nullptr ? 0 : PQntuples(resultat_); }
 
+long long Resultat::modifiees() const {
+  return resultat_ == nullptr ? 0 : std::strtoll(PQcmdTuples(resultat_), nullptr, 10);
+}
+
 std::string_view Resultat::valeur(int ligne, int colonne) const {
   return {PQgetvalue(resultat_, ligne, colonne),
           static_cast<std::size_t>(PQgetlength(resultat_, ligne, colonne))};

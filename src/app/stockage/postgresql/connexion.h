@@ -29,6 +29,8 @@ class Resultat {
   // The statement ran (commands and queries alike, COPY started included).
   bool ok() const;
   int lignes() const;
+  // The rows a command changed.
+  long long modifiees() const;
   // The text of a column (empty for NULL); valid while the result lives.
   std::string_view valeur(int ligne, int colonne) const;
   bool nul(int ligne, int colonne) const;

@@ -160,6 +160,18 @@ Resultat StockagePostgresql::ouvrirSessionResponsable() {
   return Resultat::reussi();
 }
 
+void StockagePostgresql::libererClient(int numero) {
+  const auto tenu = std::find(clients_.begin(), clients_.end(), numero);
+  if (tenu == clients_.end()) return;
+  clients_.erase(tenu);
+  const std::string c = std::to_string(postgresql::CLASSE_CLIENTS);
+  const std::string o = std::to_string(numero);
+  // A lost connection let it go already.
+  if (connexion_.vivante()) {
+    connexion_.executer("SELECT pg_advisory_unlock($1::int, $2::int)", {c.c_str(), o.c_str()});
+  }
+}
+
 // ---------------------------------------------------------------- data
 
 Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clients) {
@@ -286,21 +298,25 @@ void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Enc
   if (jetonVente_.empty()) jetonVente_ = nouveauJeton();
   const std::string pot = postgresql::texteMontant(vente.cagnotteFinale);
   const std::string numero = std::to_string(vente.numeroClient);
+  bool absent = false;
   etat.cagnotte = transaction([&] {
     // Committed already, its answer lost with the connection: done.
     const postgresql::Resultat fait = connexion_.executer(
         "SELECT 1 FROM drive.transactions WHERE jeton = $1", {jetonVente_.c_str()});
     if (!etape(fait)) return false;
     if (fait.lignes() > 0) return true;
-    return ajouterVente(vente, panier) &&
-           etape(connexion_.executer(
-               (std::string("UPDATE drive.clients SET cagnotte = $2 WHERE position = ") +
-                PREMIERE_LIGNE)
-                   .c_str(),
-               {numero.c_str(), pot.c_str()})) &&
-           etape(connexion_.executer("INSERT INTO drive.transactions VALUES ($1)",
-                                     {jetonVente_.c_str()}));
+    if (!ajouterVente(vente, panier)) return false;
+    const postgresql::Resultat pose = connexion_.executer(
+        (std::string("UPDATE drive.clients SET cagnotte = $2 WHERE position = ") + PREMIERE_LIGNE)
+            .c_str(),
+        {numero.c_str(), pot.c_str()});
+    if (!etape(pose)) return false;
+    // Deleted meanwhile: the sale is recorded all the same, as in the files.
+    absent = pose.modifiees() == 0;
+    return etape(
+        connexion_.executer("INSERT INTO drive.transactions VALUES ($1)", {jetonVente_.c_str()}));
   });
+  if (etat.cagnotte.ok() && absent) etat.cagnotte = {.echec = Echec::Absent, .cause = ENOENT};
 }
 
 Resultat StockagePostgresql::renoncer(const Vente& /*vente*/, const Panier& /*panier*/) {

@@ -31,7 +31,10 @@ class StockagePostgresql final : public Stockage {
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;
   Resultat ouvrirSessionResponsable() override;
+  void libererClient(int numero) override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
+  // A checkout is one transaction: none is ever left half done.
+  std::vector<Reprise> reprendre(int /*numero*/, TableClients& /*clients*/) override { return {}; }
   void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
   Resultat enregistrerCatalogue(const TableArticles& catalogue) override;

@@ -18,15 +18,17 @@ for cible in "$@"; do
     run) paquets="$paquets g++ cmake make libssl-dev" ;;
     # strace, man and a pseudo-terminal: the crash, manual page and terminal
     # tests run instead of being skipped.
-    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db" ;;
+    # libpq: drive-base and its tests (the heavy ones start a server when
+    # PostgreSQL's own package is there, which ci installs).
+    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev" ;;
     lint) paquets="$paquets g++ cmake make libssl-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
     fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev" ;;
     bench) paquets="$paquets g++ cmake make libssl-dev libbenchmark-dev python3" ;;
-    package) paquets="$paquets g++ cmake make libssl-dev dpkg-dev file lintian binutils" ;;
+    package) paquets="$paquets g++ cmake make libssl-dev libpq-dev dpkg-dev file lintian binutils" ;;
     # What .ci/run adds: clang for the second compiler, debootstrap for the
-    # fresh machine test.
-    ci) paquets="$paquets clang libclang-rt-dev debootstrap git ca-certificates" ;;
+    # fresh machine test, the PostgreSQL server for the database's tests.
+    ci) paquets="$paquets clang libclang-rt-dev debootstrap git ca-certificates postgresql" ;;
     *) echo "prerequis.sh: unknown target: $cible" >&2; exit 2 ;;
   esac
 done

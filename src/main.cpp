@@ -9,6 +9,9 @@
 #include "app/ligne_de_commande.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
+#ifdef DRIVE_AVEC_BASE
+#include "app/stockage/postgresql/commandes.h"
+#endif
 
 int main(int argc, char* argv[]) {
   const LigneDeCommande ligne = analyserLigneDeCommande(argc, argv);
@@ -29,9 +32,27 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::Erreur: console.ecrireErreur(ligne.erreur); return STATUT_USAGE;
     case LigneDeCommande::Action::Session:
     case LigneDeCommande::Action::Journal:
-    case LigneDeCommande::Action::Initialiser: break;
+    case LigneDeCommande::Action::Initialiser:
+    case LigneDeCommande::Action::InitialiserBase:
+    case LigneDeCommande::Action::Exporter: break;
   }
+  const char* base = baseDemandee(ligne, std::getenv("DRIVE_BASE"));
+  if (baseManquante(console, ligne, base)) return STATUT_USAGE;
+#ifndef DRIVE_AVEC_BASE
+  // The database lives in a second program: nothing of it in this one.
+  if (base != nullptr) return lancerProgrammeBase(console, argv);
+#endif
   if (!entrerDansRepertoires(console, ligne)) return STATUT_USAGE;
+#ifdef DRIVE_AVEC_BASE
+  if (base != nullptr) {
+    switch (ligne.action) {
+      case LigneDeCommande::Action::InitialiserBase: return initialiser_base(console, base);
+      case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
+      case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
+      default: return session_base(console, base);
+    }
+  }
+#endif
   if (ligne.action == LigneDeCommande::Action::Journal) {
     return commande_journal(console, ligne.journal);
   }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "app/console/console.h"
@@ -27,6 +28,9 @@ constexpr char OPTIONS_COURTES[] = "+:hVC:j";  // '+': the first operand ends th
 constexpr int OPTION_DEPUIS = 256;
 constexpr int OPTION_JUSQUA = 257;
 constexpr int OPTION_FORMAT = 258;
+constexpr int OPTION_BASE = 259;
+constexpr int OPTION_INITIALISER_BASE = 260;
+constexpr int OPTION_EXPORTER = 261;
 constexpr int OPTION_INITIALISER = 300;
 
 constexpr option OPTIONS_LONGUES[] = {
@@ -37,6 +41,9 @@ constexpr option OPTIONS_LONGUES[] = {
     {"depuis", required_argument, nullptr, OPTION_DEPUIS},
     {"jusqu-a", required_argument, nullptr, OPTION_JUSQUA},
     {"format", required_argument, nullptr, OPTION_FORMAT},
+    {"base", required_argument, nullptr, OPTION_BASE},
+    {"initialiser-base", no_argument, nullptr, OPTION_INITIALISER_BASE},
+    {"exporter", required_argument, nullptr, OPTION_EXPORTER},
     {"initialiser", no_argument, nullptr, OPTION_INITIALISER},
     {nullptr, 0, nullptr, 0},
 };
@@ -59,6 +66,10 @@ constexpr char AIDE[] =
     "      --depuis=DATE     avec -j : les ventes à partir du jour DATE (AAAA-MM-JJ)\n"
     "      --jusqu-a=DATE    avec -j : les ventes jusqu'au jour DATE inclus\n"
     "      --format=csv      avec -j : les ventes en CSV, sans tableau ni résumé\n"
+    "      --base=URI        les données dans la base PostgreSQL URI (chaîne de\n"
+    "                        connexion libpq) au lieu des fichiers de donnee/\n"
+    "      --initialiser-base  créer les tables de la base et y importer donnee/\n"
+    "      --exporter=RÉP    écrire les données de la base dans RÉP/donnee/\n"
     "      --initialiser     créer donnee/ : catalogue et registre vides, et le mot\n"
     "                        de passe du responsable, demandé ; puis quitter\n"
     "\n"
@@ -70,10 +81,13 @@ constexpr char AIDE[] =
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
+    "  DRIVE_BASE    défini et non vide, sans --base : la base à utiliser\n"
+    "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
     "\n"
     "Statut de sortie : 0, 1 si --journal trouve le journal altéré ou illisible,\n"
-    "si --initialiser n'a rien créé ou si un texte n'a pu être écrit en entier,\n"
-    "ou 2 si la ligne de commande est incorrecte.\n";
+    "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue\n"
+    "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
+    "incorrecte.\n";
 
 constexpr char VERSION[] = DRIVE_VERSION;
 constexpr char DESCRIPTION_COURTE[] =
@@ -109,11 +123,28 @@ void refuser(LigneDeCommande& ligne, const char* format, std::string_view mot) {
   std::snprintf(ligne.erreur + pris, sizeof ligne.erreur - pris, "%s", ESSAYEZ);
 }
 
+// The command asked by the option `mot`; a second, different command is
+// refused. False when refused.
+bool demanderAction(LigneDeCommande& ligne, std::string_view& commande, std::string_view mot,
+                    LigneDeCommande::Action action) {
+  if (!commande.empty() && ligne.action != action) {
+    char texte[200];
+    std::snprintf(texte, sizeof texte, "drive: l'option « %.*s » ne va pas avec « %%.*s »\n",
+                  static_cast<int>(std::min<std::size_t>(commande.size(), 64)), commande.data());
+    refuser(ligne, texte, mot);
+    return false;
+  }
+  if (commande.empty()) commande = mot;
+  ligne.action = action;
+  return true;
+}
+
 }  // namespace
 
 LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   LigneDeCommande ligne;
   std::string_view sansJournal;  // the first report option, which needs --journal
+  std::string_view commande;     // the option of the command asked, if any
   opterr = 0;                    // the diagnostics below are the program's own
   optind = 0;                    // a fresh scan, also when called more than once
   while (true) {
@@ -125,7 +156,34 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
       case 'h': ligne.action = LigneDeCommande::Action::Aide; return ligne;
       case 'V': ligne.action = LigneDeCommande::Action::Version; return ligne;
       case 'C': ligne.repertoires.emplace_back(optarg); break;
-      case 'j': ligne.action = LigneDeCommande::Action::Journal; break;
+      case 'j':
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::Journal)) {
+          return ligne;
+        }
+        break;
+      case OPTION_BASE:
+        if (*optarg == '\0') {
+          refuser(ligne, "drive: l'option « %.*s » demande un argument\n", sansValeur(mot));
+          return ligne;
+        }
+        ligne.base = optarg;
+        break;
+      case OPTION_INITIALISER_BASE:
+        if (!demanderAction(ligne, commande, sansValeur(mot),
+                            LigneDeCommande::Action::InitialiserBase)) {
+          return ligne;
+        }
+        break;
+      case OPTION_EXPORTER:
+        if (*optarg == '\0') {
+          refuser(ligne, "drive: l'option « %.*s » demande un argument\n", sansValeur(mot));
+          return ligne;
+        }
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::Exporter)) {
+          return ligne;
+        }
+        ligne.exporter = optarg;
+        break;
       case OPTION_INITIALISER: ligne.action = LigneDeCommande::Action::Initialiser; break;
       case OPTION_DEPUIS:
       case OPTION_JUSQUA:
@@ -155,7 +213,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         if (optopt == 0) {
           refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
         } else if (optopt == 'h' || optopt == 'V' || optopt == 'j' ||
-                   optopt == OPTION_INITIALISER) {
+                   optopt == OPTION_INITIALISER || optopt == OPTION_INITIALISER_BASE) {
           refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
         } else {
           refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);
@@ -201,6 +259,42 @@ bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
     }
   }
   return true;
+}
+
+const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBase) {
+  // A new donnee/ is made of files, whatever the environment says.
+  if (ligne.action == LigneDeCommande::Action::Initialiser) return nullptr;
+  if (ligne.base != nullptr) return ligne.base;
+  return valeurDriveBase != nullptr && valeurDriveBase[0] != '\0' ? valeurDriveBase : nullptr;
+}
+
+bool baseManquante(Console& console, const LigneDeCommande& ligne, const char* base) {
+  const char* option = ligne.action == LigneDeCommande::Action::InitialiserBase
+                           ? "--initialiser-base"
+                       : ligne.action == LigneDeCommande::Action::Exporter ? "--exporter"
+                                                                           : nullptr;
+  if (option == nullptr || base != nullptr) return false;
+  console.imprimerErreur("drive: l'option « %s » demande une base (--base=URI ou DRIVE_BASE)\n%s",
+                         option, ESSAYEZ);
+  return true;
+}
+
+int lancerProgrammeBase(Console& console, char* argv[]) {
+  // drive-base is installed beside this program.
+  char chemin[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", chemin, sizeof chemin - 32);
+  std::string programme = "drive-base";
+  if (n > 0) {
+    std::string_view soi(chemin, static_cast<std::size_t>(n));
+    programme = std::string(soi.substr(0, soi.rfind('/') + 1)) + programme;
+  }
+  console.vider();
+  ::execv(programme.c_str(), argv);
+  const int erreur = errno;
+  console.imprimerErreur("drive: impossible de lancer « %s » pour la base de données : %s\n",
+                         programme.c_str(), std::strerror(erreur));
+  console.vider();
+  return STATUT_USAGE;
 }
 
 bool couleursRefusees(const char* valeurNoColor) {

@@ -73,7 +73,8 @@ TEST(LigneDeCommande, AideDecritLeProgramme) {
   EXPECT_TRUE(texte.starts_with("Usage : drive [OPTION]...\n")) << texte;
   for (const char* attendu :
        {"-C, --repertoire=RÉP", "-h, --help", "-V, --version", "-j, --journal", "--initialiser",
-        "responsable", "client", "donnee/", "articles.txt", "client.txt", "mdp.txt", "NO_COLOR"}) {
+        "responsable", "client", "donnee/", "articles.txt", "client.txt", "mdp.txt", "NO_COLOR",
+        "--base=URI", "--initialiser-base", "--exporter=RÉP", "DRIVE_BASE"}) {
     EXPECT_NE(texte.find(attendu), std::string::npos) << attendu;
   }
   // The address to report to is the build's, and there is none by default.
@@ -158,6 +159,30 @@ TEST(LigneDeCommande, OptionsEtRefus) {
        "",
        "drive: impossible d'entrer dans le répertoire « donnee » : No such file or directory\n",
        2},
+      // The database's commands.
+      {{"--initialiser-base"},
+       "",
+       "drive: l'option « --initialiser-base » demande une base (--base=URI ou DRIVE_BASE)\n" +
+           USAGE,
+       2},
+      {{"--exporter=copie"},
+       "",
+       "drive: l'option « --exporter » demande une base (--base=URI ou DRIVE_BASE)\n" + USAGE,
+       2},
+      {{"--base=", "-j"}, "", "drive: l'option « --base » demande un argument\n" + USAGE, 2},
+      {{"--exporter="}, "", "drive: l'option « --exporter » demande un argument\n" + USAGE, 2},
+      {{"--initialiser-base=oui"},
+       "",
+       "drive: l'option « --initialiser-base » ne prend pas d'argument\n" + USAGE,
+       2},
+      {{"-j", "--base=x", "--exporter=copie"},
+       "",
+       "drive: l'option « -j » ne va pas avec « --exporter »\n" + USAGE,
+       2},
+      {{"--initialiser-base", "--journal"},
+       "",
+       "drive: l'option « --initialiser-base » ne va pas avec « --journal »\n" + USAGE,
+       2},
   };
   for (const Cas& c : cas) {
     std::string trace;
@@ -173,6 +198,39 @@ TEST(LigneDeCommande, OptionsEtRefus) {
     EXPECT_EQ(r.statut, c.statut);
     EXPECT_EQ(instantane(m.racine()), avant);
   }
+}
+
+// The database is the work of drive-base, installed beside drive: without
+// it, --base and DRIVE_BASE say so before anything is read or written.
+TEST(LigneDeCommande, BaseSansLeProgrammeDeLaBase) {
+  Magasin m;
+  DossierDonnees seul;
+  const fs::path copie = seul.racine() / "drive";
+  fs::copy_file(DRIVE_BINAIRE, copie);
+  const std::string avant = instantane(m.racine());
+  const std::string attendu = "drive: impossible de lancer « " +
+                              (seul.racine() / "drive-base").string() +
+                              " » pour la base de données : No such file or directory\n";
+  for (const OptionsBinaire& options :
+       {OptionsBinaire{.arguments = {"--base=dbname=boutique"}},
+        OptionsBinaire{.arguments = {"-j"}, .environnement = {"DRIVE_BASE=dbname=boutique"}}}) {
+    OptionsBinaire o = options;
+    o.fluxSepares = true;
+    o.binaire = copie.string();
+    const essai::ExecutionBinaire r = executerBinaire(m.racine(), SESSION_RESPONSABLE, o);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreur, attendu);
+    EXPECT_EQ(r.statut, 2);
+  }
+  // An empty DRIVE_BASE is no database.
+  const essai::ExecutionBinaire r = executerBinaire(m.racine(), "",
+                                                    {.arguments = {"-j"},
+                                                     .environnement = {"DRIVE_BASE="},
+                                                     .fluxSepares = true,
+                                                     .binaire = copie.string()});
+  EXPECT_EQ(r.sortie, "Aucune vente enregistrée.\n");
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(instantane(m.racine()), avant);
 }
 
 // -C and --repertoire run the session in the directory named, from anywhere,

@@ -3,13 +3,16 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace essai {
@@ -117,7 +120,21 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   ::close(entree[0]);
   ::close(sortie[1]);
   std::thread frappe([&] {
-    bool ok = toutEcrire(entree[1], lancement.saisie);
+    bool ok = true;
+    if (lancement.lenteurUs == 0) {
+      ok = toutEcrire(entree[1], lancement.saisie);
+    } else {
+      std::mt19937 alea(lancement.graine);
+      std::uniform_int_distribution<unsigned> pause(0, lancement.lenteurUs);
+      std::size_t debut = 0;
+      while (ok && debut < lancement.saisie.size()) {
+        std::size_t fin = lancement.saisie.find('\n', debut);
+        fin = fin == std::string::npos ? lancement.saisie.size() : fin + 1;
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(alea)));
+        ok = toutEcrire(entree[1], lancement.saisie.substr(debut, fin - debut));
+        debut = fin;
+      }
+    }
     for (std::size_t i = 0; ok && i < lancement.repetitions; ++i)
       ok = toutEcrire(entree[1], lancement.motif);
     if (ok) toutEcrire(entree[1], lancement.fin);
@@ -138,6 +155,73 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
   r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
   r.memoireMaxKo = usage.ru_maxrss;
+  return r;
+}
+
+SessionEnCours::SessionEnCours(const std::filesystem::path& dossier) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int entree[2], sortie[2];
+  if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(entree[0], 0);
+    ::dup2(sortie[1], 1);
+    ::dup2(sortie[1], 2);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (::chdir(dossier.c_str()) != 0) ::_exit(127);
+    ::execl(DRIVE_BINAIRE, DRIVE_BINAIRE, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(entree[0]);
+  ::close(sortie[1]);
+  entree_ = entree[1];
+  sortie_ = sortie[0];
+}
+
+SessionEnCours::~SessionEnCours() {
+  if (pid_ > 0) finir();
+}
+
+void SessionEnCours::taper(const std::string& texte) {
+  if (entree_ >= 0) toutEcrire(entree_, texte);
+}
+
+bool SessionEnCours::attendre(const std::string& texte) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (true) {
+    const std::size_t trouve = recu_.find(texte, vu_);
+    if (trouve != std::string::npos) {
+      vu_ = trouve + texte.size();
+      return true;
+    }
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limite - std::chrono::steady_clock::now());
+    pollfd p{.fd = sortie_, .events = POLLIN, .revents = 0};
+    if (reste.count() <= 0 || ::poll(&p, 1, static_cast<int>(reste.count())) <= 0) return false;
+    char tampon[4096];
+    const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
+    if (n <= 0) return false;
+    recu_.append(tampon, static_cast<std::size_t>(n));
+  }
+}
+
+Issue SessionEnCours::finir() {
+  Issue r;
+  if (entree_ >= 0) ::close(entree_);
+  entree_ = -1;
+  char tampon[4096];
+  ssize_t n;
+  while (sortie_ >= 0 && (n = ::read(sortie_, tampon, sizeof tampon)) > 0) {
+    recu_.append(tampon, static_cast<std::size_t>(n));
+  }
+  if (sortie_ >= 0) ::close(sortie_);
+  sortie_ = -1;
+  int statut = 0;
+  if (pid_ > 0) ::waitpid(pid_, &statut, 0);
+  pid_ = -1;
+  r.combine = recu_;
+  r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
   return r;
 }
 

@@ -173,7 +173,9 @@ ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std
   argv.push_back(nullptr);
   std::vector<std::string> variables;
   for (char** v = environ; *v != nullptr; ++v) {
-    if (std::string_view(*v).starts_with("NO_COLOR=")) continue;
+    // Colours and the database are what each test asks for.
+    const std::string_view variable = *v;
+    if (variable.starts_with("NO_COLOR=") || variable.starts_with("DRIVE_BASE=")) continue;
     variables.emplace_back(*v);
   }
   variables.insert(variables.end(), options.environnement.begin(), options.environnement.end());

@@ -154,8 +154,9 @@ void verifier(const Journal& obtenu, const Attendu& attendu);
 class HorlogeSansAttente final : public Horloge {
  public:
   std::time_t maintenant() override { return systeme_.maintenant(); }
-  void attendre(int secondes) override { attendu += secondes; }
-  long attendu = 0;
+  void attendre(int secondes) override { attenduMs += 1000L * secondes; }
+  void attendreMillisecondes(int millisecondes) override { attenduMs += millisecondes; }
+  long attenduMs = 0;
 
  private:
   HorlogeSysteme systeme_;
@@ -205,10 +206,11 @@ class LimiteTailleFichiers {
 
 // How executerBinaire starts the program.
 struct OptionsBinaire {
-  std::vector<std::string> arguments = {};      // after the program's name
-  std::vector<std::string> environnement = {};  // "NOM=valeur", added; NO_COLOR is never inherited
-  bool fluxSepares = false;                     // standard output and error on pipes of their own
-  std::string sortieVers = {};                  // standard output to this file instead (/dev/full)
+  std::vector<std::string> arguments = {};  // after the program's name
+  // "NOM=valeur", added; NO_COLOR and DRIVE_BASE are never inherited
+  std::vector<std::string> environnement = {};
+  bool fluxSepares = false;     // standard output and error on pipes of their own
+  std::string sortieVers = {};  // standard output to this file instead (/dev/full)
   std::string binaire = DRIVE_BINAIRE;
 };
 

@@ -72,7 +72,10 @@ bool creerVide(Console& console, const char* chemin) {
 
 // Removes what this run wrote: donnee/ was empty or absent before it.
 void defaire(bool dossierCree) {
-  for (const char* chemin : {CHEMIN_MDP, CHEMIN_ARTICLES, CHEMIN_CLIENTS}) ::unlink(chemin);
+  // The lock file too: the password's save takes the sessions' write lock.
+  for (const char* chemin : {CHEMIN_MDP, CHEMIN_ARTICLES, CHEMIN_CLIENTS, "donnee/.verrou"}) {
+    ::unlink(chemin);
+  }
   if (dossierCree) ::rmdir(DOSSIER_DONNEES);
 }
 

@@ -256,7 +256,7 @@ void global_resp(Console& console, Stockage& stockage) {
         }
         break;
       case 9: affichModifClient(console, clients, modifications); break;
-      case 10: suppressionClient(console, clients, modifications); break;
+      case 10: suppressionClient(console, stockage, clients, modifications); break;
       case 11: affichModifMDP(console, stockage); break;
       default: {
         // Both saves run before any status line; a failed one is never announced as done.
@@ -370,16 +370,31 @@ void affichModifClient(Console& console, TableClients& clients,
   }
 }
 
-void suppressionClient(Console& console, TableClients& clients,
+void suppressionClient(Console& console, Stockage& stockage, TableClients& clients,
                        // cppcheck-suppress constParameter
                        ModificationsRegistre& modifications) {
   int numero = 0;
   const int i = demanderClient(console, clients, numero);
   if (i == -1) return;
+  // A customer shopping now keeps its row; one deleted stays held until the
+  // session ends, so that nobody shops as that customer before the save.
+  const Resultat tenu = stockage.prendreClient(numero);
+  if (!tenu.ok()) {
+    if (tenu.echec == Echec::Occupe) {
+      console.imprimerErreur(
+          "\t /!/ Le client %d est en session sur un autre poste : il ne peut pas être supprimé. "
+          "/!/\n",
+          numero);
+    } else {
+      signaler(console, tenu, Operation::ClientEnSession, numero);
+    }
+    return;
+  }
   console.ecrire("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n");
   int reponse = 0;
   lireOuiNon(console, reponse);
   if (reponse == 1) {
+    stockage.libererClient(numero);
     console.imprimer<"\t Le client %d n'a pas été supprimé.\n">(clients.numero[i]);
     return;
   }

@@ -51,5 +51,6 @@ void affichAjoutClient(Console& console, const TableClients& clients, int& numer
 // is added to `modifications`, for the save.
 void affichModifClient(Console& console, TableClients& clients,
                        ModificationsRegistre& modifications);
-void suppressionClient(Console& console, TableClients& clients,
+// A customer in a session elsewhere is not deleted.
+void suppressionClient(Console& console, Stockage& stockage, TableClients& clients,
                        ModificationsRegistre& modifications);

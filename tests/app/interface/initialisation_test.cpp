@@ -67,7 +67,9 @@ TEST(Initialisation, CreeUneBoutiqueNeuve) {
     struct stat etat {};
     ASSERT_EQ(::stat("donnee/mdp.txt", &etat), 0);
     EXPECT_EQ(etat.st_mode & 0777, 0600U);
-    EXPECT_EQ(std::distance(fs::directory_iterator(d.racine() / "donnee"), {}), 3);
+    // The three files and the sessions' lock file, taken for the password's save.
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.racine() / "donnee"), {}), 4);
+    EXPECT_TRUE(fs::is_regular_file(d.racine() / "donnee/.verrou"));
   }
 }
 

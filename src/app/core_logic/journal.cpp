@@ -188,6 +188,24 @@ bool reparer(Console& console, int fd, const Queue& q) {
   return true;
 }
 
+}  // namespace
+
+bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {
+  // The chain goes on from the last record; a last line that is not one is
+  // left for the shop to look at, not written after.
+  std::array<std::string_view, CHAMPS_JOURNAL> champs;
+  if (decouper(derniere, champs) != CHAMPS_JOURNAL || !lire_entier(champs[0], sequence) ||
+      sequence < 1 || sequence == std::numeric_limits<int>::max() ||
+      !hexadecimal(champs[CHAMPS_JOURNAL - 1])) {
+    return false;
+  }
+  ++sequence;
+  precedente = champs[CHAMPS_JOURNAL - 1];
+  return true;
+}
+
+namespace {
+
 bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const Panier& panier,
                            std::time_t quand) {
   if (::flock(fd, LOCK_EX) != 0) return false;  // readers hold it for a moment only
@@ -196,22 +214,11 @@ bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const P
   int sequence = 1;
   std::string_view precedente = EMPREINTE_INITIALE;
   Queue q;
-  std::array<std::string_view, CHAMPS_JOURNAL> champs;  // of the last record
   if (st.st_size > 0) {
     if (!lire_queue(fd, st.st_size, q)) return false;
     if (!q.partielle.empty() && !reparer(console, fd, q)) return false;
   }
-  if (q.finComplete > 0) {
-    // The chain goes on from the last record; a last line that is not one is
-    // left for the shop to look at, not written after.
-    if (decouper(q.derniere, champs) != CHAMPS_JOURNAL || !lire_entier(champs[0], sequence) ||
-        sequence < 1 || sequence == std::numeric_limits<int>::max() ||
-        !hexadecimal(champs[CHAMPS_JOURNAL - 1])) {
-      return false;
-    }
-    ++sequence;
-    precedente = champs[CHAMPS_JOURNAL - 1];
-  }
+  if (q.finComplete > 0 && !suite_du_journal(q.derniere, sequence, precedente)) return false;
 
   CalculEmpreinte calcul;
   std::string ligne;

@@ -70,6 +70,11 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
                              const Vente& vente, const Panier& panier, std::string_view precedente,
                              std::string& ligne, Empreinte& empreinte);
 
+// The sequence number and the previous digest of the record that follows
+// `derniere`, the journal's last complete line (without its newline); the
+// digest points into it. False when that line is no record to chain to.
+bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente);
+
 // Appends the record of `vente` to donnee/journal.txt (created 0600) with one
 // write of the whole line, then flushes it to disk. An incomplete last line
 // left by a crash is first moved to donnee/journal.txt.partiel, with a

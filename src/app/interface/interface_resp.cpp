@@ -149,6 +149,9 @@ int affichageConnexion(Console& console, Stockage& stockage) {
     if (!lu.signale) console.ecrire("\t Problème ouverture fichier !\n");
     return -1;
   }
+  // A wrong word costs a second, as login(1) makes it: guessing is slow.
+  console.vider();
+  stockage.horloge().attendre(1);
   console.ecrire("+--------------------------------------------------+\n");
   console.ecrire("|| \tMot de passe incorrect, Au revoir ! \t||\n");
   console.ecrire("+--------------------------------------------------+\n");

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "app/console/console.h"
+#include "app/core_logic/enregistrement.h"
 
 #ifndef DRIVE_VERSION
 #error "DRIVE_VERSION comes from the build (the project version)"
@@ -24,6 +27,11 @@ constexpr char OPTIONS_COURTES[] = "+:hVC:j";  // '+': the first operand ends th
 constexpr int OPTION_DEPUIS = 256;
 constexpr int OPTION_JUSQUA = 257;
 constexpr int OPTION_FORMAT = 258;
+constexpr int OPTION_EVENEMENTS = 259;
+constexpr int OPTION_ANCRE = 260;
+constexpr int OPTION_CLE_PUBLIQUE = 261;
+constexpr int OPTION_EMPREINTE_CLE = 262;
+constexpr int OPTION_CREER_CLE = 263;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -33,6 +41,11 @@ constexpr option OPTIONS_LONGUES[] = {
     {"depuis", required_argument, nullptr, OPTION_DEPUIS},
     {"jusqu-a", required_argument, nullptr, OPTION_JUSQUA},
     {"format", required_argument, nullptr, OPTION_FORMAT},
+    {"evenements", no_argument, nullptr, OPTION_EVENEMENTS},
+    {"ancre", required_argument, nullptr, OPTION_ANCRE},
+    {"cle-publique", required_argument, nullptr, OPTION_CLE_PUBLIQUE},
+    {"empreinte-cle", required_argument, nullptr, OPTION_EMPREINTE_CLE},
+    {"creer-cle", required_argument, nullptr, OPTION_CREER_CLE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -51,20 +64,37 @@ constexpr char AIDE[] =
     "  -h, --help            afficher cette aide et quitter\n"
     "  -V, --version         afficher la version et quitter\n"
     "  -j, --journal         vérifier le journal des ventes, l'afficher et quitter\n"
-    "      --depuis=DATE     avec -j : les ventes à partir du jour DATE (AAAA-MM-JJ)\n"
-    "      --jusqu-a=DATE    avec -j : les ventes jusqu'au jour DATE inclus\n"
-    "      --format=csv      avec -j : les ventes en CSV, sans tableau ni résumé\n"
+    "      --evenements      vérifier le journal des événements, l'afficher et quitter\n"
+    "      --depuis=DATE     les enregistrements à partir du jour DATE (AAAA-MM-JJ)\n"
+    "      --jusqu-a=DATE    les enregistrements jusqu'au jour DATE inclus\n"
+    "      --format=csv      en CSV, sans tableau ni résumé ; csv-fr : « ; » et virgule\n"
+    "      --ancre=HEX       avec -j : exiger l'enregistrement dont l'empreinte commence\n"
+    "                        par HEX (16 à 64 chiffres hexadécimaux, notés à une clôture)\n"
+    "      --cle-publique=FICHIER  avec -j : vérifier les signatures avec cette clé\n"
+    "                        (sinon donnee/journal.pub)\n"
+    "      --empreinte-cle=HEX  avec -j : exiger une clé publique de cette empreinte\n"
+    "      --creer-cle=FICHIER  créer une paire de clés Ed25519 : la clé privée dans\n"
+    "                        FICHIER (hors de donnee/), la publique dans donnee/journal.pub\n"
     "\n"
     "Fichiers, dans donnee/ sous le répertoire de travail :\n"
     "  articles.txt  le catalogue : référence, poids (kg), volume (l), prix (€)\n"
     "  client.txt    les clients : numéro, cagnotte (€), état (0 utilisable, 1 suspendue)\n"
     "  mdp.txt       le mot de passe du responsable, chiffré par décalage\n"
-    "  journal.txt   le journal des ventes, chaque vente chaînée par empreinte SHA-256\n"
+    "  journal.txt   le journal des ventes et des clôtures, chaînés par empreinte SHA-256\n"
+    "  evenements.txt  le journal des actes du responsable, chaîné de même\n"
+    "\n"
+    "Ce que la chaîne prouve : un enregistrement modifié, supprimé, inséré ou\n"
+    "déplacé sans recalculer la chaîne est détecté ; après une clôture signée ou\n"
+    "dont l'ancre est notée, toute réécriture jusqu'à elle l'est aussi. Ce qu'elle\n"
+    "ne prouve pas : une chaîne entièrement recalculée (ou un journal coupé ou\n"
+    "supprimé) par qui peut écrire les fichiers, sans clé ni ancre pour l'attester.\n"
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
+    "  DRIVE_CLE     la clé privée qui signe chaque clôture du journal\n"
     "\n"
-    "Statut de sortie : 0, 1 si --journal trouve le journal altéré ou illisible,\n"
+    "Statut de sortie : 0, 1 si --journal ou --evenements trouve le journal altéré\n"
+    "ou illisible (ou l'ancre absente), ou si la sortie ne peut être écrite,\n"
     "ou 2 si la ligne de commande est incorrecte.\n"
     "\n"
     "Signalez les problèmes à <drive@localhost>.\n";
@@ -100,7 +130,8 @@ void refuser(LigneDeCommande& ligne, const char* format, std::string_view mot) {
 
 LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   LigneDeCommande ligne;
-  std::string_view sansJournal;  // the first report option, which needs --journal
+  std::string_view sansRapport;  // the first report option, which needs a report
+  std::string_view sansJournal;  // the first option of --journal alone
   opterr = 0;                    // the diagnostics below are the program's own
   optind = 0;                    // a fresh scan, also when called more than once
   while (true) {
@@ -120,15 +151,44 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
           return ligne;
         }
         (c == OPTION_DEPUIS ? ligne.journal.depuis : ligne.journal.jusqua) = optarg;
-        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        if (sansRapport.empty()) sansRapport = sansValeur(mot);
         break;
       case OPTION_FORMAT:
-        if (std::string_view(optarg) != "csv") {
-          refuser(ligne, "drive: format inconnu « %.*s » (csv attendu)\n", optarg);
+        if (std::string_view(optarg) != "csv" && std::string_view(optarg) != "csv-fr") {
+          refuser(ligne, "drive: format inconnu « %.*s » (csv ou csv-fr attendu)\n", optarg);
           return ligne;
         }
         ligne.journal.csv = true;
+        ligne.journal.csvFr = std::string_view(optarg) == "csv-fr";
+        if (sansRapport.empty()) sansRapport = sansValeur(mot);
+        break;
+      case OPTION_EVENEMENTS: ligne.action = LigneDeCommande::Action::Evenements; break;
+      case OPTION_ANCRE:
+      case OPTION_EMPREINTE_CLE: {
+        std::string hex = optarg;
+        std::transform(hex.begin(), hex.end(), hex.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        if (hex.size() < 16 || hex.size() > 64 ||
+            hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+          refuser(ligne,
+                  c == OPTION_ANCRE
+                      ? "drive: ancre invalide « %.*s » (16 à 64 chiffres hexadécimaux attendus)\n"
+                      : "drive: empreinte invalide « %.*s » (16 à 64 chiffres hexadécimaux "
+                        "attendus)\n",
+                  optarg);
+          return ligne;
+        }
+        (c == OPTION_ANCRE ? ligne.journal.ancre : ligne.journal.empreinteCle) = hex;
         if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      }
+      case OPTION_CLE_PUBLIQUE:
+        ligne.journal.clePublique = optarg;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      case OPTION_CREER_CLE:
+        ligne.action = LigneDeCommande::Action::CreerCle;
+        ligne.fichierCle = optarg;
         break;
       case ':':
         refuser(ligne, "drive: l'option « %.*s » demande un argument\n",
@@ -140,7 +200,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         const char lettre[] = {'-', static_cast<char>(optopt), '\0'};
         if (optopt == 0) {
           refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
-        } else if (optopt == 'h' || optopt == 'V' || optopt == 'j') {
+        } else if (optopt == 'h' || optopt == 'V' || optopt == 'j' || optopt == OPTION_EVENEMENTS) {
           refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
         } else {
           refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);
@@ -153,6 +213,10 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
     refuser(ligne, "drive: opérande inattendu « %.*s »\n", argv[optind]);
   } else if (!sansJournal.empty() && ligne.action != LigneDeCommande::Action::Journal) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal\n", sansJournal);
+  } else if (!sansRapport.empty() && ligne.action != LigneDeCommande::Action::Journal &&
+             ligne.action != LigneDeCommande::Action::Evenements) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal ou --evenements\n",
+            sansRapport);
   }
   return ligne;
 }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/core_logic/journal.h"
+#include "app/interface/rapports.h"
 
 class Console;
 
@@ -13,14 +13,17 @@ class Console;
 inline constexpr int STATUT_USAGE = 2;
 
 struct LigneDeCommande {
-  enum class Action { Session, Aide, Version, Erreur, Journal };
+  enum class Action { Session, Aide, Version, Erreur, Journal, Evenements, CreerCle };
   Action action = Action::Session;
 
   // -C DIR, in the order given; each one relative to the one before.
   std::vector<const char*> repertoires;
 
-  // -j, --journal and the choices of its report.
+  // -j, --journal, --evenements and the choices of their reports.
   OptionsJournal journal;
+
+  // --creer-cle: where the private key goes.
+  const char* fichierCle = nullptr;
 
   // A new option adds its field here, an entry in the option table and a
   // line in the help text (ligne_de_commande.cpp).

@@ -74,7 +74,8 @@ void SortieFd::ecrire(std::string_view texte) {
     ssize_t n = ::write(fd_, texte.data(), texte.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // nowhere left to report it
+      if (erreur_ == 0) erreur_ = errno;  // a report checks it at its end
+      return;
     }
     texte.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -46,9 +46,12 @@ class SortieFd final : public Sortie {
  public:
   explicit SortieFd(int fd) : fd_(fd) {}
   void ecrire(std::string_view texte) override;
+  // The first write error (errno), or 0.
+  int erreur() const { return erreur_; }
 
  private:
   int fd_;
+  int erreur_ = 0;
 };
 
 enum class Flux { Sortie, Erreur };

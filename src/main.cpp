@@ -7,6 +7,7 @@
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
+#include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
 #include "app/interface/accueil.h"
@@ -14,6 +15,13 @@
 #include "app/ligne_de_commande.h"
 
 namespace {
+
+// What a stop signal leaves of a session: no half-written save, and the
+// stop in the events log.
+void arret_de_session() {
+  supprimerTemporaireEnCours();
+  ajouter_evenement_interruption();
+}
 
 // A command whose output is its result fails when that output could not be
 // written whole (a full disk, a closed pipe, a size limit).
@@ -31,7 +39,9 @@ int sortie_verifiee(Console& console, const SortieFd& sortie, int statut) {
 int main(int argc, char* argv[]) {
   const LigneDeCommande ligne = analyserLigneDeCommande(argc, argv);
   // Stop signals restore the terminal and drop a half-written save.
-  installerInterruptions(supprimerTemporaireEnCours);
+  const bool session = ligne.action == LigneDeCommande::Action::Session;
+  if (session) preparer_evenement_interruption();
+  installerInterruptions(session ? arret_de_session : supprimerTemporaireEnCours);
   EntreeFd entree(0);
   SortieFd sortie(1);
   SortieFd erreur(2);

@@ -61,6 +61,12 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
 bool ajouter_evenement(Console& console, const Evenement& evenement, std::time_t quand,
                        Attendre attendre = attendre_vraiment);
 
+// For a session stopped by a signal: call once at the start (it notes the
+// local offset), then from the handler. Uses only system calls and the
+// stack; gives up rather than wait for the log's lock.
+void preparer_evenement_interruption();
+void ajouter_evenement_interruption();
+
 // What a save at choice 12 changed, from the tables as loaded (or last saved)
 // to the tables saved: articles added, changed (old and new values), deleted;
 // customers added, pot state changed, deleted (with the pot they had).

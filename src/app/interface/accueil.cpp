@@ -23,7 +23,7 @@ int choixInterface(Console& console) {
 int demarrer(Console& console, Horloge horloge) {
   try {
     if (choixInterface(console) == 1) {
-      if (affichageConnexion(console) == 0) global_resp(console);
+      if (affichageConnexion(console, horloge) == 0) global_resp(console, horloge);
     } else {
       global_client(console, horloge);
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/interface/interface_resp.h"
 
+#include "app/core_logic/evenements.h"
+
 #include <algorithm>
 
 #include "app/console/console.h"
@@ -130,11 +132,18 @@ void lireOuiNon(Console& console, int& reponse) {
 
 }  // namespace
 
-int affichageConnexion(Console& console) {
+int affichageConnexion(Console& console, Horloge horloge) {
   console.ecrire("Entrer le mot de passe responsable : ");
   std::string mot;
   console.lireMotSecret(mot);
   const int resultat = decodageMDP(mot);
+  if (resultat != -1) {
+    ajouter_evenement(
+        console,
+        {resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
+         "responsable"},
+        horloge());
+  }
   if (resultat == 0) {
     console.ecrire("+--------------------------------------------+\n");
     console.ecrire("|| Mot de passe correct, bienvenue patron ! ||\n");
@@ -151,7 +160,7 @@ int affichageConnexion(Console& console) {
   return -2;
 }
 
-void affichModifMDP(Console& console) {
+void affichModifMDP(Console& console, Horloge horloge) {
   console.ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
   console.ecrire(
       "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
@@ -180,6 +189,8 @@ void affichModifMDP(Console& console) {
   console.lireValide(decalage, [](int v) { return v >= 0; },
                      {.message = "\t Veuillez entrer un nombre valide : "});
   if (verifModifMDP(console, mot, confirmation, decalage) == 0) {
+    // That it changed, never what it is.
+    ajouter_evenement(console, {TypeEvenement::MotDePasseModifie, CHEMIN_MDP}, horloge());
     console.ecrire("\t Mot de passe modifié !\n");
   } else {
     console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
@@ -199,7 +210,7 @@ void menu_resp(Console& console, int& choix) {
                       .relance = "Veuillez entrer un choix valide : "});
 }
 
-void global_resp(Console& console) {
+void global_resp(Console& console, Horloge horloge) {
   VerrouDonnees verrou;
   if (!verrou.prendre(console)) return;
   TableArticles articles;
@@ -207,6 +218,9 @@ void global_resp(Console& console) {
   // A file that exists but cannot be read must not be replaced by an empty one.
   if (chargementArticles(console, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
   if (charger_clients(console, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
+  // What is on disk, for the events log to say what each save changed.
+  TableArticles articlesEnregistres = articles;
+  TableClients clientsEnregistres = clients;
   int choix = 0;
   while (true) {
     menu_resp(console, choix);
@@ -222,7 +236,7 @@ void global_resp(Console& console) {
       case 8: ajouterClient(console, clients, TAILLE_MAX); break;
       case 9: affichModifClient(console, clients); break;
       case 10: suppressionClient(console, clients); break;
-      case 11: affichModifMDP(console); break;
+      case 11: affichModifMDP(console, horloge); break;
       default: {
         // Both saves run before any status line; a failed one is never announced as done.
         const bool articlesSauves = sauvegardArticles(console, articles) == 0;
@@ -233,6 +247,16 @@ void global_resp(Console& console) {
         if (articlesSauves) articles.tronquee = false;
         // cppcheck-suppress unreadVariable
         if (clientsSauves) clients.tronquee = false;
+        std::vector<Evenement> evenements =
+            changements(articlesEnregistres, articlesSauves ? articles : articlesEnregistres,
+                        clientsEnregistres, clientsSauves ? clients : clientsEnregistres);
+        if (!articlesSauves)
+          evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_ARTICLES});
+        if (!clientsSauves)
+          evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_CLIENTS});
+        ajouter_evenements(console, evenements, horloge());
+        if (articlesSauves) articlesEnregistres = articles;
+        if (clientsSauves) clientsEnregistres = clients;
         if (articlesSauves) {
           console.ecrire("Sauvegarde des articles effectuée.\n");
         } else {

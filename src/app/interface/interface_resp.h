@@ -2,6 +2,7 @@
 #pragma once
 // The manager's screens: listings, login, password change, menu and edits.
 
+#include "app/core_logic/journal.h"
 #include "app/core_logic/tables.h"
 
 class Console;
@@ -13,12 +14,14 @@ void affichClients(Console& console, const TableClients& clients);
 
 // ---------------------------------------------------------------- manager session
 
+// The events log receives the logins, the password changes and what each
+// save changed, dated by `horloge`; the screens are the same without it.
 // 0: password right; -1: password file unreadable; -2: password wrong.
-int affichageConnexion(Console& console);
+int affichageConnexion(Console& console, Horloge horloge = horloge_systeme);
 // Asks for a new password twice and its shift, and stores them at once.
-void affichModifMDP(Console& console);
+void affichModifMDP(Console& console, Horloge horloge = horloge_systeme);
 // The whole session: lock, loads, menu loop, save at the exit choice.
-void global_resp(Console& console);
+void global_resp(Console& console, Horloge horloge = horloge_systeme);
 // Shows the menu until a choice from 0 to 12 is typed.
 void menu_resp(Console& console, int& choix);
 void affiche_resp(Console& console);

@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Whole-program timing of drive against a baseline build.
+"""Whole-program timing of drive against a baseline program.
 
-Writes a data directory and the typed input of three sessions, runs one visit
-through checkout on it with the candidate (a shop in use: the files a checkout
-appends to exist), then runs the candidate and the baseline in alternation,
-each in a fresh copy of that data, standard output and error to /dev/null, and
-prints the medians, their ratio and the peak resident memory of each program.
+The baseline is any program of the same behaviour: an older build of drive,
+or another implementation. Writes a data directory and the typed input of
+three sessions, runs one visit through checkout on it with the candidate (a
+shop in use: the files a checkout appends to exist), then runs the candidate
+and the baseline in pairs, the order alternating from pair to pair, each run
+in a fresh copy of that data, standard output and error to /dev/null. Prints
+the medians, their ratio, the median of the ratios of the pairs and the peak
+resident memory of each program.
+
+All of this is done on each place given with --dossier, by default twice: on
+a disk (the directory holding the candidate program, a build tree) and on a
+tmpfs where one is mounted (/dev/shm), where the saves' fsync costs nothing.
 
   python3 bench/comparer.py BASELINE [--drive build/drive] [--tours 15] [--sessions visite]
-                                     [--dossier /dev/shm]
+                                     [--dossier DIR]...
 
 The three sessions:
   client   a customer fills a 100-line cart, then asks for 20,000 summaries;
@@ -112,6 +119,35 @@ def executer(chrono, programme, donnees, fichier_saisie, travail):
     return float(secondes), int(rss)
 
 
+def systeme_de_fichiers(chemin):
+    """The type of the file system holding `chemin`, as /proc/mounts names it."""
+    chemin = os.path.realpath(chemin)
+    meilleur, genre = "", "?"
+    try:
+        with open("/proc/self/mounts") as f:
+            for ligne in f:
+                champs = ligne.split()
+                point = champs[1].replace("\\040", " ")
+                dedans = chemin == point or chemin.startswith(point.rstrip("/") + "/")
+                if dedans and len(point) >= len(meilleur):
+                    meilleur, genre = point, champs[2]
+    except OSError:
+        pass
+    return genre
+
+
+def dossiers_par_defaut(drive):
+    """A disk, then a tmpfs where there is one."""
+    dossiers = [os.path.dirname(drive)]
+    for candidat in ["/dev/shm", os.environ.get("XDG_RUNTIME_DIR", "")]:
+        if candidat and os.access(candidat, os.W_OK) and systeme_de_fichiers(candidat) == "tmpfs":
+            dossiers.append(candidat)
+            break
+    else:
+        print("(no tmpfs mounted here: the disk only)")
+    return dossiers
+
+
 def ecrire_saisie(dossier, session):
     fichier = os.path.join(dossier, session + ".txt")
     with open(fichier, "w") as f:
@@ -119,24 +155,8 @@ def ecrire_saisie(dossier, session):
     return fichier
 
 
-def main():
-    racine = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parseur = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parseur.add_argument("baseline", help="the drive binary to compare with")
-    parseur.add_argument("--drive", default=os.path.join(racine, "build", "drive"))
-    parseur.add_argument("--tours", type=int, default=15, help="paired runs per session")
-    parseur.add_argument("--sessions", default="client,liste,visite",
-                         help="the sessions to run, separated by commas")
-    parseur.add_argument("--dossier", default=None,
-                         help="where the data is written (default: the system's temporary "
-                              "directory); on a tmpfs the saves' fsync costs nothing")
-    args = parseur.parse_args()
-    programmes = {"drive": os.path.abspath(args.drive), "baseline": os.path.abspath(args.baseline)}
-    for nom, chemin in programmes.items():
-        if not os.access(chemin, os.X_OK):
-            sys.exit(f"{nom}: {chemin} is not an executable")
-
-    with tempfile.TemporaryDirectory(prefix="drive-comparer-", dir=args.dossier) as tmp:
+def comparer(args, programmes, dossier):
+    with tempfile.TemporaryDirectory(prefix="drive-comparer-", dir=dossier) as tmp:
         donnees = os.path.join(tmp, "donnees")
         ecrire_donnees(donnees)
         travail = os.path.join(tmp, "travail")
@@ -147,7 +167,8 @@ def main():
         executer(chrono, programmes["drive"], donnees, ecrire_saisie(tmp, "visite"), travail)
         shutil.rmtree(donnees)
         shutil.copytree(travail, donnees)
-        print(f"{'session':8} {'drive ms':>10} {'baseline ms':>12} {'ratio':>7}"
+        print(f"\n{dossier} ({systeme_de_fichiers(tmp)})")
+        print(f"{'session':8} {'drive ms':>10} {'baseline ms':>12} {'ratio':>7} {'paires':>7}"
               f" {'drive KiB':>10} {'baseline KiB':>13}")
         choisies = args.sessions.split(",")
         for session in saisies():
@@ -165,9 +186,30 @@ def main():
                     temps[nom].append(duree)
                     memoire[nom] = max(memoire[nom], rss)
             m = {nom: statistics.median(v) * 1000 for nom, v in temps.items()}
+            paires = statistics.median(d / b for d, b in zip(temps["drive"], temps["baseline"]))
             print(f"{session:8} {m['drive']:10.3f} {m['baseline']:12.3f}"
-                  f" {m['drive'] / m['baseline']:7.3f} {memoire['drive']:10d}"
+                  f" {m['drive'] / m['baseline']:7.3f} {paires:7.3f} {memoire['drive']:10d}"
                   f" {memoire['baseline']:13d}", flush=True)
+
+
+def main():
+    racine = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parseur = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parseur.add_argument("baseline", help="the program to compare with")
+    parseur.add_argument("--drive", default=os.path.join(racine, "build", "drive"))
+    parseur.add_argument("--tours", type=int, default=15, help="paired runs per session")
+    parseur.add_argument("--sessions", default="client,liste,visite",
+                         help="the sessions to run, separated by commas")
+    parseur.add_argument("--dossier", action="append", default=None,
+                         help="where the data is written, once per place to measure (default: "
+                              "the candidate's directory, then /dev/shm when it is a tmpfs)")
+    args = parseur.parse_args()
+    programmes = {"drive": os.path.abspath(args.drive), "baseline": os.path.abspath(args.baseline)}
+    for nom, chemin in programmes.items():
+        if not os.access(chemin, os.X_OK):
+            sys.exit(f"{nom}: {chemin} is not an executable")
+    for dossier in args.dossier or dossiers_par_defaut(programmes["drive"]):
+        comparer(args, programmes, dossier)
 
 
 if __name__ == "__main__":

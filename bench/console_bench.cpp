@@ -37,8 +37,20 @@ void BM_LireDouble(benchmark::State& etat) {
 }
 BENCHMARK(BM_LireDouble);
 
-// One row of the cart summary, as the screen prints it.
+// One row of the cart summary, as the screen prints it: its format compiled.
 void BM_ImprimerLigneDuRecapitulatif(benchmark::State& etat) {
+  banc::ConsoleBanc cb;
+  for (auto _ : etat) {
+    cb.console.imprimer<"%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n">(
+        42, 3, 1.5f, 20.25f, 13.99f, 4.5f, 60.75f, 41.97f);
+  }
+  cb.console.vider();
+  etat.SetBytesProcessed(static_cast<std::int64_t>(cb.sortie.octets));
+}
+BENCHMARK(BM_ImprimerLigneDuRecapitulatif);
+
+// The same row through the format read at run time, as other texts still are.
+void BM_ImprimerLigneFormatLu(benchmark::State& etat) {
   banc::ConsoleBanc cb;
   for (auto _ : etat) {
     cb.console.imprimer("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", 42, 3, 1.5, 20.25,
@@ -47,6 +59,6 @@ void BM_ImprimerLigneDuRecapitulatif(benchmark::State& etat) {
   cb.console.vider();
   etat.SetBytesProcessed(static_cast<std::int64_t>(cb.sortie.octets));
 }
-BENCHMARK(BM_ImprimerLigneDuRecapitulatif);
+BENCHMARK(BM_ImprimerLigneFormatLu);
 
 }  // namespace

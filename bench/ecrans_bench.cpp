@@ -10,32 +10,31 @@
 
 namespace {
 
-TableArticles catalogue() {
+// References 1 to `n`.
+TableArticles catalogue(int n = 100) {
   TableArticles t;
-  for (int i = 0; i < TAILLE_MAX; ++i) {
-    const int r = i + 1;
-    t.reference[i] = r;
-    t.poids[i] = static_cast<float>((r * 37 % 2000) / 100.0 + 0.25);
-    t.volume[i] = static_cast<float>((r * 53 % 3000) / 100.0 + 0.5);
-    t.prix[i] = static_cast<float>((r * 71 % 5000) / 100.0 + 0.99);
+  reserverLignes(t, static_cast<std::size_t>(n));
+  for (int r = 1; r <= n; ++r) {
+    ajouterLigne(t, r, static_cast<float>((r * 37 % 2000) / 100.0 + 0.25),
+                 static_cast<float>((r * 53 % 3000) / 100.0 + 0.5),
+                 static_cast<float>((r * 71 % 5000) / 100.0 + 0.99));
   }
-  t.nbArticles = TAILLE_MAX;
   return t;
 }
 
-// 100 lines, references 1 to 100, for customer 1.
-void recapitulatif(benchmark::State& etat, float volume, float charge, double budget) {
-  const TableArticles articles = catalogue();
+// 100 lines for customer 1, references spread over a catalogue of `taille`
+// articles (1 to 100 in one of 100).
+void recapitulatif(benchmark::State& etat, float volume, float charge, double budget,
+                   int taille = 100) {
+  const TableArticles articles = catalogue(taille);
   TableClients clients;
-  clients.numero[0] = 1;
-  clients.cagnotte[0] = 12.5f;
-  clients.nbClients = 1;
+  ajouterLigne(clients, 1, 12.5f, ETAT_ACTIF);
   Panier panier;
-  for (int i = 0; i < TAILLE_MAX; ++i) {
-    panier.reference[i] = i + 1;
-    panier.quantite[i] = 1 + (i + 1) % 9;
+  for (int i = 0; i < CAPACITE_PANIER; ++i) {
+    panier.reference[static_cast<std::size_t>(i)] = 1 + i * (taille / CAPACITE_PANIER);
+    panier.quantite[static_cast<std::size_t>(i)] = 1 + (i + 1) % 9;
   }
-  panier.nbLignes = TAILLE_MAX;
+  panier.nbLignes = CAPACITE_PANIER;
   SessionClient session{
       .numeroClient = 1, .budget = budget, .volumeVehicule = volume, .chargeMax = charge};
   banc::ConsoleBanc cb;
@@ -51,6 +50,12 @@ void BM_RecapitulatifCentLignes(benchmark::State& etat) {
   recapitulatif(etat, 100000.0f, 100000.0f, SANS_BUDGET);
 }
 BENCHMARK(BM_RecapitulatifCentLignes);
+
+// The same summary over the largest catalogue: a look-up must cost the same.
+void BM_RecapitulatifCentLignesUnMillionDArticles(benchmark::State& etat) {
+  recapitulatif(etat, 100000.0f, 100000.0f, SANS_BUDGET, CAPACITE_CATALOGUE);
+}
+BENCHMARK(BM_RecapitulatifCentLignesUnMillionDArticles);
 
 // Every limit is crossed from the first line on: a warning per kind and line.
 void BM_RecapitulatifCentLignesHorsLimites(benchmark::State& etat) {

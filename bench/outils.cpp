@@ -39,13 +39,25 @@ void DossierTemporaire::ecrire(const std::string& chemin, std::string_view conte
   std::ofstream(racine_ + "/" + chemin, std::ios::binary) << contenu;
 }
 
-std::string cataloguePlein() {
+std::string cataloguePlein(int n) {
   std::string texte;
+  texte.reserve(static_cast<std::size_t>(n) * 32);
   char ligne[128];
-  for (int i = 1; i <= 100; ++i) {
+  for (int i = 1; i <= n; ++i) {
     std::snprintf(ligne, sizeof ligne, "\t %d\t  %.2f\t %.2f\t %.2f\n", i,
                   (i * 37 % 2000) / 100.0 + 0.25, (i * 53 % 3000) / 100.0 + 0.5,
                   (i * 71 % 5000) / 100.0 + 0.99);
+    texte += ligne;
+  }
+  return texte;
+}
+
+std::string registrePlein(int n) {
+  std::string texte;
+  texte.reserve(static_cast<std::size_t>(n) * 16);
+  char ligne[64];
+  for (int i = 1; i <= n; ++i) {
+    std::snprintf(ligne, sizeof ligne, "%d %d.%02d %d\n", i, i % 50, i % 100, i % 2);
     texte += ligne;
   }
   return texte;

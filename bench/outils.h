@@ -50,9 +50,11 @@ class DossierTemporaire {
   std::string precedent_;
 };
 
-// The catalogue of the whole-session benchmarks: 100 articles, references 1
-// to 100, as donnee/articles.txt holds them.
-std::string cataloguePlein();
+// The catalogue of the whole-session benchmarks: 100 articles (or `n`),
+// references 1 to 100, as donnee/articles.txt holds them.
+std::string cataloguePlein(int n = 100);
+// A register of `n` customers, numbers 1 to `n`, as donnee/client.txt holds it.
+std::string registrePlein(int n);
 
 // Runs the check of the two-decimal writer over every float bit pattern on
 // every core; prints the result and returns the process status.

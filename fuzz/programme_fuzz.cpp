@@ -16,6 +16,8 @@
 
 #include "app/console/console.h"
 #include "app/interface/accueil.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
 
 namespace {
 
@@ -64,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, std::size_t taille
   EntreeOctets entree(donnees, taille);
   SortieNulle sortie, erreur;
   Console console(entree, sortie, erreur);
-  demarrer(console);
+  // Waits are instant: a run must not sleep.
+  HorlogeFixe horloge(1797944709);
+  StockageTexte stockage(console, horloge);
+  demarrer(console, stockage);
   return 0;
 }

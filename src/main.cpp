@@ -13,6 +13,8 @@
 #include "app/interface/accueil.h"
 #include "app/interface/rapports.h"
 #include "app/ligne_de_commande.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
 
 namespace {
 
@@ -68,6 +70,9 @@ int main(int argc, char* argv[]) {
       return sortie_verifiee(console, sortie, commande_evenements(console, ligne.journal));
     case LigneDeCommande::Action::CreerCle:
       return sortie_verifiee(console, sortie, creer_cle(console, ligne.fichierCle));
-    default: return demarrer(console);
+    default: break;
   }
+  HorlogeSysteme horloge;
+  StockageTexte stockage(console, horloge);
+  return demarrer(console, stockage);
 }

@@ -48,7 +48,7 @@ TEST(Programme, LongueSessionEnGrandsBlocs) {
   std::string saisie;
   for (int i = 0; i < LIGNES; ++i) saisie += "0\n";
   essai::ConsoleMemoire cm(saisie);
-  EXPECT_EQ(demarrer(cm.console), 0);
+  EXPECT_EQ(essai::demarrerTexte(cm.console), 0);
   const essai::Journal& j = cm.resultat();
   EXPECT_EQ(j.sortie + j.erreur, attendu(LIGNES));
   const std::size_t blocs = j.sortie.size() / (1 << 15) + 2;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/interface/accueil.h"
+#include "app/stockage/texte/stockage_texte.h"
 
 extern char** environ;  // the inherited environment, handed on to the program
 
@@ -98,9 +99,15 @@ void verifier(const Journal& obtenu, const Attendu& attendu) {
   }
 }
 
+int demarrerTexte(Console& console, Horloge* horloge) {
+  HorlogeSysteme systeme;
+  StockageTexte stockage(console, horloge != nullptr ? *horloge : systeme);
+  return demarrer(console, stockage);
+}
+
 Journal lancer(std::string saisie) {
   ConsoleMemoire cm(std::move(saisie));
-  EXPECT_EQ(demarrer(cm.console), 0);
+  EXPECT_EQ(demarrerTexte(cm.console), 0);
   return cm.resultat();
 }
 

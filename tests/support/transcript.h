@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/console/console.h"
+#include "app/stockage/horloge.h"
 
 namespace essai {
 
@@ -113,12 +114,44 @@ inline constexpr std::string_view MENU_RESPONSABLE =
     "||\t12 : Quittez.\t\t\t\t\t\t||\n"
     "+----------------------------------------------------------------+\n";
 
+// The customer menu, up to and with its prompt.
+inline constexpr std::string_view MENU_CLIENT =
+    "\n"
+    "+-------------+\n"
+    "|| Bonjour ! ||\n"
+    "+-------------+\n"
+    "\n"
+    "+----------------------------------------------------------------+\n"
+    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+    "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+    "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+    "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+    "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+    "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+    "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+    "||\t9 : Quitter.\t\t\t\t\t\t||\n"
+    "+----------------------------------------------------------------+\n"
+    "Vous choisissez: ";
+
+// The customer set-up's prompts: the number, the budget question, the limits.
+inline constexpr std::string_view INVITE_NUMERO_CLIENT =
+    "Veuillez saisir votre numéro de client : ";
+inline constexpr std::string_view QUESTION_BUDGET =
+    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
+inline constexpr std::string_view INVITES_LIMITES =
+    "Veuillez saisir la taille disponible du véhicule (en litres) : "
+    "Veuillez saisir la charge maximale autorisée (en kg) : ";
+
 // The text every end-of-input stop prints on standard error.
 inline constexpr std::string_view FIN_SAISIE =
     "\nFin de la saisie, le programme s'arrête sans enregistrer.\n";
 
 // Checks both streams and their order; reports the first difference.
 void verifier(const Journal& obtenu, const Attendu& attendu);
+
+// Runs the whole program on `console` over the text files of the current
+// directory; the records are dated by `horloge` (the system's clock when null).
+int demarrerTexte(Console& console, Horloge* horloge = nullptr);
 
 // Runs the whole program in memory, in the current directory.
 Journal lancer(std::string saisie);

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::size_t SEUIL_VIDAGE = 1 << 15;
-
 bool estBlanc(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -84,45 +82,59 @@ void SortieFd::ecrire(std::string_view texte) {
 // ---------------------------------------------------------------- output
 
 Console::Console(Entree& entree, Sortie& sortie, Sortie& erreur)
-    : entree_(entree), sortie_(sortie), erreur_(erreur) {
-  enAttente_.reserve(SEUIL_VIDAGE * 2);
-}
+    : entree_(entree), sortie_(sortie), erreur_(erreur) {}
 
 Console::~Console() { vider(); }
 
 void Console::ecrire(Flux flux, std::string_view texte) {
-  if (sansCouleur_) texte = sansCouleurs(texte);
-  if (flux != fluxEnAttente_) {
-    vider();
-    fluxEnAttente_ = flux;
+  if (char* p = reserver(flux, texte.size())) {
+    // cppcheck takes the view of a long line, built and written in
+    // ecrireLigne, for one outliving its text.
+    // cppcheck-suppress invalidLifetime
+    std::memcpy(p, texte.data(), texte.size());
+    garder(p + texte.size(), true);
+    return;
   }
-  enAttente_.append(texte);
-  if (enAttente_.size() >= SEUIL_VIDAGE) vider();
+  // Longer than the whole buffer: what is pending has just gone out, the text
+  // follows in one piece.
+  if (sansCouleur_) {
+    filtre_.assign(texte);
+    filtre_.resize(retirerCouleurs(filtre_.data(), filtre_.size()));
+    texte = filtre_;
+  }
+  (flux == Flux::Sortie ? sortie_ : erreur_).ecrire(texte);
 }
 
-std::string_view Console::sansCouleurs(std::string_view texte) {
+char* Console::reserverApresVidage(Flux flux, std::size_t taille) {
+  vider();
+  fluxEnAttente_ = flux;
+  return taille <= enAttente_.size() ? enAttente_.data() : nullptr;
+}
+
+std::size_t Console::retirerCouleurs(char* texte, std::size_t n) {
   static constexpr std::string_view SEQUENCES[] = {"\033[31m", "\033[32m", "\033[0m"};
-  filtre_.clear();
-  while (true) {
-    const std::size_t echappement = texte.find('\033');
-    filtre_.append(texte.substr(0, echappement));
-    if (echappement == std::string_view::npos) return filtre_;
-    texte.remove_prefix(echappement);
+  char* const fin = texte + n;
+  char* lu = static_cast<char*>(std::memchr(texte, '\033', n));
+  if (lu == nullptr) return n;
+  char* ecrit = lu;
+  while (lu != fin) {
+    const std::string_view reste(lu, static_cast<std::size_t>(fin - lu));
     const auto* sequence = std::find_if(std::begin(SEQUENCES), std::end(SEQUENCES),
-                                        [&](std::string_view s) { return texte.starts_with(s); });
+                                        [&](std::string_view s) { return reste.starts_with(s); });
     if (sequence != std::end(SEQUENCES)) {
-      texte.remove_prefix(sequence->size());
-    } else {  // any other escape stays as it is
-      filtre_.push_back(texte[0]);
-      texte.remove_prefix(1);
+      lu += sequence->size();
+    } else {  // any other byte, any other escape, stays as it is
+      *ecrit++ = *lu++;
     }
   }
+  return static_cast<std::size_t>(ecrit - texte);
 }
 
 void Console::vider() {
-  if (enAttente_.empty()) return;
-  (fluxEnAttente_ == Flux::Sortie ? sortie_ : erreur_).ecrire(enAttente_);
-  enAttente_.clear();
+  if (nEnAttente_ == 0) return;
+  (fluxEnAttente_ == Flux::Sortie ? sortie_ : erreur_)
+      .ecrire(std::string_view(enAttente_.data(), nEnAttente_));
+  nEnAttente_ = 0;
 }
 
 namespace {

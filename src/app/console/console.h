@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/console/motif.h"
+
 // Where the console reads from. lire() returns 0 only at the end of input.
 class Entree {
  public:
@@ -89,6 +91,16 @@ class Console {
   void ecrire(Flux flux, std::string_view texte);
   void imprimer(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void imprimerErreur(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // The same for a format known at build time ("%d", "%.2f", "%s", "%%"),
+  // written by code made for it: `imprimer<"%d\t %.2f\n">(reference, prix)`.
+  template <motif::Texte T, class... V>
+  void imprimer(const V&... valeurs) {
+    ecrireLigne<T>(Flux::Sortie, valeurs...);
+  }
+  template <motif::Texte T, class... V>
+  void imprimerErreur(const V&... valeurs) {
+    ecrireLigne<T>(Flux::Erreur, valeurs...);
+  }
   // What perror prints: "<texte>: <description of erreur>\n" on standard error.
   void signalerErreurSysteme(const char* texte, int erreur);
   void vider();
@@ -141,14 +153,51 @@ class Console {
   // significant digits and a decimal exponent; false when none starts here.
   bool lireJetonReel();
   void ecrireFormat(Flux flux, const char* format, va_list args);
-  // The text less the red, green and reset sequences, in filtre_.
-  std::string_view sansCouleurs(std::string_view texte);
+
+  // Room for `taille` bytes at the end of what is pending on `flux`, or
+  // nullptr when the buffer cannot hold that much.
+  char* reserver(Flux flux, std::size_t taille) {
+    if (flux == fluxEnAttente_ && taille <= enAttente_.size() - nEnAttente_) [[likely]] {
+      return enAttente_.data() + nEnAttente_;
+    }
+    return reserverApresVidage(flux, taille);
+  }
+  char* reserverApresVidage(Flux flux, std::size_t taille);
+  // Keeps the bytes written from the reserved place up to `fin`.
+  void garder(const char* fin, bool filtrer) {
+    char* debut = enAttente_.data() + nEnAttente_;
+    auto n = static_cast<std::size_t>(fin - debut);
+    if (filtrer && sansCouleur_) n = retirerCouleurs(debut, n);
+    nEnAttente_ += n;
+    if (nEnAttente_ >= SEUIL_VIDAGE) vider();
+  }
+  // Takes the red, green and reset sequences out of the `n` bytes at
+  // `texte`, in place; returns how many are left.
+  static std::size_t retirerCouleurs(char* texte, std::size_t n);
+
+  template <motif::Texte T, class... V>
+  void ecrireLigne(Flux flux, const V&... valeurs) {
+    using Ligne = motif::Ligne<T>;
+    const std::size_t place = Ligne::place(valeurs...);
+    if (char* p = reserver(flux, place)) {
+      garder(Ligne::ecrire(p, valeurs...), Ligne::FILTRABLE);
+    } else {  // longer than the whole buffer
+      std::string ligne(place, '\0');
+      ligne.resize(
+          static_cast<std::size_t>(Ligne::ecrire(ligne.data(), valeurs...) - ligne.data()));
+      ecrire(flux, ligne);
+    }
+  }
 
   Entree& entree_;
   Sortie& sortie_;
   Sortie& erreur_;
 
-  std::string enAttente_;
+  // Flushed once it holds SEUIL_VIDAGE bytes, so that after every write at
+  // least the other half is free. Left uninitialised like tampon_.
+  static constexpr std::size_t SEUIL_VIDAGE = 1 << 15;
+  std::array<char, 2 * SEUIL_VIDAGE> enAttente_;
+  std::size_t nEnAttente_ = 0;
   Flux fluxEnAttente_ = Flux::Sortie;
 
   // Left uninitialised: only the bytes between debut_ and fin_ are ever read.
@@ -164,5 +213,6 @@ class Console {
   std::array<char, CHIFFRES_GARDES + 24> jeton_{};
 
   bool sansCouleur_ = false;
+  // A text too long for the buffer, less its colours.
   std::string filtre_;
 };

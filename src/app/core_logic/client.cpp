@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -13,17 +14,18 @@
 #endif
 
 #include "app/console/console.h"
+#include "app/console/deux_decimales.h"
 #include "app/core_logic/argent.h"
 #include "app/core_logic/fichier.h"
 
 namespace {
 
-// Every cart line of every summary is looked up, so the search compares four
-// rows at a time where the processor can; the first match is still the one.
-int chercher(int valeur, const ColonneEntiers& colonne, int nbLignes) {
-  const int n = std::clamp(nbLignes, 0, TAILLE_MAX);
+// The cart's lines are searched four at a time where the processor can; the
+// first match is still the one.
+int chercher(int valeur, const ColonnePanier& colonne, int nbLignes) {
+  const int n = std::clamp(nbLignes, 0, CAPACITE_PANIER);
 #if defined(__SSE2__)
-  static_assert(TAILLE_MAX % 4 == 0, "blocks of four rows must not pass the column's end");
+  static_assert(CAPACITE_PANIER % 4 == 0, "blocks of four rows must not pass the column's end");
   const __m128i cle = _mm_set1_epi32(valeur);
   for (int debut = 0; debut < n; debut += 4) {
     const __m128i rangs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colonne.data() + debut));
@@ -44,12 +46,27 @@ int chercher(int valeur, const ColonneEntiers& colonne, int nbLignes) {
 
 }  // namespace
 
-int trouver_index_article(int reference, const ColonneEntiers& colonne, int nbLignes) {
-  return chercher(reference, colonne, nbLignes);
+namespace {
+
+// The index gives the first row of all: it is among the first `nbLignes`
+// exactly when some row there holds the value.
+int premiereParmi(int valeur, const ColonneCles& colonne, int nbLignes) {
+  const int ligne = colonne.trouver(valeur);
+  return ligne < nbLignes ? ligne : -1;
 }
 
-int trouver_index_client(int numero, const ColonneEntiers& colonne, int nbLignes) {
-  return chercher(numero, colonne, nbLignes);
+}  // namespace
+
+int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes) {
+  return premiereParmi(reference, colonne, nbLignes);
+}
+
+int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes) {
+  return premiereParmi(numero, colonne, nbLignes);
+}
+
+int trouver_index_article(int reference, const ColonnePanier& colonne, int nbLignes) {
+  return chercher(reference, colonne, nbLignes);
 }
 
 void verifInt(Console& console, int& valeur) {
@@ -73,26 +90,37 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   int numero = 0;
   int etat = 0;
   float cagnotte = 0.0f;
+  // Rows are stored from row 0, whatever the table held.
+  clients = TableClients{};
   const int n = chargerEnregistrements(
-      console, CHEMIN_CLIENTS, 3, capacite, clients.tronquee,
+      console, CHEMIN_CLIENTS, 3, std::clamp(capacite, 0, CAPACITE_REGISTRE), clients.tronquee,
       [&](LecteurChamps& lecteur) { return lecteur.lire(numero, cagnotte, etat); },
-      [&](int i) {
-        clients.numero[i] = numero;
-        clients.cagnotte[i] = cagnotte;
-        clients.etat[i] = etat;
-      });
+      [&](int) { ajouterLigne(clients, numero, cagnotte, etat); },
+      [&](std::size_t lignes) { reserverLignes(clients, lignes); });
   clients.nbClients = std::max(n, 0);
   return n;
 }
 
+bool ecrire_clients(Console& console, const TableClients& clients) {
+  const int lignes = std::clamp(clients.nbClients, 0, clients.numero.size());
+  return sauvegarderEnregistrements(console, CHEMIN_CLIENTS, lignes, clients.tronquee,
+                                    [&](int i, char* tampon, std::size_t /*taille*/) {
+                                      // "%d %.2f %d\n", without a format read at each of a million
+                                      // rows.
+                                      const auto rang = static_cast<std::size_t>(i);
+                                      char* p =
+                                          std::to_chars(tampon, tampon + 12, clients.numero[i]).ptr;
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, clients.cagnotte[rang]);
+                                      *p++ = ' ';
+                                      p = std::to_chars(p, p + 12, clients.etat[rang]).ptr;
+                                      *p++ = '\n';
+                                      return static_cast<int>(p - tampon);
+                                    });
+}
+
 int sauvegarde_clients(Console& console, const TableClients& clients) {
-  const bool fait = sauvegarderEnregistrements(
-      console, CHEMIN_CLIENTS, clients.nbClients, clients.tronquee,
-      [&](int i, char* tampon, std::size_t taille) {
-        return std::snprintf(tampon, taille, "%d %.2f %d\n", clients.numero[i],
-                             static_cast<double>(clients.cagnotte[i]), clients.etat[i]);
-      });
-  if (!fait) {
+  if (!ecrire_clients(console, clients)) {
     console.signalerErreurSysteme("fopen", errno);
     return -1;
   }
@@ -117,9 +145,7 @@ void supprimer_article(Panier& panier, int reference, int numeroClient,
   }
   --panier.nbLignes;
 
-  // The cart only holds catalogue references, so the first match over the
-  // whole column lies among the loaded articles.
-  const int article = trouver_index_article(reference, articles.reference, TAILLE_MAX);
+  const int article = trouver_index_article(reference, articles.reference, articles.nbArticles);
   const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
   if (article < 0 || client < 0) return;
   const float prixLigne = articles.prix[article] * static_cast<float>(quantite);

@@ -3,17 +3,23 @@
 // Customer data: the customer file, the look-ups, the removal of a cart line
 // and the two numeric readers of the customer screens.
 
+#include <array>
+
 #include "app/core_logic/tables.h"
 
 class Console;
+
+// The most lines a cart may hold.
+inline constexpr int CAPACITE_PANIER = 100;
+using ColonnePanier = std::array<int, CAPACITE_PANIER>;
 
 inline constexpr double SANS_BUDGET = -1.0;
 inline constexpr double TAUX_CAGNOTTE = 0.1;
 
 // The cart of one visit.
 struct Panier {
-  ColonneEntiers reference{};
-  ColonneEntiers quantite{};
+  ColonnePanier reference{};
+  ColonnePanier quantite{};
   int nbLignes = 0;
 };
 
@@ -25,15 +31,19 @@ struct SessionClient {
   float chargeMax = 0.0f;       // kg
 };
 
-// First row among the first `nbLignes` whose key equals the value, or -1.
-int trouver_index_article(int reference, const ColonneEntiers& colonne, int nbLignes);
-int trouver_index_client(int numero, const ColonneEntiers& colonne, int nbLignes);
+// First row among the first `nbLignes` whose key equals the value, or -1:
+// through the column's index for the tables, a scan of the cart's lines.
+int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes);
+int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes);
+int trouver_index_article(int reference, const ColonnePanier& colonne, int nbLignes);
 
 // Loads donnee/client.txt; returns the rows read or -1 when the file cannot be
 // opened (the table is then empty, with a count of 0).
 int charger_clients(Console& console, TableClients& clients, int capacite);
 // Writes donnee/client.txt; returns 0, or -1 after reporting the failure.
 int sauvegarde_clients(Console& console, const TableClients& clients);
+// The same save without the failure's text: false with errno telling why.
+bool ecrire_clients(Console& console, const TableClients& clients);
 
 void verifInt(Console& console, int& valeur);
 void verifFloat(Console& console, float& valeur);

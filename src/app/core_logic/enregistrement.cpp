@@ -43,6 +43,22 @@ bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view cor
   return true;
 }
 
+std::string sha256_hexadecimal(std::string_view octets) {
+  // Not SHA256(): in OpenSSL 3 it goes through EVP and its providers.
+  unsigned char brut[SHA256_DIGEST_LENGTH];
+  SHA256_CTX ctx;
+  SHA256_Init(&ctx);
+  SHA256_Update(&ctx, octets.data(), octets.size());
+  SHA256_Final(brut, &ctx);
+  static constexpr char CHIFFRES[] = "0123456789abcdef";
+  std::string texte;
+  for (unsigned char b : brut) {
+    texte += CHIFFRES[b >> 4];
+    texte += CHIFFRES[b & 0x0f];
+  }
+  return texte;
+}
+
 bool sceller(CalculEmpreinte& calcul, std::string& ligne, std::string_view precedente,
              Empreinte& empreinte) {
   if (!calcul.calculer(precedente, ligne, empreinte)) return false;
@@ -80,7 +96,7 @@ bool lire_entier_de(std::string_view texte, Entier& valeur) {
   return r.ec == std::errc() && r.ptr == texte.data() + texte.size();
 }
 
-bool chiffres(std::string_view t) {
+bool que_des_chiffres(std::string_view t) {
   return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -106,7 +122,7 @@ bool lire_montant(std::string_view texte, Montant& montant) {
   if (texte.size() < 4 || texte[texte.size() - 3] != '.') return false;
   const std::string_view euros = texte.substr(0, texte.size() - 3);
   const std::string_view cents = texte.substr(texte.size() - 2);
-  if (!chiffres(euros) || !chiffres(cents)) return false;
+  if (!que_des_chiffres(euros) || !que_des_chiffres(cents)) return false;
   if (euros.size() > CHIFFRES_EUROS_MAX) {
     montant.horsLimites = true;
     return true;
@@ -158,8 +174,9 @@ bool date_valide(std::string_view texte) {
   int annee = 0;
   int mois = 0;
   int jour = 0;
-  if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-' || !chiffres(texte.substr(0, 4)) ||
-      !chiffres(texte.substr(5, 2)) || !chiffres(texte.substr(8, 2))) {
+  if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-' ||
+      !que_des_chiffres(texte.substr(0, 4)) || !que_des_chiffres(texte.substr(5, 2)) ||
+      !que_des_chiffres(texte.substr(8, 2))) {
     return false;
   }
   lire_entier(texte.substr(0, 4), annee);

@@ -30,6 +30,9 @@ class CalculEmpreinte {
   alignas(8) std::array<unsigned char, 128> contexte_{};  // the library's SHA-256 state
 };
 
+// The plain SHA-256 of `octets`, as lowercase hex.
+std::string sha256_hexadecimal(std::string_view octets);
+
 // Appends `precedente`, a tab and the digest of the line so far (its fields,
 // each followed by its tab) to `ligne`. False when no digest can be computed.
 bool sceller(CalculEmpreinte& calcul, std::string& ligne, std::string_view precedente,

@@ -37,48 +37,6 @@ std::string montant(float valeur) {
   return {tampon, ecrireDeuxDecimales(tampon, valeur)};
 }
 
-std::string article(const TableArticles& t, int i) {
-  const auto k = static_cast<std::size_t>(i);
-  return "poids " + montant(t.poids[k]) + " volume " + montant(t.volume[k]) + " prix " +
-         montant(t.prix[k]);
-}
-
-std::string client(const TableClients& t, int i) {
-  const auto k = static_cast<std::size_t>(i);
-  return "cagnotte " + montant(t.cagnotte[k]) + " état " + std::to_string(t.etat[k]);
-}
-
-template <class Table, class Cle, class Decrire>
-void comparer(std::vector<Evenement>& sortie, const Table& avant, int nbAvant, const Table& apres,
-              int nbApres, Cle cle, Decrire decrire, const char* objet, TypeEvenement ajoute,
-              TypeEvenement modifie, TypeEvenement supprime) {
-  auto chercher = [&](const Table& t, int n, int valeur) {
-    for (int i = 0; i < n; ++i) {
-      if (cle(t)[static_cast<std::size_t>(i)] == valeur) return i;
-    }
-    return -1;
-  };
-  nbAvant = std::clamp(nbAvant, 0, TAILLE_MAX);
-  nbApres = std::clamp(nbApres, 0, TAILLE_MAX);
-  for (int i = 0; i < nbAvant; ++i) {
-    const int valeur = cle(avant)[static_cast<std::size_t>(i)];
-    const std::string nom = std::string(objet) + " " + std::to_string(valeur);
-    const int j = chercher(apres, nbApres, valeur);
-    if (j < 0) {
-      sortie.push_back({supprime, nom, decrire(avant, i), "-"});
-    } else if (decrire(avant, i) != decrire(apres, j)) {
-      sortie.push_back({modifie, nom, decrire(avant, i), decrire(apres, j)});
-    }
-  }
-  for (int j = 0; j < nbApres; ++j) {
-    const int valeur = cle(apres)[static_cast<std::size_t>(j)];
-    if (chercher(avant, nbAvant, valeur) < 0) {
-      sortie.push_back(
-          {ajoute, std::string(objet) + " " + std::to_string(valeur), "-", decrire(apres, j)});
-    }
-  }
-}
-
 }  // namespace
 
 const char* nom_evenement(TypeEvenement type) { return NOMS[static_cast<std::size_t>(type)]; }
@@ -155,21 +113,12 @@ bool ajouter_evenement(Console& console, const Evenement& evenement, std::time_t
   return ajouter_evenements(console, {evenement}, quand, attendre);
 }
 
-std::vector<Evenement> changements(const TableArticles& articlesAvant,
-                                   const TableArticles& articlesApres,
-                                   const TableClients& clientsAvant,
-                                   const TableClients& clientsApres) {
-  std::vector<Evenement> sortie;
-  comparer(
-      sortie, articlesAvant, articlesAvant.nbArticles, articlesApres, articlesApres.nbArticles,
-      [](const TableArticles& t) -> const ColonneEntiers& { return t.reference; }, article,
-      "article", TypeEvenement::ArticleAjoute, TypeEvenement::ArticleModifie,
-      TypeEvenement::ArticleSupprime);
-  comparer(
-      sortie, clientsAvant, clientsAvant.nbClients, clientsApres, clientsApres.nbClients,
-      [](const TableClients& t) -> const ColonneEntiers& { return t.numero; }, client, "client",
-      TypeEvenement::ClientAjoute, TypeEvenement::ClientModifie, TypeEvenement::ClientSupprime);
-  return sortie;
+std::string description_article(float poids, float volume, float prix) {
+  return "poids " + montant(poids) + " volume " + montant(volume) + " prix " + montant(prix);
+}
+
+std::string description_client(float cagnotte, int etat) {
+  return "cagnotte " + montant(cagnotte) + " état " + std::to_string(etat);
 }
 
 // ---------------------------------------------------------------- from a signal handler

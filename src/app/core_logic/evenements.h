@@ -67,13 +67,9 @@ bool ajouter_evenement(Console& console, const Evenement& evenement, std::time_t
 void preparer_evenement_interruption();
 void ajouter_evenement_interruption();
 
-// What a save at choice 12 changed, from the tables as loaded (or last saved)
-// to the tables saved: articles added, changed (old and new values), deleted;
-// customers added, pot state changed, deleted (with the pot they had).
-std::vector<Evenement> changements(const TableArticles& articlesAvant,
-                                   const TableArticles& articlesApres,
-                                   const TableClients& clientsAvant,
-                                   const TableClients& clientsApres);
+// The values the events log shows of an article and of a customer.
+std::string description_article(float poids, float volume, float prix);
+std::string description_client(float cagnotte, int etat);
 
 // ---------------------------------------------------------------- reading back
 

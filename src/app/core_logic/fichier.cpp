@@ -13,6 +13,8 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
@@ -180,12 +182,30 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::s
   return ecrireFichierAtomique(chemin, contenu);
 }
 
-bool finPropre(Console& console, std::FILE* fichier, int lus, const char* chemin, int numero) {
-  if (lus == EOF && std::ferror(fichier) == 0) return true;
+bool remplacerFichierDonnees(Console& console, const std::string& chemin,
+                             const std::function<bool(int)>& remplir, bool conserverAncien) {
+  if (conserverAncien && !conserverAncienFichier(console, chemin)) return false;
+  return remplacerAtomique(chemin, 0666, Droits::Conserver, remplir);
+}
+
+bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero) {
+  if (lus == EOF && !erreurLecture) return true;
   console.imprimerErreur(
       "Attention : %s : enregistrement %d illisible, la suite du fichier est ignorée.\n", chemin,
       numero);
   return false;
+}
+
+char* TamponEcriture::place() {
+  if (tampon_.size() - rempli_ < TAILLE_PLACE) vider();
+  return tampon_.data() + rempli_;
+}
+
+bool TamponEcriture::vider() {
+  // After a failure nothing more is written: the save has failed already.
+  if (!echec_ && !toutEcrire(fd_, std::string_view(tampon_.data(), rempli_))) echec_ = true;
+  rempli_ = 0;
+  return !echec_;
 }
 
 namespace {
@@ -201,14 +221,15 @@ void refuserIllisible(Console& console, const char* chemin) {
 
 }  // namespace
 
-std::FILE* ouvrirDonnees(Console& console, const char* chemin, bool& absent) {
+int ouvrirDonnees(Console& console, const char* chemin, bool& absent, std::size_t& taille) {
   absent = false;
+  taille = 0;
   struct stat st {};
   // A directory, FIFO or device is recognised before any opening: opening a
   // FIFO could block.
   if (::stat(chemin, &st) == 0 && !S_ISREG(st.st_mode)) {
     refuserIllisible(console, chemin);
-    return nullptr;
+    return -1;
   }
   const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -216,16 +237,16 @@ std::FILE* ouvrirDonnees(Console& console, const char* chemin, bool& absent) {
     console.signalerErreurSysteme("fopen", erreur);
     absent = estAbsent(erreur);
     if (!absent) refuserIllisible(console, chemin);
-    return nullptr;
+    return -1;
   }
   // The file may have been swapped between the two looks.
-  std::FILE* fichier = nullptr;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) fichier = ::fdopen(fd, "r");
-  if (fichier == nullptr) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     refuserIllisible(console, chemin);
+    return -1;
   }
-  return fichier;
+  taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+  return fd;
 }
 
 // ---------------------------------------------------------------- fields
@@ -238,31 +259,80 @@ bool estBlancFichier(int c) {
 
 }  // namespace
 
-LecteurChamps::LecteurChamps(std::FILE* fichier) : fichier_(fichier) {
-  run_.reserve(LONGUEUR_MAX_CHAMP + 1);
+namespace {
+
+// Blocks of a large file: few reads, little memory.
+constexpr std::size_t TAILLE_BLOC_LECTURE = std::size_t{1} << 18;
+// A buffer that must hold a whole run, its terminator and one byte more.
+constexpr std::size_t CAPACITE_RUN = LONGUEUR_MAX_CHAMP + 2;
+
+}  // namespace
+
+// Sized to the file and one byte more, so that a small file is read whole at
+// once and its end seen by the next read.
+LecteurChamps::LecteurChamps(int fd, std::size_t taille)
+    : fd_(fd), capacite_(std::min(taille, TAILLE_BLOC_LECTURE) + 2) {
+  tampon_ = std::make_unique_for_overwrite<char[]>(capacite_);
+}
+
+LecteurChamps::~LecteurChamps() { ::close(fd_); }
+
+bool LecteurChamps::remplir(std::size_t garde) {
+  if (finFichier_) return false;
+  if (garde > 0) {
+    std::memmove(tampon_.get(), tampon_.get() + garde, lus_ - garde);
+    lus_ -= garde;
+    curseur_ -= garde;
+  }
+  // Room for at least one byte and the terminator: a run that fills the
+  // buffer (the file grew since its size was taken) makes it larger.
+  if (lus_ + 2 > capacite_) {
+    const std::size_t capacite = std::max(capacite_ * 2, CAPACITE_RUN);
+    auto plus = std::make_unique_for_overwrite<char[]>(capacite);
+    std::memcpy(plus.get(), tampon_.get(), lus_);
+    tampon_ = std::move(plus);
+    capacite_ = capacite;
+  }
+  while (true) {
+    const ssize_t n = ::read(fd_, tampon_.get() + lus_, capacite_ - 1 - lus_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      lus_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    finFichier_ = true;
+    erreur_ = n < 0;
+    return false;
+  }
 }
 
 bool LecteurChamps::suite(bool& finEntree) {
-  if (position_ < run_.size()) return true;
-  run_.clear();
-  position_ = 0;
-  int c;
-  do {
-    c = std::getc(fichier_);
-  } while (estBlancFichier(c));
-  while (c != EOF && !estBlancFichier(c)) {
-    if (run_.size() == LONGUEUR_MAX_CHAMP) {
-      run_.clear();
-      return false;  // too long to be a field
+  if (position_ < finRun_) return true;
+  while (true) {
+    while (curseur_ < lus_ && estBlancFichier(tampon_[curseur_])) ++curseur_;
+    if (curseur_ < lus_) break;
+    if (!remplir(curseur_)) {
+      finEntree = true;
+      return false;
     }
-    run_.push_back(static_cast<char>(c));
-    c = std::getc(fichier_);
   }
-  runEnFinDeFichier_ = c == EOF;
-  if (run_.empty()) {
-    finEntree = true;
-    return false;
+  std::size_t debut = curseur_;
+  while (true) {
+    while (curseur_ < lus_ && !estBlancFichier(tampon_[curseur_])) ++curseur_;
+    if (curseur_ - debut > LONGUEUR_MAX_CHAMP) return false;  // too long to be a field
+    if (curseur_ < lus_) break;
+    const std::size_t avant = curseur_;
+    const bool encore = remplir(debut);
+    debut -= avant - curseur_;
+    if (!encore) break;
   }
+  runEnFinDeFichier_ = curseur_ == lus_;
+  position_ = debut;
+  finRun_ = curseur_;
+  // The blank that ended the run, or the spare byte after the last one,
+  // becomes its terminator.
+  tampon_[finRun_] = '\0';
+  if (!runEnFinDeFichier_) ++curseur_;
   return true;
 }
 
@@ -317,7 +387,7 @@ bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finE
   int pris = 0;
   // Each caller hands a format with the pointer type it converts to.
   // cppcheck-suppress invalidScanfArgType_float
-  const int r = std::sscanf(run_.c_str() + position_, format, valeur, &pris);
+  const int r = std::sscanf(tampon_.get() + position_, format, valeur, &pris);
   if (r != 1) {
     // Running out of text inside a number is the end of the input only when
     // the run was the file's last one; before white space it is a mismatch.
@@ -369,23 +439,29 @@ VerrouDonnees::~VerrouDonnees() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool VerrouDonnees::prendre(Console& console) {
-  if (fd_ >= 0) return true;
+int VerrouDonnees::essayer() {
+  if (fd_ >= 0) return 0;
   struct stat st {};
   if (::stat(DOSSIER_DONNEES, &st) != 0 ? estAbsent(errno) : !S_ISDIR(st.st_mode)) {
-    return true;  // nothing to share: the session reports what it misses
+    return 0;  // nothing to share: the session reports what it misses
   }
   int fd = ::open(CHEMIN_VERROU, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   int erreur = errno;
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     fd_ = fd;
     supprimerDebris();
-    return true;
+    return 0;
   }
   if (fd >= 0) {
     erreur = errno;
     ::close(fd);
   }
+  return erreur == 0 ? EIO : erreur;
+}
+
+bool VerrouDonnees::prendre(Console& console) {
+  const int erreur = essayer();
+  if (erreur == 0) return true;
   if (erreur == EWOULDBLOCK) {
     console.ecrireErreur(
         "Les données sont utilisées par une autre session. Réessayez plus tard.\n");

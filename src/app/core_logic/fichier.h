@@ -4,8 +4,11 @@
 // time on the data directory.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,21 +44,28 @@ bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
 bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::string_view contenu,
                              bool conserverAncien);
 
+// Replaces the file as the other overload does, its content written to the
+// temporary file's descriptor by `remplir(fd)` (false, with errno, when a
+// write failed): a large table goes out in blocks, never whole in memory.
+bool remplacerFichierDonnees(Console& console, const std::string& chemin,
+                             const std::function<bool(int)>& remplir, bool conserverAncien);
+
 // Classifies a record whose fields did not all convert: true for a clean end
-// (nothing but white space was left), false for an unreadable record, which
-// is then reported on standard error.
-bool finPropre(Console& console, std::FILE* fichier, int lus, const char* chemin, int numero);
+// (nothing but white space was left, and no read failed), false for an
+// unreadable record, which is then reported on standard error.
+bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero);
 
 // What a loader gives when its file exists but cannot be read: the session
 // then stops without touching anything.
 inline constexpr int CHARGEMENT_IMPOSSIBLE = -2;
 
-// Opens a data file for reading, never blocking. A file that does not exist
-// (a dangling link or a path through a non-directory included) gives null
-// after the perror line, with `absent` set. One that exists but is not a
-// regular file, or cannot be opened, gives null after the error that stops
-// the session (preceded by the perror line when an opening failed).
-std::FILE* ouvrirDonnees(Console& console, const char* chemin, bool& absent);
+// Opens a data file for reading, never blocking, and gives its descriptor
+// and size. A file that does not exist (a dangling link or a path through a
+// non-directory included) gives -1 after the perror line, with `absent` set.
+// One that exists but is not a regular file, or cannot be opened, gives -1
+// after the error that stops the session (preceded by the perror line when
+// an opening failed).
+int ouvrirDonnees(Console& console, const char* chemin, bool& absent, std::size_t& taille);
 
 // The longest white-space-free run a data file may hold, in bytes.
 inline constexpr std::size_t LONGUEUR_MAX_CHAMP = 1 << 16;
@@ -63,9 +73,16 @@ inline constexpr std::size_t LONGUEUR_MAX_CHAMP = 1 << 16;
 // Reads a data file's fields with fscanf's conversions, one white-space-free
 // run at a time: a run is held whole (at most LONGUEUR_MAX_CHAMP bytes; a
 // longer one makes its record unreadable) and converted within with sscanf.
+// The file is read in large blocks into a buffer sized to the file, so a
+// small file takes one read and a large one never sits whole in memory.
 class LecteurChamps {
  public:
-  explicit LecteurChamps(std::FILE* fichier);
+  // Takes over `fd`, closed with the reader; `taille` is the file's size.
+  LecteurChamps(int fd, std::size_t taille);
+  ~LecteurChamps();
+  LecteurChamps(const LecteurChamps&) = delete;
+  LecteurChamps& operator=(const LecteurChamps&) = delete;
+
   // Converts the fields in order, as fscanf with "%d" and "%f" separated by
   // blanks: gives the count converted, or EOF when the input ended or failed
   // before the first.
@@ -76,6 +93,8 @@ class LecteurChamps {
     const bool tous = (convertir(champs, lus, finEntree) && ...);
     return !tous && lus == 0 && finEntree ? EOF : lus;
   }
+  // Whether a read of the file failed (its input then ended there).
+  bool erreur() const { return erreur_; }
 
  private:
   // A field as the program writes it (digits, a point, digits) is converted
@@ -83,7 +102,7 @@ class LecteurChamps {
   template <class T>
   bool convertir(T& v, int& lus, bool& finEntree) {
     if (!suite(finEntree)) return false;
-    const std::size_t pris = convertirSimple(run_.c_str() + position_, v);
+    const std::size_t pris = convertirSimple(tampon_.get() + position_, v);
     if (pris == 0) return champ(std::is_same_v<T, int> ? "%d%n" : "%f%n", &v, lus, finEntree);
     position_ += pris;
     ++lus;
@@ -97,36 +116,59 @@ class LecteurChamps {
   // Takes the next run when the current one is used up; false at the end of
   // the input (`finEntree` set) or past the bound.
   bool suite(bool& finEntree);
+  // Reads more after the held bytes, first moving the bytes from `garde` on
+  // to the front (growing the buffer when they fill it); false at the end of
+  // the file or on an error.
+  bool remplir(std::size_t garde);
 
-  std::FILE* fichier_;
-  std::string run_;
+  int fd_;
+  // Never cleared: only the bytes below lus_ are read, one more holds a
+  // terminator.
+  std::unique_ptr<char[]> tampon_;
+  std::size_t capacite_;
+  std::size_t lus_ = 0;
+  std::size_t curseur_ = 0;  // the next byte not yet taken into a run
+  // The current run, terminated in place: from position_ to finRun_.
   std::size_t position_ = 0;
+  std::size_t finRun_ = 0;
+  bool finFichier_ = false;
+  bool erreur_ = false;
   bool runEnFinDeFichier_ = false;
 };
 
-// Loads a table's records from `chemin`. `lire(lecteur)` converts one record
-// into its temporaries and returns what LecteurChamps::lire returned;
-// `ranger(ligne)` stores them in that row. Reading stops at the end of the
-// file, at an unreadable record (reported) or at a record past `capacite`
-// ("Tableau plein"); `tronquee` tells whether the file was cut short. Returns
-// the rows read, -1 after the perror line when the file does not exist, or
+// The rows a file of `taille` bytes may hold at most: every record takes at
+// least one byte per field and one blank after each.
+inline std::size_t lignesPossibles(std::size_t taille, int champs, int capacite) {
+  const std::size_t parEnregistrement = 2 * static_cast<std::size_t>(std::max(champs, 1));
+  return std::min(taille / parEnregistrement + 1, static_cast<std::size_t>(std::max(capacite, 0)));
+}
+
+// Loads a table's records from `chemin`. `reserver(lignes)` makes room for
+// the rows the file may hold; `lire(lecteur)` converts one record into its
+// temporaries and returns what LecteurChamps::lire returned; `ranger(ligne)`
+// stores them in that row. Reading stops at the end of the file, at an
+// unreadable record (reported) or at a record past `capacite` ("Tableau
+// plein"); `tronquee` tells whether the file was cut short. Returns the rows
+// read, -1 after the perror line when the file does not exist, or
 // CHARGEMENT_IMPOSSIBLE when it exists but cannot be read.
-template <class Lire, class Ranger>
+template <class Lire, class Ranger, class Reserver>
 int chargerEnregistrements(Console& console, const char* chemin, int champs, int capacite,
-                           bool& tronquee, Lire lire, Ranger ranger) {
+                           bool& tronquee, Lire lire, Ranger ranger, Reserver reserver) {
   tronquee = false;
   bool absent = false;
-  std::FILE* fichier = ouvrirDonnees(console, chemin, absent);
-  if (fichier == nullptr) return absent ? -1 : CHARGEMENT_IMPOSSIBLE;
-  const int limite = std::clamp(capacite, 0, TAILLE_MAX);
-  LecteurChamps lecteur(fichier);
+  std::size_t taille = 0;
+  const int fd = ouvrirDonnees(console, chemin, absent, taille);
+  if (fd < 0) return absent ? -1 : CHARGEMENT_IMPOSSIBLE;
+  const int limite = std::max(capacite, 0);
+  reserver(lignesPossibles(taille, champs, limite));
+  LecteurChamps lecteur(fd, taille);
   int n = 0;
   while (true) {
     const int lus = lire(lecteur);
     // Conversion comes before capacity: a bad record after a full table is
     // reported as unreadable.
     if (lus != champs) {
-      tronquee = !finPropre(console, fichier, lus, chemin, n + 1);
+      tronquee = !finPropre(console, lecteur.erreur(), lus, chemin, n + 1);
       break;
     }
     if (n >= limite) {
@@ -137,22 +179,50 @@ int chargerEnregistrements(Console& console, const char* chemin, int champs, int
     ranger(n);
     ++n;
   }
-  std::fclose(fichier);
   return n;
 }
 
+// Collects bytes for a descriptor and writes them a large block at a time.
+class TamponEcriture {
+ public:
+  // The most bytes one place() may ask for.
+  static constexpr std::size_t TAILLE_PLACE = 256;
+
+  explicit TamponEcriture(int fd) : fd_(fd) {}
+  // Room for TAILLE_PLACE bytes, writing out what is held first when needed.
+  char* place();
+  // Keeps `n` bytes written at place().
+  void avancer(std::size_t n) { rempli_ += n; }
+  // Writes out what is held; false (errno telling why) once any write failed.
+  bool vider();
+
+ private:
+  int fd_;
+  std::size_t rempli_ = 0;
+  bool echec_ = false;
+  // Left uninitialised: only the bytes below rempli_ are written.
+  std::array<char, std::size_t{1} << 16> tampon_;
+};
+
 // Saves rows 0 to `nb` - 1, each written by `formater(ligne, tampon, taille)`
-// as snprintf does, through remplacerFichierDonnees.
+// as snprintf does, through remplacerFichierDonnees, a block at a time.
 template <class Formater>
 bool sauvegarderEnregistrements(Console& console, const char* chemin, int nb, bool tronquee,
                                 Formater formater) {
-  std::string contenu;
-  char tampon[256];
-  for (int i = 0; i < std::clamp(nb, 0, TAILLE_MAX); ++i) {
-    const int n = formater(i, tampon, sizeof tampon);
-    if (n > 0) contenu.append(tampon, std::min(static_cast<std::size_t>(n), sizeof tampon - 1));
-  }
-  return remplacerFichierDonnees(console, chemin, contenu, tronquee);
+  return remplacerFichierDonnees(
+      console, chemin,
+      [&](int fd) {
+        TamponEcriture sortie(fd);
+        for (int i = 0; i < nb; ++i) {
+          char* tampon = sortie.place();
+          const int n = formater(i, tampon, TamponEcriture::TAILLE_PLACE);
+          if (n > 0) {
+            sortie.avancer(std::min(static_cast<std::size_t>(n), TamponEcriture::TAILLE_PLACE - 1));
+          }
+        }
+        return sortie.vider();
+      },
+      tronquee);
 }
 
 // For the interruption handler (async-signal-safe): removes the temporary
@@ -177,6 +247,9 @@ class VerrouDonnees {
   // cannot be taken at all; a missing data directory lets the session go on.
   // Once held, the temporary files that interrupted saves left are removed.
   bool prendre(Console& console);
+  // The same without a word: 0 when held (or nothing to share), else the
+  // errno of the failure, EWOULDBLOCK when another session holds it.
+  int essayer();
 
  private:
   int fd_ = -1;

@@ -2,6 +2,8 @@
 #include "app/core_logic/journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,8 +98,6 @@ Sommes& en_cours(std::map<std::string, Sommes, std::less<>>& m, std::string_view
 
 }  // namespace
 
-std::time_t horloge_systeme() { return std::time(nullptr); }
-
 void Sommes::ajouter(const Sommes& s) {
   paiements += s.paiements;
   refus += s.refus;
@@ -120,7 +120,7 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
   ligne += '\t';
   ajouter_entier(ligne, vente.numeroClient);
   ligne += '\t';
-  const int lignes = std::clamp(panier.nbLignes, 0, TAILLE_MAX);
+  const int lignes = std::clamp(panier.nbLignes, 0, CAPACITE_PANIER);
   if (lignes == 0) ligne += '-';
   for (int i = 0; i < lignes; ++i) {
     if (i > 0) ligne += ' ';
@@ -343,6 +343,31 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
     }
   }
   return dues;
+}
+
+int lire_journal(std::string& contenu) {
+  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int erreur = 0;
+  if (::fstat(fd, &st) != 0) {
+    erreur = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (::flock(fd, LOCK_SH) != 0) {
+    erreur = errno;
+  }
+  char bloc[1 << 16];
+  while (erreur == 0) {
+    const ssize_t n = ::read(fd, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) erreur = errno;
+    if (n <= 0) break;
+    contenu.append(bloc, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  errno = erreur;
+  return erreur == 0 ? 0 : -1;
 }
 
 // ---------------------------------------------------------------- appending

@@ -40,10 +40,6 @@ inline constexpr int CHAMPS_JOURNAL = 15;
 inline constexpr int CHAMPS_CLOTURE = 12;
 inline constexpr int CHAMPS_MAX = 16;  // room to tell a line with too many
 
-// The time source of the records; tests give a fixed one.
-using Horloge = std::time_t (*)();
-std::time_t horloge_systeme();
-
 enum class TypeVente { Paiement, Refus, CagnotteNonEnregistree, Reprise };
 
 // One checkout, as recorded. A budget not above 0 means none applied.
@@ -97,6 +93,11 @@ bool formater_cloture(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                       std::string& ligne, Empreinte& empreinte);
 
 // ---------------------------------------------------------------- reading back
+
+// The whole of donnee/journal.txt, read under a shared lock so that a record
+// being appended is seen whole or not at all. -1 with errno on failure
+// (ENOENT when there is none). The report reads it record by record instead.
+int lire_journal(std::string& contenu);
 
 // A record read back from its line; the strings point into the line.
 struct Enregistrement {

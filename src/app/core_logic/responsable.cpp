@@ -7,18 +7,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/console/console.h"
+#include "app/console/deux_decimales.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
-#include "app/interface/interface_resp.h"
 
-void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int valeur,
-                         int& resultat, int nbLignes) {
+void rechercheRefArticle(Console& console, const ColonneCles& reference, int valeur, int& resultat,
+                         int nbLignes) {
   resultat = trouver_index_article(valeur, reference, nbLignes);
   if (resultat == -1) console.ecrireErreur("\t Article non trouvé.\n");
 }
@@ -30,29 +31,45 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   float poids = 0.0f;
   float volume = 0.0f;
   float prix = 0.0f;
+  // Rows are stored from row 0, whatever the table held.
+  articles = TableArticles{};
   const int n = chargerEnregistrements(
-      console, CHEMIN_ARTICLES, 4, capacite, articles.tronquee,
+      console, CHEMIN_ARTICLES, 4, std::clamp(capacite, 0, CAPACITE_CATALOGUE), articles.tronquee,
       [&](LecteurChamps& lecteur) { return lecteur.lire(reference, poids, volume, prix); },
-      [&](int i) {
-        articles.reference[i] = reference;
-        articles.poids[i] = poids;
-        articles.volume[i] = volume;
-        articles.prix[i] = prix;
-      });
+      [&](int) { ajouterLigne(articles, reference, poids, volume, prix); },
+      [&](std::size_t lignes) { reserverLignes(articles, lignes); });
   articles.nbArticles = std::max(n, 0);
   return n;
 }
 
+bool ecrire_articles(Console& console, const TableArticles& articles) {
+  const int lignes = std::clamp(articles.nbArticles, 0, articles.reference.size());
+  return sauvegarderEnregistrements(console, CHEMIN_ARTICLES, lignes, articles.tronquee,
+                                    [&](int i, char* tampon, std::size_t /*taille*/) {
+                                      // "\t %d\t  %.2f\t %.2f\t %.2f\n", without a format read at
+                                      // each row.
+                                      const auto rang = static_cast<std::size_t>(i);
+                                      char* p = tampon;
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p = std::to_chars(p, p + 12, articles.reference[i]).ptr;
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.poids[rang]);
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.volume[rang]);
+                                      *p++ = '\t';
+                                      *p++ = ' ';
+                                      p += ecrireDeuxDecimales(p, articles.prix[rang]);
+                                      *p++ = '\n';
+                                      return static_cast<int>(p - tampon);
+                                    });
+}
+
 int sauvegardArticles(Console& console, const TableArticles& articles) {
-  const bool fait = sauvegarderEnregistrements(
-      console, CHEMIN_ARTICLES, articles.nbArticles, articles.tronquee,
-      [&](int i, char* tampon, std::size_t taille) {
-        return std::snprintf(tampon, taille, "\t %d\t  %.2f\t %.2f\t %.2f\n", articles.reference[i],
-                             static_cast<double>(articles.poids[i]),
-                             static_cast<double>(articles.volume[i]),
-                             static_cast<double>(articles.prix[i]));
-      });
-  if (!fait) {
+  if (!ecrire_articles(console, articles)) {
     console.ecrireErreur("\n Problème ouverture ficher\n");
     return -1;
   }
@@ -61,15 +78,16 @@ int sauvegardArticles(Console& console, const TableArticles& articles) {
 
 // ---------------------------------------------------------------- article and customer edits
 
-int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
+int ajouterArticle(Console& console, TableArticles& articles, int capacite,
+                   DialogueAjoutArticle dialogue) {
   int reference = 0;
   float poids = 0.0f;
   float volume = 0.0f;
   float prix = 0.0f;
-  affichAjoutArticle(console, articles, reference, poids, volume, prix);
+  dialogue(console, articles, reference, poids, volume, prix);
   // The capacity is tested after the dialogue and before the duplicate.
   const int n = articles.nbArticles;
-  if (n >= capacite || n >= TAILLE_MAX) {
+  if (n >= capacite || n >= CAPACITE_CATALOGUE) {
     console.ecrireErreur("Tableau plein !");
     return -2;
   }
@@ -77,57 +95,63 @@ int ajouterArticle(Console& console, TableArticles& articles, int capacite) {
     console.ecrireErreur("\t /!/ Article déjà existant. /!/ \n");
     return -1;
   }
-  articles.reference[n] = reference;
-  articles.poids[n] = poids;
-  articles.volume[n] = volume;
-  articles.prix[n] = prix;
-  articles.nbArticles = n + 1;
+  ajouterLigne(articles, reference, poids, volume, prix);
   return 0;
 }
 
-void supprimerArticle(Console& console, TableArticles& articles) {
+namespace {
+
+void retenir(const TableArticles& articles, int i, ArticleAvant* avant) {
+  if (avant == nullptr) return;
+  *avant = {.fait = true,
+            .reference = articles.reference[i],
+            .poids = articles.poids[static_cast<std::size_t>(i)],
+            .volume = articles.volume[static_cast<std::size_t>(i)],
+            .prix = articles.prix[static_cast<std::size_t>(i)]};
+}
+
+}  // namespace
+
+void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue,
+                      ArticleAvant* avant) {
   int reference = 0;
-  affichSupprimerArticle(console, reference);
+  dialogue(console, reference);
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
-  for (int j = i; j < articles.nbArticles - 1; ++j) {
-    articles.reference[j] = articles.reference[j + 1];
-    articles.poids[j] = articles.poids[j + 1];
-    articles.volume[j] = articles.volume[j + 1];
-    articles.prix[j] = articles.prix[j + 1];
-  }
-  --articles.nbArticles;
+  retenir(articles, i, avant);
+  retirerLigne(articles, i);
 }
 
-void modifierArticle(Console& console, TableArticles& articles) {
+void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue,
+                     ArticleAvant* avant) {
   int reference = 0;
   float poids = 0.0f;
   float volume = 0.0f;
   float prix = 0.0f;
-  affichModifierArticle(console, reference, poids, volume, prix);
+  dialogue(console, reference, poids, volume, prix);
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
+  retenir(articles, i, avant);
   articles.poids[i] = poids;
   articles.volume[i] = volume;
   articles.prix[i] = prix;
 }
 
-void ajouterClient(Console& console, TableClients& clients, int capacite) {
+bool ajouterClient(Console& console, TableClients& clients, int capacite,
+                   DialogueAjoutClient dialogue) {
   const int n = clients.nbClients;
   // Refused before the number is asked: nothing typed would be kept anyway.
-  if (n >= capacite || n >= TAILLE_MAX) {
+  if (n >= capacite || n >= CAPACITE_REGISTRE) {
     console.ecrireErreur("Tableau plein !\n");
-    return;
+    return false;
   }
   int numero = 0;
-  affichAjoutClient(console, clients, numero);
-  if (trouver_index_client(numero, clients.numero, n) != -1) return;
-  clients.numero[n] = numero;
-  clients.cagnotte[n] = 0.0f;
-  clients.etat[n] = ETAT_ACTIF;
-  clients.nbClients = n + 1;
+  dialogue(console, clients, numero);
+  if (trouver_index_client(numero, clients.numero, n) != -1) return false;
+  ajouterLigne(clients, numero, 0.0f, ETAT_ACTIF);
+  return true;
 }
 
 // ---------------------------------------------------------------- password file
@@ -215,12 +239,23 @@ bool remplacable(const char* chemin) {
 
 }  // namespace
 
-int decodageMDP(std::string& mot) {
+bool lire_mot_de_passe(std::string& chiffre, int& decalage) {
   std::string texte;
-  if (!lireFichierMdp(texte)) return -1;
+  return lireFichierMdp(texte) && lireMotDePasseStocke(texte, chiffre, decalage);
+}
+
+bool ecrire_mot_de_passe(const std::string& chiffre, int decalage) {
+  std::string contenu = chiffre;
+  contenu += ' ';
+  contenu += std::to_string(decalage);
+  return remplacable(CHEMIN_MDP) &&
+         ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer);
+}
+
+int decodageMDP(std::string& mot) {
   std::string stocke;
   int decalage = 0;
-  if (!lireMotDePasseStocke(texte, stocke, decalage)) return -1;
+  if (!lire_mot_de_passe(stocke, decalage)) return -1;
   dechiffrerCesar(mot, decalage);
   return mot == stocke ? 0 : -2;
 }
@@ -229,11 +264,7 @@ int enregistrerMotDePasse(Console& console, std::string& mot, int decalage) {
   // Shift a copy: after a failure the caller's word is as it was.
   std::string chiffre = mot;
   chiffrementCesar(chiffre, decalage);
-  std::string contenu = chiffre;
-  contenu += ' ';
-  contenu += std::to_string(decalage);
-  if (!remplacable(CHEMIN_MDP) ||
-      !ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer)) {
+  if (!ecrire_mot_de_passe(chiffre, decalage)) {
     console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
     return -1;
   }

@@ -11,26 +11,49 @@
 class Console;
 
 // Stores the first matching row in `resultat`, or -1 after saying so.
-void rechercheRefArticle(Console& console, const ColonneEntiers& reference, int valeur,
-                         int& resultat, int nbLignes);
+void rechercheRefArticle(Console& console, const ColonneCles& reference, int valeur, int& resultat,
+                         int nbLignes);
 
 // Loads donnee/articles.txt; returns the rows read or -1 when the file cannot
 // be opened (the table is then empty, with a count of 0).
 int chargementArticles(Console& console, TableArticles& articles, int capacite);
 // Writes donnee/articles.txt; returns 0, or -1 after reporting the failure.
 int sauvegardArticles(Console& console, const TableArticles& articles);
+// The same save without the failure's text: false with errno telling why.
+bool ecrire_articles(Console& console, const TableArticles& articles);
 
 // ---------------------------------------------------------------- article and customer edits
 
+// Each edit runs its dialogue, handed by the manager's screens (which know
+// the prompts), then changes the table.
+using DialogueAjoutArticle = void (*)(Console&, const TableArticles&, int& reference, float& poids,
+                                      float& volume, float& prix);
+using DialogueReference = void (*)(Console&, int& reference);
+using DialogueModifArticle = void (*)(Console&, int& reference, float& poids, float& volume,
+                                      float& prix);
+using DialogueAjoutClient = void (*)(Console&, const TableClients&, int& numero);
+
 // Runs the add dialogue, then stores the article at the end.
 // 0: added; -1: reference already there; -2: table full.
-int ajouterArticle(Console& console, TableArticles& articles, int capacite);
+int ajouterArticle(Console& console, TableArticles& articles, int capacite,
+                   DialogueAjoutArticle dialogue);
+// A row as it was before an edit, for the events log; `fait` when the edit
+// found its row.
+struct ArticleAvant {
+  bool fait = false;
+  int reference = 0;
+  float poids = 0.0f, volume = 0.0f, prix = 0.0f;
+};
 // Runs the delete dialogue; the later rows move down to close the gap.
-void supprimerArticle(Console& console, TableArticles& articles);
+void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue,
+                      ArticleAvant* avant = nullptr);
 // Runs the modify dialogue; the row keeps its place and its reference.
-void modifierArticle(Console& console, TableArticles& articles);
+void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue,
+                     ArticleAvant* avant = nullptr);
 // Runs the add dialogue; a new customer starts with an empty, active pot.
-void ajouterClient(Console& console, TableClients& clients, int capacite);
+// True when one was added (at the end).
+bool ajouterClient(Console& console, TableClients& clients, int capacite,
+                   DialogueAjoutClient dialogue);
 
 // ---------------------------------------------------------------- password file
 
@@ -48,6 +71,12 @@ void dechiffrerCesar(std::string& mot, int decalage);
 // file, or over TAILLE_MAX_FICHIER_MDP bytes, included) or without a word and
 // a number; -2: wrong word. `mot` is left shifted when the file was read.
 int decodageMDP(std::string& mot);
+// Reads donnee/mdp.txt: the shifted word and its shift; false when the file
+// cannot be read (as decodageMDP's -1).
+bool lire_mot_de_passe(std::string& chiffre, int& decalage);
+// Writes an already shifted word and its shift to donnee/mdp.txt, private;
+// false, with nothing replaced, as enregistrerMotDePasse's failure.
+bool ecrire_mot_de_passe(const std::string& chiffre, int decalage);
 // Writes the shifted word and its shift to donnee/mdp.txt; 0, or -1 after
 // saying so (`mot` is then left as it was). A file there that could not be
 // read as the password file is not replaced.

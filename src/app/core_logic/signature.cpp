@@ -2,32 +2,99 @@
 #include "app/core_logic/signature.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "app/console/console.h"
+#include "app/core_logic/ed25519.h"
 #include "app/core_logic/enregistrement.h"
 #include "app/core_logic/fichier.h"
+
+// The keys are kept as OpenSSL and other tools write Ed25519 keys: PEM of a
+// PKCS #8 private key and of a SubjectPublicKeyInfo, whose DER is a fixed
+// prefix and the key's 32 bytes.
 
 namespace {
 
 constexpr const char* CHEMIN_PUBLIQUE = "donnee/journal.pub";
 
-EVP_PKEY* cle_de(void* p) { return static_cast<EVP_PKEY*>(p); }
+constexpr unsigned char DER_PRIVEE[] = {0x30, 0x2e, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06,
+                                        0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
+constexpr unsigned char DER_PUBLIQUE[] = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03,
+                                          0x2b, 0x65, 0x70, 0x03, 0x21, 0x00};
+constexpr std::string_view PEM_PRIVEE = "PRIVATE KEY";
+constexpr std::string_view PEM_PUBLIQUE = "PUBLIC KEY";
+
+constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string pem(std::string_view nom, const unsigned char* der, std::size_t taille) {
+  std::string b64;
+  for (std::size_t i = 0; i < taille; i += 3) {
+    const unsigned v = (unsigned{der[i]} << 16) | (i + 1 < taille ? unsigned{der[i + 1]} << 8 : 0) |
+                       (i + 2 < taille ? unsigned{der[i + 2]} : 0);
+    b64 += BASE64[(v >> 18) & 63];
+    b64 += BASE64[(v >> 12) & 63];
+    b64 += i + 1 < taille ? BASE64[(v >> 6) & 63] : '=';
+    b64 += i + 2 < taille ? BASE64[v & 63] : '=';
+  }
+  return "-----BEGIN " + std::string(nom) + "-----\n" + b64 + "\n-----END " + std::string(nom) +
+         "-----\n";
+}
+
+// The DER inside a PEM file of kind `nom`, at most `maximum` bytes.
+bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
+  const int fd = ::open(chemin, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char tampon[4096];
+  std::size_t lu = 0;
+  while (lu < sizeof tampon) {
+    const ssize_t n = ::read(fd, tampon + lu, sizeof tampon - lu);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    lu += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  errno = EINVAL;  // unless read, this is no key
+  const std::string_view texte(tampon, lu);
+  const std::string debut = "-----BEGIN " + std::string(nom) + "-----";
+  const std::string fin = "-----END " + std::string(nom) + "-----";
+  const std::size_t a = texte.find(debut);
+  const std::size_t b = texte.find(fin);
+  if (a == std::string_view::npos || b == std::string_view::npos || b < a) return false;
+  unsigned v = 0;
+  int bits = 0;
+  der.clear();
+  for (char c : texte.substr(a + debut.size(), b - a - debut.size())) {
+    const char* p = c == '\0' ? nullptr : std::strchr(BASE64, c);
+    if (c == '=' || c == '\n' || c == '\r' || c == ' ') continue;
+    if (p == nullptr) return false;
+    v = (v << 6) | static_cast<unsigned>(p - BASE64);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      der += static_cast<char>((v >> bits) & 0xff);
+    }
+  }
+  return true;
+}
+
+template <std::size_t N, std::size_t P>
+bool extraire(const std::string& der, const unsigned char (&prefixe)[P],
+              std::array<unsigned char, N>& cle) {
+  if (der.size() != P + N || std::memcmp(der.data(), prefixe, P) != 0) return false;
+  std::memcpy(cle.data(), der.data() + P, N);
+  return true;
+}
 
 std::string hexadecimal(const unsigned char* octets, std::size_t taille) {
   static constexpr char CHIFFRES[] = "0123456789abcdef";
   std::string texte;
-  texte.reserve(2 * taille);
   for (std::size_t i = 0; i < taille; ++i) {
     texte += CHIFFRES[octets[i] >> 4];
     texte += CHIFFRES[octets[i] & 0x0f];
@@ -51,81 +118,52 @@ bool octets_de(std::string_view hex, unsigned char* octets, std::size_t taille) 
   return true;
 }
 
-bool est_ed25519(EVP_PKEY* cle) {
-  return cle != nullptr && EVP_PKEY_get_id(cle) == EVP_PKEY_ED25519;
+// SHA-256 of the raw public key.
+std::string empreinte_de(const ed25519::Publique& cle) {
+  return sha256_hexadecimal(
+      std::string_view(reinterpret_cast<const char*>(cle.data()), cle.size()));
 }
-
-std::string empreinte_de(EVP_PKEY* cle) {
-  std::array<unsigned char, 32> brut{};
-  std::size_t taille = brut.size();
-  if (EVP_PKEY_get_raw_public_key(cle, brut.data(), &taille) != 1) return {};
-  std::array<unsigned char, EVP_MAX_MD_SIZE> condense{};
-  unsigned int n = 0;
-  if (EVP_Digest(brut.data(), taille, condense.data(), &n, EVP_sha256(), nullptr) != 1) return {};
-  return hexadecimal(condense.data(), n);
-}
-
-struct FermerFichier {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using Fichier = std::unique_ptr<std::FILE, FermerFichier>;
 
 }  // namespace
 
-CleSignature::~CleSignature() { EVP_PKEY_free(cle_de(cle_)); }
+CleSignature::~CleSignature() { delete static_cast<ed25519::Graine*>(cle_); }
 
 bool CleSignature::charger(const char* chemin) {
-  const Fichier f(std::fopen(chemin, "re"));
-  if (!f) return false;
-  EVP_PKEY* cle = PEM_read_PrivateKey(f.get(), nullptr, nullptr, nullptr);
-  if (!est_ed25519(cle)) {
-    EVP_PKEY_free(cle);
-    return false;
-  }
-  cle_ = cle;
+  std::string der;
+  ed25519::Graine graine{};
+  if (!lire_pem(chemin, PEM_PRIVEE, der) || !extraire(der, DER_PRIVEE, graine)) return false;
+  cle_ = new ed25519::Graine(graine);
   return true;
 }
 
 bool CleSignature::signer(std::string_view message, std::string& signature) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  std::array<unsigned char, TAILLE_SIGNATURE / 2> brut{};
-  std::size_t taille = brut.size();
-  const bool ok =
-      ctx != nullptr && cle_ != nullptr &&
-      EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, cle_de(cle_)) == 1 &&
-      EVP_DigestSign(ctx, brut.data(), &taille,
-                     reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
-  EVP_MD_CTX_free(ctx);
-  if (ok) signature = hexadecimal(brut.data(), taille);
-  return ok;
+  ed25519::Signature brut{};
+  if (cle_ == nullptr || !ed25519::signer(*static_cast<ed25519::Graine*>(cle_), message, brut)) {
+    return false;
+  }
+  signature = hexadecimal(brut.data(), brut.size());
+  return true;
 }
 
-CleVerification::~CleVerification() { EVP_PKEY_free(cle_de(cle_)); }
+CleVerification::~CleVerification() { delete static_cast<ed25519::Publique*>(cle_); }
 
 bool CleVerification::charger(const char* chemin) {
-  const Fichier f(std::fopen(chemin, "re"));
-  if (!f) return false;
-  EVP_PKEY* cle = PEM_read_PUBKEY(f.get(), nullptr, nullptr, nullptr);
-  if (!est_ed25519(cle)) {
-    EVP_PKEY_free(cle);
+  std::string der;
+  ed25519::Publique cle{};
+  if (!lire_pem(chemin, PEM_PUBLIQUE, der)) return false;
+  if (!extraire(der, DER_PUBLIQUE, cle)) {
     errno = EINVAL;
     return false;
   }
-  cle_ = cle;
+  cle_ = new ed25519::Publique(cle);
   empreinte_ = empreinte_de(cle);
   return true;
 }
 
 bool CleVerification::verifier(std::string_view message, std::string_view signature) const {
-  std::array<unsigned char, TAILLE_SIGNATURE / 2> brut{};
-  if (cle_ == nullptr || !octets_de(signature, brut.data(), brut.size())) return false;
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  const bool ok =
-      ctx != nullptr && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, cle_de(cle_)) == 1 &&
-      EVP_DigestVerify(ctx, brut.data(), brut.size(),
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
-  EVP_MD_CTX_free(ctx);
-  return ok;
+  ed25519::Signature brut{};
+  return cle_ != nullptr && octets_de(signature, brut.data(), brut.size()) &&
+         ed25519::verifier(*static_cast<const ed25519::Publique*>(cle_), message, brut);
 }
 
 int creer_cle(Console& console, const char* fichier) {
@@ -140,12 +178,15 @@ int creer_cle(Console& console, const char* fichier) {
     console.signalerErreurSysteme(fichier, errno);
     return 1;
   }
-  if (::realpath("donnee", reelDonnees) != nullptr &&
-      std::string_view(reelDossier).starts_with(reelDonnees) &&
-      (reelDossier[std::strlen(reelDonnees)] == '\0' ||
-       reelDossier[std::strlen(reelDonnees)] == '/')) {
+  const std::size_t n = ::realpath("donnee", reelDonnees) != nullptr ? std::strlen(reelDonnees) : 0;
+  if (n > 0 && std::strncmp(reelDossier, reelDonnees, n) == 0 &&
+      (reelDossier[n] == '\0' || reelDossier[n] == '/')) {
     console.imprimerErreur("drive: la clé privée ne doit pas être rangée dans donnee/ : %s\n",
                            fichier);
+    return 1;
+  }
+  if (::access(fichier, F_OK) == 0 || errno != ENOENT) {
+    console.imprimerErreur("drive: %s existe déjà ; la clé n'est pas remplacée.\n", fichier);
     return 1;
   }
   if (::access(CHEMIN_PUBLIQUE, F_OK) == 0) {
@@ -154,43 +195,31 @@ int creer_cle(Console& console, const char* fichier) {
         CHEMIN_PUBLIQUE);
     return 1;
   }
-  EVP_PKEY* cle = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-  if (cle == nullptr) {
+  ed25519::Graine graine{};
+  ed25519::Publique cle{};
+  if (::getrandom(graine.data(), graine.size(), 0) != static_cast<ssize_t>(graine.size()) ||
+      !ed25519::publique(graine, cle)) {
     console.imprimerErreur("drive: la clé n'a pas pu être créée.\n");
     return 1;
   }
-  const std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> garde(cle, EVP_PKEY_free);
-
-  BIO* memoire = BIO_new(BIO_s_mem());
-  std::string publique;
-  if (memoire != nullptr && PEM_write_bio_PUBKEY(memoire, cle) == 1) {
-    char* donnees = nullptr;
-    const long taille = BIO_get_mem_data(memoire, &donnees);
-    if (taille > 0) publique.assign(donnees, static_cast<std::size_t>(taille));
-  }
-  BIO_free(memoire);
-  if (publique.empty()) {
-    console.imprimerErreur("drive: la clé n'a pas pu être créée.\n");
-    return 1;
-  }
+  std::string der(reinterpret_cast<const char*>(DER_PRIVEE), sizeof DER_PRIVEE);
+  der.append(reinterpret_cast<const char*>(graine.data()), graine.size());
+  const std::string privee =
+      pem(PEM_PRIVEE, reinterpret_cast<const unsigned char*>(der.data()), der.size());
+  der.assign(reinterpret_cast<const char*>(DER_PUBLIQUE), sizeof DER_PUBLIQUE);
+  der.append(reinterpret_cast<const char*>(cle.data()), cle.size());
+  const std::string publique =
+      pem(PEM_PUBLIQUE, reinterpret_cast<const unsigned char*>(der.data()), der.size());
 
   const int fd = ::open(fichier, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (errno == EEXIST) {
-      console.imprimerErreur("drive: %s existe déjà ; la clé n'est pas remplacée.\n", fichier);
-    } else {
-      console.signalerErreurSysteme(fichier, errno);
-    }
+    console.signalerErreurSysteme(fichier, errno);
     return 1;
   }
-  std::FILE* f = ::fdopen(fd, "w");
-  const bool prive = f != nullptr &&
-                     PEM_write_PrivateKey(f, cle, nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
-                     std::fflush(f) == 0 && ::fsync(fd) == 0;
+  const bool ecrit = toutEcrire(fd, privee) && ::fsync(fd) == 0;
   const int erreur = errno;
-  const bool ferme = f != nullptr ? std::fclose(f) == 0 : ::close(fd) == 0;
-  if (!prive || !ferme) {
-    const int e = prive ? errno : erreur;
+  if (::close(fd) != 0 || !ecrit) {
+    const int e = ecrit ? errno : erreur;
     ::unlink(fichier);
     console.signalerErreurSysteme(fichier, e);
     return 1;

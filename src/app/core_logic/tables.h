@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The catalogue and the customer register, held in memory for one session.
+// The catalogue and the customer register, held in memory for one session:
+// columns sized to what the files hold, and an index on each key column.
 
-#include <array>
+#include <cstddef>
+#include <vector>
 
-inline constexpr int TAILLE_MAX = 100;
+// The most rows each table may hold.
+inline constexpr int CAPACITE_CATALOGUE = 1'000'000;
+inline constexpr int CAPACITE_REGISTRE = 1'000'000;
 
 inline constexpr int ETAT_ACTIF = 0;     // the pot may be used
 inline constexpr int ETAT_SUSPENDU = 1;  // the pot is suspended
@@ -14,24 +18,61 @@ inline constexpr const char* CHEMIN_ARTICLES = "donnee/articles.txt";
 inline constexpr const char* CHEMIN_CLIENTS = "donnee/client.txt";
 inline constexpr const char* CHEMIN_MDP = "donnee/mdp.txt";
 
-using ColonneEntiers = std::array<int, TAILLE_MAX>;
-using ColonneReels = std::array<float, TAILLE_MAX>;
+using ColonneEntiers = std::vector<int>;
+using ColonneReels = std::vector<float>;
 
-// Columns are value-initialised: some searches run over all TAILLE_MAX rows.
+// A key column: the values in row order, and an index from each value to the
+// first row that holds it, so that a look-up costs the same at any size. The
+// values change only through this class, which keeps the index right.
+class ColonneCles {
+ public:
+  int operator[](int ligne) const { return valeurs_[static_cast<std::size_t>(ligne)]; }
+  int size() const { return static_cast<int>(valeurs_.size()); }
+  bool empty() const { return valeurs_.empty(); }
+  auto begin() const { return valeurs_.begin(); }
+  auto end() const { return valeurs_.end(); }
+  bool operator==(const ColonneCles& autre) const { return valeurs_ == autre.valeurs_; }
+
+  // Room for `lignes` rows, none of it touched yet.
+  void reserver(std::size_t lignes);
+  void ajouter(int valeur);
+  // The later rows move down by one.
+  void retirer(int ligne);
+  void vider();
+  // The first row holding `valeur`, or -1.
+  int trouver(int valeur) const;
+
+ private:
+  void reindexer(std::size_t cases);
+
+  std::vector<int> valeurs_;
+  // Open addressing: each slot a row, or -1; a power of two, at most half used.
+  std::vector<int> index_;
+};
+
 struct TableArticles {
-  ColonneEntiers reference{};
-  ColonneReels poids{};   // kg per unit
-  ColonneReels volume{};  // litres per unit
-  ColonneReels prix{};    // euros per unit
+  ColonneCles reference;
+  ColonneReels poids;   // kg per unit
+  ColonneReels volume;  // litres per unit
+  ColonneReels prix;    // euros per unit
   int nbArticles = 0;
   // The load stopped before the end of the file: the next save keeps a backup.
   bool tronquee = false;
 };
 
 struct TableClients {
-  ColonneEntiers numero{};
-  ColonneReels cagnotte{};  // euros
-  ColonneEntiers etat{};
+  ColonneCles numero;
+  ColonneReels cagnotte;  // euros
+  ColonneEntiers etat;
   int nbClients = 0;
   bool tronquee = false;
 };
+
+// Rows are added at the end and removed with the later rows moving down, in
+// every column at once; the count follows.
+void ajouterLigne(TableArticles& articles, int reference, float poids, float volume, float prix);
+void retirerLigne(TableArticles& articles, int ligne);
+void reserverLignes(TableArticles& articles, std::size_t lignes);
+void ajouterLigne(TableClients& clients, int numero, float cagnotte, int etat);
+void retirerLigne(TableClients& clients, int ligne);
+void reserverLignes(TableClients& clients, std::size_t lignes);

@@ -20,12 +20,12 @@ int choixInterface(Console& console) {
   return choix;
 }
 
-int demarrer(Console& console, Horloge horloge) {
+int demarrer(Console& console, Stockage& stockage) {
   try {
     if (choixInterface(console) == 1) {
-      if (affichageConnexion(console, horloge) == 0) global_resp(console, horloge);
+      if (affichageConnexion(console, stockage) == 0) global_resp(console, stockage);
     } else {
-      global_client(console, horloge);
+      global_client(console, stockage);
     }
   } catch (const FinDeSaisie&) {
     console.ecrireErreur("\nFin de la saisie, le programme s'arrête sans enregistrer.\n");

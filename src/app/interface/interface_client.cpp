@@ -9,9 +9,9 @@
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/argent.h"
-#include "app/core_logic/fichier.h"
-#include "app/core_logic/responsable.h"
+#include "app/core_logic/caisse.h"
 #include "app/interface/interface_resp.h"
+#include "app/stockage/stockage.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
   bilan.volume = std::fmaf(articles.volume[article], q, bilan.volume);
   bilan.prix = std::fmaf(articles.prix[article], q, bilan.prix);
 
-  std::array<char, 100> ligne{};
+  // Written before it is read, when a limit is over.
+  std::array<char, 100> ligne;
   if (depasse_limite(bilan.poids, chargeMax)) {
     const float exces = bilan.poids - chargeMax;
     ajouter_alerte(
@@ -95,9 +96,11 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
 }
 
 // Reads a number with verifInt until it stands among the first `nb` entries
-// of `colonne`, printing `erreur` at each miss; gives the number and its row.
-int lire_cle_connue(Console& console, const ColonneEntiers& colonne, int nb,
-                    std::string_view erreur, int& cle) {
+// of `colonne` (a table's key column or the cart's), printing `erreur` at
+// each miss; gives the number and its row.
+template <class Colonne>
+int lire_cle_connue(Console& console, const Colonne& colonne, int nb, std::string_view erreur,
+                    int& cle) {
   verifInt(console, cle);
   int ligne = trouver_index_article(cle, colonne, nb);
   while (ligne == -1) {
@@ -126,13 +129,20 @@ int lire_oui_non(Console& console) {
 
 // ---------------------------------------------------------------- session
 
-void configurer_session_client(Console& console, const TableClients& clients,
-                               SessionClient& session) {
+void demander_numero_client(Console& console, const TableClients& clients, SessionClient& session) {
   console.ecrire("Veuillez saisir votre numéro de client : ");
   lire_cle_connue(console, clients.numero, clients.nbClients,
                   "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ",
                   session.numeroClient);
+}
 
+void configurer_session_client(Console& console, const TableClients& clients,
+                               SessionClient& session) {
+  demander_numero_client(console, clients, session);
+  configurer_limites(console, session);
+}
+
+void configurer_limites(Console& console, SessionClient& session) {
   console.ecrire("Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ");
   if (lire_oui_non(console) == 1) {
     console.ecrire("Entrez le budget à ne pas dépasser : ");
@@ -200,30 +210,47 @@ Vente decrire_vente(const Paiement& issue, int numeroClient, float budget, float
           .cagnotteFinale = apres};
 }
 
-// Saves the pots; after each failure the customer may try again. False when
-// they gave up.
-bool enregistrer_cagnottes(Console& console, const TableClients& clients) {
-  while (sauvegarde_clients(console, clients) != 0) {
+// Saves the checkout: its record, then the pot; after each failure of the
+// pot the customer may try again. Gives whether the journal was written.
+bool enregistrer_passage(Console& console, Stockage& stockage, const Vente& vente,
+                         const Panier& panier) {
+  Encaissement etat;
+  stockage.encaisser(vente, panier, etat);
+  // The record goes first; a journal that cannot be written holds no
+  // customer's money back.
+  bool journalEcrit = etat.vente.ok();
+  if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
+  while (!etat.cagnotte.ok()) {
+    signaler(console, etat.cagnotte, Operation::Registre);
     console.ecrireErreur("\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
     console.ecrire(QUESTION_REESSAI);
-    if (lire_oui_non(console) == 0) return false;
+    if (lire_oui_non(console) == 0) {
+      // Giving up is recorded too.
+      if (!stockage.renoncer(vente, panier).ok() && journalEcrit) {
+        console.ecrireErreur(ERREUR_JOURNAL);
+        journalEcrit = false;
+      }
+      break;
+    }
+    stockage.encaisser(vente, panier, etat);
   }
-  return true;
+  return journalEcrit;
 }
 
 }  // namespace
 
-void global_client(Console& console, Horloge horloge) {
-  VerrouDonnees verrou;
-  if (!verrou.prendre(console)) return;
+void global_client(Console& console, Stockage& stockage) {
+  const Resultat ouverte = stockage.ouvrirSessionClient();
+  if (!ouverte.ok()) {
+    signaler(console, ouverte, Operation::SessionClient);
+    return;
+  }
 
   TableArticles articles;
   TableClients clients;
   Panier panier;
   SessionClient session;
-  // A file that exists but cannot be read must not be replaced by an empty one.
-  if (chargementArticles(console, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
-  if (charger_clients(console, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
+  if (!stockage.charger(articles, clients).ok()) return;
   // Nobody could identify: nothing to ask, nothing to save.
   if (clients.nbClients <= 0) {
     console.ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
@@ -231,7 +258,14 @@ void global_client(Console& console, Horloge horloge) {
     return;
   }
 
-  configurer_session_client(console, clients, session);
+  demander_numero_client(console, clients, session);
+  const Resultat tenu = stockage.prendreClient(session.numeroClient);
+  if (!tenu.ok()) {
+    signaler(console, tenu, Operation::ClientEnSession, session.numeroClient);
+    console.ecrire("Au revoir !\n");
+    return;
+  }
+  configurer_limites(console, session);
   const auto budget = static_cast<float>(session.budget);
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   // What a refused payment gives back: the pot before this cart's credits.
@@ -257,20 +291,9 @@ void global_client(Console& console, Horloge horloge) {
         const float avant = client >= 0 ? clients.cagnotte[client] : 0.0f;
         const Paiement issue = quitter_application(console, panier, articles, clients, session,
                                                    budget, cagnotteInitiale);
-        Vente vente = decrire_vente(issue, session.numeroClient, budget, cagnotteInitiale, avant,
-                                    client >= 0 ? clients.cagnotte[client] : 0.0f);
-        // The record is on disk before the pots are saved; a journal that
-        // cannot be written holds no customer's money back.
-        bool journalEcrit = ajouter_vente(console, vente, panier, horloge());
-        if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
-        if (!enregistrer_cagnottes(console, clients)) {
-          // Giving up is recorded too.
-          vente.type = TypeVente::CagnotteNonEnregistree;
-          if (!ajouter_vente(console, vente, panier, horloge()) && journalEcrit) {
-            console.ecrireErreur(ERREUR_JOURNAL);
-            journalEcrit = false;
-          }
-        }
+        const Vente vente = decrire_vente(issue, session.numeroClient, budget, cagnotteInitiale,
+                                          avant, client >= 0 ? clients.cagnotte[client] : 0.0f);
+        const bool journalEcrit = enregistrer_passage(console, stockage, vente, panier);
         console.ecrire("Au revoir !\n");
         if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
         return;
@@ -285,7 +308,7 @@ void global_client(Console& console, Horloge horloge) {
 
 void ajouter_article_au_panier(Console& console, Panier& panier, const TableArticles& articles,
                                TableClients& clients, const SessionClient& session, float budget) {
-  if (panier.nbLignes >= TAILLE_MAX) {
+  if (panier.nbLignes >= CAPACITE_PANIER) {
     console.ecrireErreur("\033[31mERREUR : Le panier est plein.\033[0m\n");
     return;
   }
@@ -317,7 +340,7 @@ void ajouter_article_au_panier(Console& console, Panier& panier, const TableArti
   ++panier.nbLignes;
 
   console.ecrire("Contenu du panier : ");
-  for (int i = 0; i < panier.nbLignes; ++i) console.imprimer("%d ", panier.reference[i]);
+  for (int i = 0; i < panier.nbLignes; ++i) console.imprimer<"%d ">(panier.reference[i]);
   console.ecrire("\n");
 
   affiche_recap_panier(console, panier, articles, clients, session, budget);
@@ -347,7 +370,7 @@ void modifier_quantite_article_panier(Console& console, Panier& panier,
   int quantite = 0;
   verifInt(console, quantite);
 
-  const int article = trouver_index_article(reference, articles.reference, TAILLE_MAX);
+  const int article = trouver_index_article(reference, articles.reference, articles.nbArticles);
   const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
   if (article >= 0 && client >= 0) {
     // Old minus new first, so a larger quantity raises the pot.
@@ -376,7 +399,8 @@ void affiche_recap_panier(Console& console, const Panier& panier, const TableArt
   console.ecrire("Récap :\n");
   console.ecrire("Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n");
   for (int i = 0; i < panier.nbLignes; ++i) {
-    const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
+    const int article =
+        trouver_index_article(panier.reference[i], articles.reference, articles.nbArticles);
     if (article < 0) continue;
     const int quantite = panier.quantite[i];
     const auto q = static_cast<float>(quantite);
@@ -386,20 +410,18 @@ void affiche_recap_panier(Console& console, const Panier& panier, const TableArt
     const float poidsLigne = poids * q;
     const float volumeLigne = volume * q;
     const float prixLigne = prix * q;
-    console.imprimer("%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n", panier.reference[i],
-                     quantite, static_cast<double>(poids), static_cast<double>(volume),
-                     static_cast<double>(prix), static_cast<double>(poidsLigne),
-                     static_cast<double>(volumeLigne), static_cast<double>(prixLigne));
+    console.imprimer<"%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n">(
+        panier.reference[i], quantite, poids, volume, prix, poidsLigne, volumeLigne, prixLigne);
     cumuler_ligne(bilan, articles, article, quantite, session.volumeVehicule, session.chargeMax,
                   budget);
   }
 
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   const float cagnotte = client >= 0 ? clients.cagnotte[client] : 0.0f;
-  console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
-  console.imprimer("Cagnotte totale : %.2f euros\n", static_cast<double>(cagnotte));
-  console.imprimer("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volume));
-  console.imprimer("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poids));
+  console.imprimer<"Prix total à payer: %.2f euros\n">(bilan.prix);
+  console.imprimer<"Cagnotte totale : %.2f euros\n">(cagnotte);
+  console.imprimer<"Volume utilise : %.2f litres\n">(bilan.volume);
+  console.imprimer<"Charge Actuelle: %.2f kg\n">(bilan.poids);
   if (bilan.longueur > 0) {
     console.ecrire("Attention : \n");
     console.ecrire(bilan.alertes.data());
@@ -416,18 +438,14 @@ bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableCl
     return false;
   }
   float& cagnotte = clients.cagnotte[client];
-  const double deduits = centimes(montant);
-  const double disponibles = centimes(cagnotte);
-  if (deduits > disponibles) {
+  if (!cagnotte_suffit(cagnotte, montant)) {
     console.ecrireErreur(
         "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ");
     return false;
   }
-  // The whole pot as shown leaves nothing, not a float's remainder.
-  cagnotte = deduits == disponibles ? 0.0f : cagnotte_sans_zero_negatif(cagnotte - montant);
+  cagnotte = cagnotte_apres_deduction(cagnotte, montant);
   console.ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
-  console.imprimer("Il vous reste %.2f euros dans votre cagnotte.\n",
-                   static_cast<double>(cagnotte));
+  console.imprimer<"Il vous reste %.2f euros dans votre cagnotte.\n">(cagnotte);
   return true;
 }
 
@@ -437,7 +455,8 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   Paiement paiement;
   Bilan bilan;
   for (int i = 0; i < panier.nbLignes; ++i) {
-    const int article = trouver_index_article(panier.reference[i], articles.reference, TAILLE_MAX);
+    const int article =
+        trouver_index_article(panier.reference[i], articles.reference, articles.nbArticles);
     if (article < 0) continue;
     cumuler_ligne(bilan, articles, article, panier.quantite[i], session.volumeVehicule,
                   session.chargeMax, budget);
@@ -447,12 +466,11 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   paiement.poids = bilan.poids;
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   if (client < 0) return paiement;  // set-up admits registered customers only
-  const int etat = clients.etat[client];
 
-  console.imprimer("Prix total à payer: %.2f euros\n", static_cast<double>(bilan.prix));
-  if (budget > 0.0f) console.imprimer("Budget : %.2f euros\n", static_cast<double>(budget));
-  console.imprimer("Volume utilise : %.2f litres\n", static_cast<double>(bilan.volume));
-  console.imprimer("Charge Actuelle: %.2f kg\n", static_cast<double>(bilan.poids));
+  console.imprimer<"Prix total à payer: %.2f euros\n">(bilan.prix);
+  if (budget > 0.0f) console.imprimer<"Budget : %.2f euros\n">(budget);
+  console.imprimer<"Volume utilise : %.2f litres\n">(bilan.volume);
+  console.imprimer<"Charge Actuelle: %.2f kg\n">(bilan.poids);
 
   // An unpaid cart earns nothing: its credits go back out of the pot.
   auto nonPaye = [&] {
@@ -461,7 +479,7 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
     console.ecrire("Les crédits de cagnotte de ce panier sont annulés.\n");
   };
   auto refuser = [&](const char* raison) {
-    console.imprimer("Attention : %s", bilan.alertes.data());
+    console.imprimer<"Attention : %s">(bilan.alertes.data());
     console.ecrire(raison);
     nonPaye();
   };
@@ -475,11 +493,19 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
     verifFloat(console, montant);
     return au_centime(montant);
   };
+  const DecisionCaisse decision = decider_caisse({.prix = bilan.prix,
+                                                  .volume = bilan.volume,
+                                                  .poids = bilan.poids,
+                                                  .volumeVehicule = session.volumeVehicule,
+                                                  .chargeMax = session.chargeMax,
+                                                  .budget = budget,
+                                                  .cagnotte = clients.cagnotte[client],
+                                                  .etat = clients.etat[client]});
   // A deduction may not exceed the price: says so and asks again.
   auto depassePrix = [&](float montant) {
-    if (!(centimes(montant) > centimes(bilan.prix))) return false;
+    if (juger_deduction(decision, montant) != AvisDeduction::AuDessusDuPrix) return false;
     console.ecrireErreur("\033[31mERREUR : Le montant dépasse le prix à payer.\033[0m\n");
-    console.imprimer("Montant maximum à déduire : %.2f\n", static_cast<double>(bilan.prix));
+    console.imprimer<"Montant maximum à déduire : %.2f\n">(bilan.prix);
     console.ecrire(INVITE_DEDUCTION);
     return true;
   };
@@ -489,40 +515,38 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
     return true;
   };
 
-  const bool depasseBudget = budget > 0.0f && depasse_limite(bilan.prix, budget);
-  if (depasse_limite(bilan.volume, session.volumeVehicule) ||
-      depasse_limite(bilan.poids, session.chargeMax)) {
-    refuser(
-        "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car votre "
-        "coffre est plein.\n");
-    return paiement;
-  }
-  if (etat == ETAT_SUSPENDU) {
-    if (depasseBudget) {
+  switch (decision.issue) {
+    case IssueCaisse::RefusCoffre:
+      refuser(
+          "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car "
+          "votre coffre est plein.\n");
+      return paiement;
+    case IssueCaisse::RefusSuspendue:
       refuser(
           "Vous ne pourrez pas payer. De plus vous ne pourrez pas utiliser votre cagnotte car "
           "votre carte est suspendu.\n");
-    } else {
+      return paiement;
+    case IssueCaisse::SansCagnotte:
       console.ecrire("Vous ne pourrez pas utiliser votre cagnotte car votre carte est suspendu.\n");
       paye();
-    }
-    return paiement;
+      return paiement;
+    case IssueCaisse::RefusCagnotte:
+    case IssueCaisse::DeductionRequise:
+    case IssueCaisse::DeductionPossible: break;
   }
 
-  if (etat == ETAT_ACTIF) {
-    console.imprimer("Cagnotte totale : %.2f euros\n",
-                     static_cast<double>(clients.cagnotte[client]));
+  if (clients.etat[client] == ETAT_ACTIF) {
+    console.imprimer<"Cagnotte totale : %.2f euros\n">(clients.cagnotte[client]);
   }
-  const float exces = bilan.prix - budget;
-  if (depasseBudget && centimes(clients.cagnotte[client]) < centimes(exces)) {
+  if (decision.issue == IssueCaisse::RefusCagnotte) {
     refuser(
         "Vous ne pourrez pas payer. De plus vous n'avez pas assez dans votre cagnotte pour la "
         "déduire et payer\n");
     return paiement;
   }
 
-  if (depasseBudget) {
-    console.imprimer("Attention : %s", bilan.alertes.data());
+  if (decision.issue == IssueCaisse::DeductionRequise) {
+    console.imprimer<"Attention : %s">(bilan.alertes.data());
     console.ecrire(
         "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour déduire "
         "le prix.\n");
@@ -535,12 +559,11 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
     console.ecrire(INVITE_DEDUCTION);
     while (true) {
       const float montant = lireMontant();
-      if (centimes(montant) < centimes(exces)) {
+      if (juger_deduction(decision, montant) == AvisDeduction::SousLeMinimum) {
         console.ecrireErreur(
             "\033[31mERREUR : Vous devez déduire suffisamment pour payer l'intégralité du montant "
             "dû.\033[0m\n");
-        console.imprimer("Montant minimum à déduire pour payer : %.2f\n",
-                         static_cast<double>(exces));
+        console.imprimer<"Montant minimum à déduire pour payer : %.2f\n">(decision.minimum);
         console.ecrire(INVITE_DEDUCTION);
         continue;
       }

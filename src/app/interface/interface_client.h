@@ -7,16 +7,20 @@
 #include "app/core_logic/client.h"
 #include "app/core_logic/journal.h"
 
+class Stockage;
+
 class Console;
 
-// The whole visit: lock, load, set-up, menu loop, checkout, its record in
-// the sales journal, save, goodbye. `horloge` dates the record.
-void global_client(Console& console, Horloge horloge = horloge_systeme);
+// The whole visit: session, load, set-up, menu loop, checkout, its record in
+// the sales journal, save, goodbye.
+void global_client(Console& console, Stockage& stockage);
 
 // Asks the customer number (a registered one), the optional budget, the
-// vehicle volume and the maximum load.
+// vehicle volume and the maximum load: the two halves below.
 void configurer_session_client(Console& console, const TableClients& clients,
                                SessionClient& session);
+void demander_numero_client(Console& console, const TableClients& clients, SessionClient& session);
+void configurer_limites(Console& console, SessionClient& session);
 
 void affiche_client(Console& console);
 // Shows the menu and reads an accepted choice (0 to 6 or 9).

@@ -7,8 +7,8 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
-#include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
+#include "app/stockage/stockage.h"
 
 // ---------------------------------------------------------------- listings
 
@@ -20,7 +20,7 @@ constexpr char ENTETE_CLIENTS[] = "\t NumClient\t Cagnotte\t Etat\n";
 constexpr char LIGNE_CLIENT[] = "\t %d\t\t %.2f\t\t %d\n\n";
 
 // A count of -1 (file not opened) lists as empty.
-int lignes(int nb) { return std::clamp(nb, 0, TAILLE_MAX); }
+int lignes(int nb, int taille) { return std::clamp(nb, 0, taille); }
 
 // Numbers and references are at least 1; the question is not asked again.
 int lireCle(Console& console, std::string_view refus) {
@@ -36,11 +36,9 @@ bool estOuiNon(int v) { return v == 0 || v == 1; }
 void affichArticles(Console& console, const TableArticles& articles) {
   console.ecrire("\t Liste des articles\n\n");
   console.ecrire(ENTETE_ARTICLES);
-  for (int i = 0; i < lignes(articles.nbArticles); ++i) {
-    console.imprimer("\t %d\t  %.2f\t  %.2f\t  %.2f\n\n", articles.reference[i],
-                     static_cast<double>(articles.poids[i]),
-                     static_cast<double>(articles.volume[i]),
-                     static_cast<double>(articles.prix[i]));
+  for (int i = 0; i < lignes(articles.nbArticles, articles.reference.size()); ++i) {
+    console.imprimer<"\t %d\t  %.2f\t  %.2f\t  %.2f\n\n">(articles.reference[i], articles.poids[i],
+                                                          articles.volume[i], articles.prix[i]);
   }
 }
 
@@ -53,9 +51,8 @@ void affichUnArticle(Console& console, const TableArticles& articles) {
     return;
   }
   console.ecrire(ENTETE_ARTICLES);
-  console.imprimer("\t %d\t %.2f\t %.2f\t  %.2f\n\n", articles.reference[i],
-                   static_cast<double>(articles.poids[i]), static_cast<double>(articles.volume[i]),
-                   static_cast<double>(articles.prix[i]));
+  console.imprimer<"\t %d\t %.2f\t %.2f\t  %.2f\n\n">(articles.reference[i], articles.poids[i],
+                                                      articles.volume[i], articles.prix[i]);
 }
 
 void affichUnClient(Console& console, const TableClients& clients) {
@@ -67,16 +64,14 @@ void affichUnClient(Console& console, const TableClients& clients) {
     return;
   }
   console.ecrire(ENTETE_CLIENTS);
-  console.imprimer(LIGNE_CLIENT, clients.numero[i], static_cast<double>(clients.cagnotte[i]),
-                   clients.etat[i]);
+  console.imprimer<LIGNE_CLIENT>(clients.numero[i], clients.cagnotte[i], clients.etat[i]);
 }
 
 void affichClients(Console& console, const TableClients& clients) {
   console.ecrire("\t Liste des clients\n");
   console.ecrire(ENTETE_CLIENTS);
-  for (int i = 0; i < lignes(clients.nbClients); ++i) {
-    console.imprimer(LIGNE_CLIENT, clients.numero[i], static_cast<double>(clients.cagnotte[i]),
-                     clients.etat[i]);
+  for (int i = 0; i < lignes(clients.nbClients, clients.numero.size()); ++i) {
+    console.imprimer<LIGNE_CLIENT>(clients.numero[i], clients.cagnotte[i], clients.etat[i]);
   }
   console.ecrire("\t Fin de la liste !\n");
 }
@@ -121,7 +116,7 @@ int demanderClient(Console& console, const TableClients& clients, int& numero) {
   console.ecrire("\tEntrez le numéro du client : ");
   numero = lireCle(console, "\t Entrez une valeur valide ! \n");
   const int i = trouver_index_client(numero, clients.numero, clients.nbClients);
-  if (i == -1) console.imprimer("\t Le client %d n'a pas été trouvé. \n", numero);
+  if (i == -1) console.imprimer<"\t Le client %d n'a pas été trouvé. \n">(numero);
   return i;
 }
 
@@ -132,17 +127,22 @@ void lireOuiNon(Console& console, int& reponse) {
 
 }  // namespace
 
-int affichageConnexion(Console& console, Horloge horloge) {
+int affichageConnexion(Console& console, Stockage& stockage) {
   console.ecrire("Entrer le mot de passe responsable : ");
   std::string mot;
   console.lireMotSecret(mot);
-  const int resultat = decodageMDP(mot);
-  if (resultat != -1) {
+  std::string chiffre;
+  int decalage = 0;
+  int resultat = -1;
+  if (stockage.lireMotDePasse(chiffre, decalage).ok()) {
+    // The login compares shifted words.
+    dechiffrerCesar(mot, decalage);
+    resultat = mot == chiffre ? 0 : -2;
     ajouter_evenement(
         console,
         {resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
          "responsable"},
-        horloge());
+        stockage.horloge().maintenant());
   }
   if (resultat == 0) {
     console.ecrire("+--------------------------------------------+\n");
@@ -160,7 +160,7 @@ int affichageConnexion(Console& console, Horloge horloge) {
   return -2;
 }
 
-void affichModifMDP(Console& console, Horloge horloge) {
+void affichModifMDP(Console& console, Stockage& stockage) {
   console.ecrire("\t /!/ Vous entrez dans le menu de modification du mot de passe /!/\n");
   console.ecrire(
       "\t Êtes-vous sur de vouloir changer le mot de passe ?\n Si oui, entrez 0 et sinon entrez 1\n");
@@ -188,9 +188,19 @@ void affichModifMDP(Console& console, Horloge horloge) {
   int decalage = 0;
   console.lireValide(decalage, [](int v) { return v >= 0; },
                      {.message = "\t Veuillez entrer un nombre valide : "});
-  if (verifModifMDP(console, mot, confirmation, decalage) == 0) {
+  bool enregistre = false;
+  if (mot != confirmation) {
+    console.ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
+  } else {
+    chiffrementCesar(mot, decalage);
+    const Resultat r = stockage.enregistrerMotDePasse(mot, decalage);
+    signaler(console, r, Operation::MotDePasse);
+    enregistre = r.ok();
+  }
+  if (enregistre) {
     // That it changed, never what it is.
-    ajouter_evenement(console, {TypeEvenement::MotDePasseModifie, CHEMIN_MDP}, horloge());
+    ajouter_evenement(console, {TypeEvenement::MotDePasseModifie, CHEMIN_MDP},
+                      stockage.horloge().maintenant());
     console.ecrire("\t Mot de passe modifié !\n");
   } else {
     console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
@@ -210,17 +220,60 @@ void menu_resp(Console& console, int& choix) {
                       .relance = "Veuillez entrer un choix valide : "});
 }
 
-void global_resp(Console& console, Horloge horloge) {
-  VerrouDonnees verrou;
-  if (!verrou.prendre(console)) return;
+namespace {
+
+// What a save at choice 12 leaves in the events log: each change of the
+// parts saved, and each part that could not be.
+void journaliser_sauvegarde(Console& console, Stockage& stockage, bool catalogue, bool registre,
+                            const std::vector<Evenement>& changementsCatalogue,
+                            const ModificationsRegistre& modifications) {
+  std::vector<Evenement> evenements;
+  if (catalogue) {
+    evenements = changementsCatalogue;
+  } else {
+    evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_ARTICLES});
+  }
+  if (!registre) {
+    evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_CLIENTS});
+  } else {
+    for (const ModificationClient& m : modifications) {
+      const std::string objet = "client " + std::to_string(m.numero);
+      switch (m.genre) {
+        case ModificationClient::Genre::Ajout:
+          evenements.push_back(
+              {TypeEvenement::ClientAjoute, objet, "-", description_client(0.0f, ETAT_ACTIF)});
+          break;
+        case ModificationClient::Genre::Suppression:
+          evenements.push_back({TypeEvenement::ClientSupprime, objet,
+                                description_client(m.cagnotteAvant, m.etatAvant), "-"});
+          break;
+        case ModificationClient::Genre::Etat:
+          evenements.push_back({TypeEvenement::ClientModifie, objet,
+                                description_client(m.cagnotteAvant, m.etatAvant),
+                                description_client(m.cagnotteAvant, m.etat)});
+          break;
+      }
+    }
+  }
+  ajouter_evenements(console, evenements, stockage.horloge().maintenant());
+}
+
+}  // namespace
+
+void global_resp(Console& console, Stockage& stockage) {
+  const Resultat ouverte = stockage.ouvrirSessionResponsable();
+  if (!ouverte.ok()) {
+    signaler(console, ouverte, Operation::SessionResponsable);
+    return;
+  }
   TableArticles articles;
   TableClients clients;
-  // A file that exists but cannot be read must not be replaced by an empty one.
-  if (chargementArticles(console, articles, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
-  if (charger_clients(console, clients, TAILLE_MAX) == CHARGEMENT_IMPOSSIBLE) return;
-  // What is on disk, for the events log to say what each save changed.
-  TableArticles articlesEnregistres = articles;
-  TableClients clientsEnregistres = clients;
+  if (!stockage.charger(articles, clients).ok()) return;
+  // What the save applies to the register as stored then.
+  ModificationsRegistre modifications;
+  // The catalogue's changes, for the events log once saved.
+  std::vector<Evenement> changementsCatalogue;
+  ArticleAvant avant;
   int choix = 0;
   while (true) {
     menu_resp(console, choix);
@@ -230,33 +283,66 @@ void global_resp(Console& console, Horloge horloge) {
       case 2: affichUnArticle(console, articles); break;
       case 3: affichUnClient(console, clients); break;
       case 4: affichClients(console, clients); break;
-      case 5: ajouterArticle(console, articles, TAILLE_MAX); break;
-      case 6: supprimerArticle(console, articles); break;
-      case 7: modifierArticle(console, articles); break;
-      case 8: ajouterClient(console, clients, TAILLE_MAX); break;
-      case 9: affichModifClient(console, clients); break;
-      case 10: suppressionClient(console, clients); break;
-      case 11: affichModifMDP(console, horloge); break;
+      case 5:
+        if (ajouterArticle(console, articles, CAPACITE_CATALOGUE, affichAjoutArticle) == 0) {
+          const auto i = static_cast<std::size_t>(articles.nbArticles - 1);
+          changementsCatalogue.push_back(
+              {TypeEvenement::ArticleAjoute,
+               "article " + std::to_string(articles.reference[articles.nbArticles - 1]), "-",
+               description_article(articles.poids[i], articles.volume[i], articles.prix[i])});
+        }
+        break;
+      case 6:
+        avant = {};
+        supprimerArticle(console, articles, affichSupprimerArticle, &avant);
+        if (avant.fait) {
+          changementsCatalogue.push_back(
+              {TypeEvenement::ArticleSupprime, "article " + std::to_string(avant.reference),
+               description_article(avant.poids, avant.volume, avant.prix), "-"});
+        }
+        break;
+      case 7: {
+        avant = {};
+        modifierArticle(console, articles, affichModifierArticle, &avant);
+        const int i = avant.fait ? articles.reference.trouver(avant.reference) : -1;
+        if (i >= 0) {
+          const auto k = static_cast<std::size_t>(i);
+          changementsCatalogue.push_back(
+              {TypeEvenement::ArticleModifie, "article " + std::to_string(avant.reference),
+               description_article(avant.poids, avant.volume, avant.prix),
+               description_article(articles.poids[k], articles.volume[k], articles.prix[k])});
+        }
+        break;
+      }
+      case 8:
+        if (ajouterClient(console, clients, CAPACITE_REGISTRE, affichAjoutClient)) {
+          modifications.push_back({.genre = ModificationClient::Genre::Ajout,
+                                   .numero = clients.numero[clients.nbClients - 1]});
+        }
+        break;
+      case 9: affichModifClient(console, clients, modifications); break;
+      case 10: suppressionClient(console, clients, modifications); break;
+      case 11: affichModifMDP(console, stockage); break;
       default: {
         // Both saves run before any status line; a failed one is never announced as done.
-        const bool articlesSauves = sauvegardArticles(console, articles) == 0;
-        const bool clientsSauves = sauvegarde_clients(console, clients) == 0;
+        const Resultat catalogue = stockage.enregistrerCatalogue(articles);
+        signaler(console, catalogue, Operation::Catalogue);
+        const Resultat registre = stockage.enregistrerRegistre(modifications);
+        signaler(console, registre, Operation::Registre);
+        const bool articlesSauves = catalogue.ok();
+        const bool clientsSauves = registre.ok();
+        journaliser_sauvegarde(console, stockage, articlesSauves, clientsSauves,
+                               changementsCatalogue, modifications);
+        if (articlesSauves) changementsCatalogue.clear();
+        // Saved changes are in the register now: a later save must not apply
+        // them twice.
+        if (clientsSauves) modifications.clear();
         // A saved table holds the whole file now: no backup at a later save
         // (after a failed one the menu comes back and 12 saves again).
         // cppcheck-suppress unreadVariable
         if (articlesSauves) articles.tronquee = false;
         // cppcheck-suppress unreadVariable
         if (clientsSauves) clients.tronquee = false;
-        std::vector<Evenement> evenements =
-            changements(articlesEnregistres, articlesSauves ? articles : articlesEnregistres,
-                        clientsEnregistres, clientsSauves ? clients : clientsEnregistres);
-        if (!articlesSauves)
-          evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_ARTICLES});
-        if (!clientsSauves)
-          evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_CLIENTS});
-        ajouter_evenements(console, evenements, horloge());
-        if (articlesSauves) articlesEnregistres = articles;
-        if (clientsSauves) clientsEnregistres = clients;
         if (articlesSauves) {
           console.ecrire("Sauvegarde des articles effectuée.\n");
         } else {
@@ -319,7 +405,9 @@ void affichAjoutClient(Console& console, const TableClients& clients, int& numer
   }
 }
 
-void affichModifClient(Console& console, TableClients& clients) {
+void affichModifClient(Console& console, TableClients& clients,
+                       // cppcheck-suppress constParameter
+                       ModificationsRegistre& modifications) {
   int numero = 0;
   const int i = demanderClient(console, clients, numero);
   if (i == -1) return;
@@ -329,10 +417,9 @@ void affichModifClient(Console& console, TableClients& clients) {
         "\t La cagnotte du client n'est pas suspendu, voulez-vous le suspendre ?\n ( Oui = 0 / Non "
         "= 1 )\n ");
   } else {
-    console.imprimer(
+    console.imprimer<
         "\t La cagnotte du client %d est suspendue, voulez-vous l'activer à nouveau ?\n ( Oui = 0 / "
-        "Non = 1 )\n",
-        clients.numero[i]);
+        "Non = 1 )\n">(clients.numero[i]);
   }
   int reponse = 0;
   lireOuiNon(console, reponse);
@@ -340,14 +427,26 @@ void affichModifClient(Console& console, TableClients& clients) {
     console.ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
   } else if (actif) {
     clients.etat[i] = ETAT_SUSPENDU;
+    modifications.push_back({.genre = ModificationClient::Genre::Etat,
+                             .numero = numero,
+                             .etat = ETAT_SUSPENDU,
+                             .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
+                             .etatAvant = ETAT_ACTIF});
     console.ecrire("\t La cagnotte est maintenant suspendu\n");
   } else {
     clients.etat[i] = ETAT_ACTIF;
+    modifications.push_back({.genre = ModificationClient::Genre::Etat,
+                             .numero = numero,
+                             .etat = ETAT_ACTIF,
+                             .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
+                             .etatAvant = ETAT_SUSPENDU});
     console.ecrire("\t La cagnotte n'est plus suspendu\n");
   }
 }
 
-void suppressionClient(Console& console, TableClients& clients) {
+void suppressionClient(Console& console, TableClients& clients,
+                       // cppcheck-suppress constParameter
+                       ModificationsRegistre& modifications) {
   int numero = 0;
   const int i = demanderClient(console, clients, numero);
   if (i == -1) return;
@@ -355,14 +454,13 @@ void suppressionClient(Console& console, TableClients& clients) {
   int reponse = 0;
   lireOuiNon(console, reponse);
   if (reponse == 1) {
-    console.imprimer("\t Le client %d n'a pas été supprimé.\n", clients.numero[i]);
+    console.imprimer<"\t Le client %d n'a pas été supprimé.\n">(clients.numero[i]);
     return;
   }
-  for (int j = i; j < clients.nbClients - 1; ++j) {
-    clients.numero[j] = clients.numero[j + 1];
-    clients.cagnotte[j] = clients.cagnotte[j + 1];
-    clients.etat[j] = clients.etat[j + 1];
-  }
-  console.imprimer("Le client %d a été supprimé.\n", numero);
-  --clients.nbClients;
+  modifications.push_back({.genre = ModificationClient::Genre::Suppression,
+                           .numero = numero,
+                           .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
+                           .etatAvant = clients.etat[static_cast<std::size_t>(i)]});
+  retirerLigne(clients, i);
+  console.imprimer<"Le client %d a été supprimé.\n">(numero);
 }

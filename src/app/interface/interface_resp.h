@@ -2,8 +2,13 @@
 #pragma once
 // The manager's screens: listings, login, password change, menu and edits.
 
-#include "app/core_logic/journal.h"
+#include <vector>
+
 #include "app/core_logic/tables.h"
+
+struct ModificationClient;
+using ModificationsRegistre = std::vector<ModificationClient>;
+class Stockage;
 
 class Console;
 
@@ -14,14 +19,12 @@ void affichClients(Console& console, const TableClients& clients);
 
 // ---------------------------------------------------------------- manager session
 
-// The events log receives the logins, the password changes and what each
-// save changed, dated by `horloge`; the screens are the same without it.
 // 0: password right; -1: password file unreadable; -2: password wrong.
-int affichageConnexion(Console& console, Horloge horloge = horloge_systeme);
+int affichageConnexion(Console& console, Stockage& stockage);
 // Asks for a new password twice and its shift, and stores them at once.
-void affichModifMDP(Console& console, Horloge horloge = horloge_systeme);
-// The whole session: lock, loads, menu loop, save at the exit choice.
-void global_resp(Console& console, Horloge horloge = horloge_systeme);
+void affichModifMDP(Console& console, Stockage& stockage);
+// The whole session: hold, loads, menu loop, save at the exit choice.
+void global_resp(Console& console, Stockage& stockage);
 // Shows the menu until a choice from 0 to 12 is typed.
 void menu_resp(Console& console, int& choix);
 void affiche_resp(Console& console);
@@ -34,6 +37,9 @@ void affichSupprimerArticle(Console& console, int& reference);
 void affichModifierArticle(Console& console, int& reference, float& poids, float& volume,
                            float& prix);
 void affichAjoutClient(Console& console, const TableClients& clients, int& numero);
-// Suspends or reactivates a customer's pot.
-void affichModifClient(Console& console, TableClients& clients);
-void suppressionClient(Console& console, TableClients& clients);
+// Suspends or reactivates a customer's pot; the deletion. Each change made
+// is added to `modifications`, for the save.
+void affichModifClient(Console& console, TableClients& clients,
+                       ModificationsRegistre& modifications);
+void suppressionClient(Console& console, TableClients& clients,
+                       ModificationsRegistre& modifications);

@@ -39,7 +39,7 @@ TEST(ChargementArticles, LignesDansLOrdreDuFichierEtSauvegardeAuFormat) {
   d.ecrire("donnee/articles.txt", "\t 7\t  1.50\t 2.00\t 3.25\n3 0.5\n 1e1 4\n\n\t 9 1 1 1");
   ConsoleMemoire cm("");
   TableArticles t;
-  EXPECT_EQ(chargementArticles(cm.console, t, TAILLE_MAX), 3);
+  EXPECT_EQ(chargementArticles(cm.console, t, CAPACITE_CATALOGUE), 3);
   EXPECT_EQ(t.nbArticles, 3);
   EXPECT_FALSE(t.tronquee);
   EXPECT_EQ(t.reference[1], 3);
@@ -54,7 +54,7 @@ TEST(ChargementArticles, LignesDansLOrdreDuFichierEtSauvegardeAuFormat) {
 
   // A file written by the program reads back unchanged.
   TableArticles relu;
-  EXPECT_EQ(chargementArticles(cm.console, relu, TAILLE_MAX), 3);
+  EXPECT_EQ(chargementArticles(cm.console, relu, CAPACITE_CATALOGUE), 3);
   EXPECT_EQ(relu.reference, t.reference);
   EXPECT_EQ(relu.poids, t.poids);
   EXPECT_EQ(relu.prix, t.prix);
@@ -65,14 +65,14 @@ TEST(ChargementClients, EnregistrementsSurUneLigneEtArrondiADeuxDecimales) {
   d.ecrire("donnee/client.txt", "1 2.5 0 2 0 1\n3 12.345 0\n4 2.999 1 5 1.005 0\n");
   ConsoleMemoire cm("");
   TableClients t;
-  EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), 5);
+  EXPECT_EQ(charger_clients(cm.console, t, CAPACITE_REGISTRE), 5);
   EXPECT_EQ(t.numero[1], 2);
   EXPECT_EQ(t.cagnotte[0], 2.5f);
   EXPECT_EQ(t.etat[1], 1);
   EXPECT_EQ(sauvegarde_clients(cm.console, t), 0);
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 2.50 0\n2 0.00 1\n3 12.35 0\n4 3.00 1\n5 1.00 0\n");
   TableClients relu;
-  charger_clients(cm.console, relu, TAILLE_MAX);
+  charger_clients(cm.console, relu, CAPACITE_REGISTRE);
   EXPECT_EQ(relu.cagnotte[2], 12.35f);
   essai::verifier(cm.resultat(), {});
 }
@@ -82,10 +82,10 @@ TEST(Chargement, FichierVideOuAbsent) {
   d.ecrire("donnee/client.txt", " \n\t\n");
   ConsoleMemoire cm("");
   TableClients c;
-  EXPECT_EQ(charger_clients(cm.console, c, TAILLE_MAX), 0);
+  EXPECT_EQ(charger_clients(cm.console, c, CAPACITE_REGISTRE), 0);
   TableArticles a;
   a.nbArticles = 5;
-  EXPECT_EQ(chargementArticles(cm.console, a, TAILLE_MAX), -1);
+  EXPECT_EQ(chargementArticles(cm.console, a, CAPACITE_CATALOGUE), -1);
   EXPECT_EQ(a.nbArticles, 0);  // taken as empty from the load on
   EXPECT_FALSE(a.tronquee);
   // Saving the empty table creates an empty file, with the usual permissions.
@@ -128,7 +128,8 @@ TEST(ChargementClients, FichierCoupeConserveLOriginal) {
     d.ecrire("donnee/client.txt.bak", "ancienne copie\n");
     ConsoleMemoire cm("");
     TableClients t;
-    EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), c.lignes);
+    // The capacity handed to the loader is the one that counts.
+    EXPECT_EQ(charger_clients(cm.console, t, 100), c.lignes);
     EXPECT_TRUE(t.tronquee);
     EXPECT_EQ(sauvegarde_clients(cm.console, t), 0);
     essai::verifier(cm.resultat(),
@@ -185,7 +186,7 @@ TEST(ChargementClients, CommeFscanf) {
 
     ConsoleMemoire cm("");
     TableClients t;
-    ASSERT_EQ(charger_clients(cm.console, t, TAILLE_MAX), static_cast<int>(attendu.size()));
+    ASSERT_EQ(charger_clients(cm.console, t, CAPACITE_REGISTRE), static_cast<int>(attendu.size()));
     std::vector<std::string> obtenu;
     for (int i = 0; i < t.nbClients; ++i) {
       obtenu.push_back(std::to_string(t.numero[i]) + " " + std::to_string(t.cagnotte[i]) + " " +
@@ -228,7 +229,7 @@ TEST(ChargementClients, ChampsBitABitCommeSscanf) {
     ASSERT_EQ(std::sscanf(reel, "%f", &attendu), 1);
     ConsoleMemoire cm("");
     TableClients t;
-    charger_clients(cm.console, t, TAILLE_MAX);
+    charger_clients(cm.console, t, CAPACITE_REGISTRE);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(t.cagnotte[0]), std::bit_cast<std::uint32_t>(attendu));
   }
   for (const char* entier : entiers) {
@@ -239,7 +240,7 @@ TEST(ChargementClients, ChampsBitABitCommeSscanf) {
     ASSERT_EQ(std::sscanf(entier, "%d", &attendu), 1);
     ConsoleMemoire cm("");
     TableClients t;
-    charger_clients(cm.console, t, TAILLE_MAX);
+    charger_clients(cm.console, t, CAPACITE_REGISTRE);
     EXPECT_EQ(t.numero[0], attendu);
   }
 }
@@ -251,7 +252,7 @@ TEST(ChargementClients, ChampsALaBorne) {
   d.ecrire("donnee/client.txt", "1 " + cinq + " 0\n2 0" + cinq + " 1\n3 0 0\n");
   ConsoleMemoire cm("");
   TableClients t;
-  EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), 1);
+  EXPECT_EQ(charger_clients(cm.console, t, CAPACITE_REGISTRE), 1);
   EXPECT_EQ(t.cagnotte[0], 5.0f);
   EXPECT_TRUE(t.tronquee);
   essai::verifier(cm.resultat(), e("Attention : donnee/client.txt : enregistrement 2 illisible, la "
@@ -263,7 +264,7 @@ TEST(ChargementClients, CentEnregistrementsSansMessage) {
   d.ecrire("donnee/client.txt", lignesClients(100));
   ConsoleMemoire cm("");
   TableClients t;
-  EXPECT_EQ(charger_clients(cm.console, t, TAILLE_MAX), 100);
+  EXPECT_EQ(charger_clients(cm.console, t, 100), 100);
   EXPECT_FALSE(t.tronquee);
   EXPECT_EQ(t.numero[99], 100);
   essai::verifier(cm.resultat(), {});
@@ -275,7 +276,7 @@ TEST(ChargementArticles, FichierQuiEstUnDossier) {
   ConsoleMemoire cm("");
   TableArticles t;
   t.nbArticles = 3;
-  EXPECT_EQ(chargementArticles(cm.console, t, TAILLE_MAX), CHARGEMENT_IMPOSSIBLE);
+  EXPECT_EQ(chargementArticles(cm.console, t, CAPACITE_CATALOGUE), CHARGEMENT_IMPOSSIBLE);
   EXPECT_EQ(t.nbArticles, 0);
   // Recognised without opening it: no perror line.
   essai::verifier(cm.resultat(),
@@ -295,8 +296,7 @@ std::vector<std::string> contenuDossier() {
 TEST(Sauvegarde, EchecLaisseLAncienFichierIntact) {
   DossierDonnees d;
   TableClients t;
-  t.nbClients = 1;
-  t.numero[0] = 4;
+  ajouterLigne(t, 4, 0.0f, 0);
 
   // The target is a directory.
   fs::create_directory("donnee/client.txt");
@@ -312,7 +312,7 @@ TEST(Sauvegarde, EchecLaisseLAncienFichierIntact) {
   // The disk fills up mid-write.
   const std::string ancien = "1 0.00 0\n";
   d.ecrire("donnee/client.txt", ancien);
-  t.nbClients = 50;
+  for (int i = 1; i < 50; ++i) ajouterLigne(t, 0, 0.0f, 0);
   ConsoleMemoire cm("");
   int r = 0;
   {
@@ -338,9 +338,7 @@ TEST(Sauvegarde, GardeLesDroitsEtLesLiens) {
   fs::permissions("donnee/vrai.txt",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   TableClients t;
-  t.nbClients = 1;
-  t.numero[0] = 8;
-  t.cagnotte[0] = 0.5f;
+  ajouterLigne(t, 8, 0.5f, 0);
   ConsoleMemoire cm("");
   EXPECT_EQ(sauvegarde_clients(cm.console, t), 0);
   EXPECT_TRUE(fs::is_symlink("donnee/client.txt"));

@@ -1,5 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The look-ups of the tables: the first matching row among the first rows.
+// The look-ups of the tables and of the cart: the first matching row among
+// the first rows, kept right by the index through adds and removals.
+
+#include <climits>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,13 +18,30 @@ struct CasRecherche {
   int attendu;
 };
 
+ColonneCles colonneDe(const std::vector<int>& valeurs) {
+  ColonneCles colonne;
+  for (int v : valeurs) colonne.ajouter(v);
+  return colonne;
+}
+
+// The first row among the first `n` that holds `v`, by a plain scan.
+int parcours(const std::vector<int>& valeurs, int v, int n) {
+  for (int i = 0; i < n && i < static_cast<int>(valeurs.size()); ++i) {
+    if (valeurs[static_cast<std::size_t>(i)] == v) return i;
+  }
+  return -1;
+}
+
 TEST(TrouverIndex, PremiereLigneParmiLesPremieres) {
   // Rows hold 1000 + row, with copies of row 5 at rows 6, 41 and 99 and of
   // row 97 at row 98.
-  ColonneEntiers colonne{};
-  for (int i = 0; i < TAILLE_MAX; ++i) colonne[i] = 1000 + i;
-  colonne[6] = colonne[41] = colonne[99] = 1005;
-  colonne[98] = 1097;
+  std::vector<int> valeurs(CAPACITE_PANIER);
+  for (int i = 0; i < CAPACITE_PANIER; ++i) valeurs[static_cast<std::size_t>(i)] = 1000 + i;
+  valeurs[6] = valeurs[41] = valeurs[99] = 1005;
+  valeurs[98] = 1097;
+  const ColonneCles colonne = colonneDe(valeurs);
+  ColonnePanier panier{};
+  std::copy(valeurs.begin(), valeurs.end(), panier.begin());
   const CasRecherche cas[] = {
       {1000, 100, 0},  {1005, 100, 5}, {1097, 100, 97}, {1099, 100, -1},
       {1003, 4, 3},    {1004, 4, -1},  // the next row, in the same block of four
@@ -32,22 +54,63 @@ TEST(TrouverIndex, PremiereLigneParmiLesPremieres) {
         << c.valeur << " in " << c.nbLignes;
     EXPECT_EQ(trouver_index_client(c.valeur, colonne, c.nbLignes), c.attendu)
         << c.valeur << " in " << c.nbLignes;
+    EXPECT_EQ(trouver_index_article(c.valeur, panier, c.nbLignes), c.attendu)
+        << c.valeur << " in " << c.nbLignes << " (cart)";
   }
 }
 
-// Every row and every count: the search agrees with a plain scan.
+// Every row and every count: both searches agree with a plain scan.
 TEST(TrouverIndex, CommeUnParcoursSimple) {
-  ColonneEntiers colonne{};
-  for (int i = 0; i < TAILLE_MAX; ++i) colonne[i] = (i * 7) % 13;  // many repeats
-  for (int n = 0; n <= TAILLE_MAX; ++n) {
+  std::vector<int> valeurs(CAPACITE_PANIER);
+  for (int i = 0; i < CAPACITE_PANIER; ++i) {
+    valeurs[static_cast<std::size_t>(i)] = (i * 7) % 13;  // many repeats
+  }
+  const ColonneCles colonne = colonneDe(valeurs);
+  ColonnePanier panier{};
+  std::copy(valeurs.begin(), valeurs.end(), panier.begin());
+  for (int n = 0; n <= CAPACITE_PANIER; ++n) {
     for (int v = -1; v < 14; ++v) {
-      int attendu = -1;
-      for (int i = 0; i < n && attendu < 0; ++i) {
-        if (colonne[i] == v) attendu = i;
-      }
+      const int attendu = parcours(valeurs, v, n);
       ASSERT_EQ(trouver_index_article(v, colonne, n), attendu) << v << " in " << n;
+      ASSERT_EQ(trouver_index_article(v, panier, n), attendu) << v << " in " << n << " (cart)";
     }
   }
+}
+
+// Adds and removals anywhere, duplicates and the extreme ints among the
+// keys, through several growths of the index: after each step every key is
+// found at the row a scan finds, and a copy of the column searches alike.
+TEST(TrouverIndex, IndexSuitLesAjoutsEtLesRetraits) {
+  const std::vector<int> cles = {0, 1, 2, -1, INT_MIN, INT_MAX, 16, 32, 1 << 20, -(1 << 20), 77};
+  std::mt19937 alea(12345);
+  ColonneCles colonne;
+  std::vector<int> attendu;
+  for (int pas = 0; pas < 4000; ++pas) {
+    // Mostly adds, so the column grows past a thousand rows.
+    if (attendu.empty() || alea() % 4 != 0) {
+      const int v = alea() % 3 == 0 ? cles[alea() % cles.size()] : static_cast<int>(alea() % 500);
+      colonne.ajouter(v);
+      attendu.push_back(v);
+    } else {
+      const auto ligne = static_cast<int>(alea() % attendu.size());
+      colonne.retirer(ligne);
+      attendu.erase(attendu.begin() + ligne);
+    }
+    ASSERT_EQ(colonne.size(), static_cast<int>(attendu.size()));
+    if (pas % 97 != 0) continue;
+    const ColonneCles copie = colonne;
+    const int n = colonne.size();
+    for (int v = -2; v < 501; ++v) {
+      ASSERT_EQ(colonne.trouver(v), parcours(attendu, v, n)) << v << " at step " << pas;
+    }
+    for (int v : cles) {
+      ASSERT_EQ(colonne.trouver(v), parcours(attendu, v, n)) << v << " at step " << pas;
+      ASSERT_EQ(copie.trouver(v), colonne.trouver(v));
+    }
+  }
+  colonne.vider();
+  EXPECT_EQ(colonne.trouver(0), -1);
+  EXPECT_TRUE(colonne.empty());
 }
 
 }  // namespace

@@ -58,31 +58,11 @@ struct Magasin : DossierDonnees {
 const std::string ENTREE =
     std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n";
 
-const std::string NUMERO = "Veuillez saisir votre numéro de client : ";
-const std::string QUESTION_BUDGET =
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
+const std::string NUMERO(essai::INVITE_NUMERO_CLIENT);
+const std::string QUESTION_BUDGET(essai::QUESTION_BUDGET);
 const std::string INVITE_BUDGET = "Entrez le budget à ne pas dépasser : ";
-const std::string LIMITES =
-    "Veuillez saisir la taille disponible du véhicule (en litres) : "
-    "Veuillez saisir la charge maximale autorisée (en kg) : ";
-
-const std::string TRAIT = "+----------------------------------------------------------------+\n";
-const std::string MENU =
-    "\n"
-    "+-------------+\n"
-    "|| Bonjour ! ||\n"
-    "+-------------+\n"
-    "\n" +
-    TRAIT +
-    "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-    "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-    "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
-    "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
-    "||\t4 : Supprimer un article du panier. \t\t\t||\n"
-    "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
-    "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-    "||\t9 : Quitter.\t\t\t\t\t\t||\n" +
-    TRAIT + "Vous choisissez: ";
+const std::string LIMITES(essai::INVITES_LIMITES);
+const std::string MENU(essai::MENU_CLIENT);
 
 const std::string RECAP =
     "Récap :\n"
@@ -171,7 +151,7 @@ TEST(SessionClient, ChoixDeuxListeLeCatalogue) {
   Magasin d;
   ConsoleMemoire liste("");
   TableArticles articles;
-  chargementArticles(liste.console, articles, TAILLE_MAX);
+  chargementArticles(liste.console, articles, CAPACITE_CATALOGUE);
   affichArticles(liste.console, articles);
   const std::string catalogue = liste.resultat().sortie;
   ASSERT_FALSE(catalogue.empty());
@@ -309,19 +289,15 @@ TEST(PanierClient, ReferenceEnDoubleEtReinitialisation) {
 TEST(PanierClient, PanierPleinRefuseAvantLaReference) {
   ConsoleMemoire cm("7 2\n");
   Panier panier;
-  panier.nbLignes = TAILLE_MAX;
+  panier.nbLignes = CAPACITE_PANIER;
   TableArticles articles;
-  articles.reference[0] = 7;
-  articles.prix[0] = 10.0f;
-  articles.nbArticles = 1;
+  ajouterLigne(articles, 7, 0.0f, 0.0f, 10.0f);
   TableClients clients;
-  clients.numero[0] = 1;
-  clients.cagnotte[0] = 2.5f;
-  clients.nbClients = 1;
+  ajouterLigne(clients, 1, 2.5f, ETAT_ACTIF);
   SessionClient session;
   session.numeroClient = 1;
   ajouter_article_au_panier(cm.console, panier, articles, clients, session, -1.0f);
-  EXPECT_EQ(panier.nbLignes, TAILLE_MAX);
+  EXPECT_EQ(panier.nbLignes, CAPACITE_PANIER);
   EXPECT_EQ(clients.cagnotte[0], 2.5f);
   // What followed the choice is still there for the next read.
   int suivant = 0;
@@ -651,9 +627,7 @@ TEST(PaiementClient, EchecDeLEnregistrementSignale) {
 TEST(PaiementClient, DeduireCagnottePourUnClientInconnu) {
   ConsoleMemoire cm("");
   TableClients clients;
-  clients.numero[0] = 1;
-  clients.cagnotte[0] = 4.0f;
-  clients.nbClients = 1;
+  ajouterLigne(clients, 1, 4.0f, ETAT_ACTIF);
   EXPECT_FALSE(deduire_cagnotte(cm.console, 2, 1.0f, clients));
   EXPECT_EQ(clients.cagnotte[0], 4.0f);
   essai::verifier(

@@ -126,18 +126,6 @@ const std::string C4 = "4 2.00 0\n";
 const std::string C5 = "5 3.00 1\n";
 const std::string CLIENTS = C1 + C2 + C3 + C4 + C5;
 
-std::string centArticles() {
-  std::string r;
-  for (int i = 1; i <= 100; ++i) r += "\t " + std::to_string(i) + "\t  1.00\t 1.00\t 1.00\n";
-  return r;
-}
-
-std::string centClients() {
-  std::string r;
-  for (int i = 1; i <= 100; ++i) r += std::to_string(i) + " 0.00 0\n";
-  return r;
-}
-
 // A data directory with the password file and the two data files.
 class SessionResp : public ::testing::Test {
  protected:
@@ -277,15 +265,6 @@ TEST_F(SessionResp, AjoutArticleDejaExistantNeDemandeQueLaReference) {
   fichiersSontIntacts();
 }
 
-TEST_F(SessionResp, AjoutArticleTableauPleinApresLeDialogue) {
-  d.ecrire("donnee/articles.txt", centArticles());
-  // A new reference: the whole article is typed before the refusal.
-  essai::verifier(session("5\n500 1 1 1\n5\n7\n12\n"),
-                  debut() + o(AJ_TOUT) + e("Tableau plein !") + o(CHOISIR + AJ_REF) +
-                      e("Tableau plein !") + o(CHOISIR + AU_REVOIR));
-  EXPECT_EQ(d.lire("donnee/articles.txt"), centArticles());
-}
-
 TEST_F(SessionResp, SuppressionArticle) {
   // Row 0, then the last row, then one that is gone, then refusals.
   essai::verifier(session("6\n10\n6\n50\n6\n10\n6\n0\n-3\nx\n30\n12\n"),
@@ -334,14 +313,6 @@ TEST_F(SessionResp, AjoutClient) {
           o(AJ_CLIENT + NUMERO_INVALIDE + NUMERO_INVALIDE + NUMERO_INVALIDE + CHOISIR + AJ_CLIENT) +
           e(CLIENT_EXISTANT) + o(CHOISIR + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS + "9 0.00 0\n");
-}
-
-TEST_F(SessionResp, AjoutClientRegistrePleinAvantLeNumero) {
-  d.ecrire("donnee/client.txt", centClients());
-  // The 0 after the choice stays for the menu.
-  essai::verifier(session("8 0\n12\n"),
-                  debut() + e("Tableau plein !\n") + o(CHOISIR + CHOIX_ZERO + CHOISIR + AU_REVOIR));
-  EXPECT_EQ(d.lire("donnee/client.txt"), centClients());
 }
 
 TEST_F(SessionResp, StatutDuClient) {
@@ -471,7 +442,7 @@ Journal lancerEnDeuxTemps(EntreeEnDeuxTemps& entree) {
   essai::SortieMemoire sortie(j, Flux::Sortie), erreur(j, Flux::Erreur);
   {
     Console console(entree, sortie, erreur);
-    EXPECT_EQ(demarrer(console), 0);
+    EXPECT_EQ(essai::demarrerTexte(console), 0);
   }
   return j;
 }

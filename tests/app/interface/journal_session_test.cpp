@@ -27,7 +27,7 @@ using essai::o;
 using Champs = std::vector<std::string>;
 
 // 2026-12-22T14:05:09+01:00 in Paris.
-std::time_t horlogeFixe() { return 1797944709; }
+constexpr std::time_t QUAND = 1797944709;
 
 const char* const ARTICLES =
     "\t 1\t  1.50\t 2.00\t 3.25\n"
@@ -39,7 +39,8 @@ const std::string ERREUR_JOURNAL =
 
 essai::Journal session(const std::string& saisie) {
   ConsoleMemoire cm(saisie);
-  EXPECT_EQ(demarrer(cm.console, horlogeFixe), 0);
+  HorlogeFixe horloge(QUAND);
+  EXPECT_EQ(essai::demarrerTexte(cm.console, &horloge), 0);
   return cm.resultat();
 }
 
@@ -195,7 +196,7 @@ TEST(JournalBinaire, ReprendApresUneLigneInterrompue) {
   {
     ConsoleMemoire cm("");
     Panier panier;
-    ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, panier, horlogeFixe()));
+    ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, panier, QUAND));
   }
   const std::string complet = d.lire("donnee/journal.txt");
   const std::string moitie = complet.substr(0, complet.size() / 2);
@@ -243,7 +244,7 @@ TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
       d.ecrire("donnee/client.txt", CLIENTS);
       {
         ConsoleMemoire cm("");
-        ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, horlogeFixe()));
+        ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, QUAND));
       }
       const std::string complet = d.lire("donnee/journal.txt");
       const std::string moitie = complet.substr(0, complet.size() / 2);

@@ -29,18 +29,11 @@ constexpr char QUESTION_CLIENT[] = "\tVeuillez entrer le numéro du client à re
 constexpr char REFUS_CLIENT[] = "\t Veuillez entrez un numéro valide !\n";
 
 void ajouter(TableArticles& t, int reference, float poids, float volume, float prix) {
-  const int i = t.nbArticles++;
-  t.reference[i] = reference;
-  t.poids[i] = poids;
-  t.volume[i] = volume;
-  t.prix[i] = prix;
+  ajouterLigne(t, reference, poids, volume, prix);
 }
 
 void ajouter(TableClients& t, int numero, float cagnotte, int etat) {
-  const int i = t.nbClients++;
-  t.numero[i] = numero;
-  t.cagnotte[i] = cagnotte;
-  t.etat[i] = etat;
+  ajouterLigne(t, numero, cagnotte, etat);
 }
 
 // Reference 7 appears twice: only its first row is ever shown.
@@ -207,8 +200,8 @@ TEST(Listes, DonneesDeDemonstration) {
   ConsoleMemoire cm("3\n");
   TableArticles articles;
   TableClients clients;
-  EXPECT_EQ(chargementArticles(cm.console, articles, TAILLE_MAX), 5);
-  EXPECT_EQ(charger_clients(cm.console, clients, TAILLE_MAX), 3);
+  EXPECT_EQ(chargementArticles(cm.console, articles, CAPACITE_CATALOGUE), 5);
+  EXPECT_EQ(charger_clients(cm.console, clients, CAPACITE_REGISTRE), 3);
   affichArticles(cm.console, articles);
   affichClients(cm.console, clients);
   affichUnClient(cm.console, clients);

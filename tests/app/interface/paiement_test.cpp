@@ -41,23 +41,10 @@ std::string registre(int numero, const std::string& ligne) {
 const std::string ENTREE =
     std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n";
 const std::string REGLAGES =
-    "Veuillez saisir votre numéro de client : "
-    "Voulez-vous définir un budget à ne pas dépasser ? (1 pour Oui, 0 pour Non) : ";
+    std::string(essai::INVITE_NUMERO_CLIENT) + std::string(essai::QUESTION_BUDGET);
 const std::string INVITE_BUDGET = "Entrez le budget à ne pas dépasser : ";
-const std::string LIMITES =
-    "Veuillez saisir la taille disponible du véhicule (en litres) : "
-    "Veuillez saisir la charge maximale autorisée (en kg) : ";
-const std::string TRAIT = "+----------------------------------------------------------------+\n";
-const std::string MENU = "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n" + TRAIT +
-                         "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-                         "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-                         "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
-                         "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
-                         "||\t4 : Supprimer un article du panier. \t\t\t||\n"
-                         "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
-                         "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-                         "||\t9 : Quitter.\t\t\t\t\t\t||\n" +
-                         TRAIT + "Vous choisissez: ";
+const std::string LIMITES(essai::INVITES_LIMITES);
+const std::string MENU(essai::MENU_CLIENT);
 const std::string QUESTION =
     "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : ";
 const std::string MONTANT = "Entrez le montant à déduire de votre cagnotte : ";

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/core_logic/caisse.h"
+
+#include "app/core_logic/argent.h"
+#include "app/core_logic/tables.h"
+
+DecisionCaisse decider_caisse(const EntreeCaisse& e) {
+  DecisionCaisse d{.maximum = e.prix};
+  const bool depasseBudget = e.budget > 0.0f && depasse_limite(e.prix, e.budget);
+  // The order matters: a full boot refuses before the pot is looked at.
+  if (depasse_limite(e.volume, e.volumeVehicule) || depasse_limite(e.poids, e.chargeMax)) {
+    d.issue = IssueCaisse::RefusCoffre;
+    return d;
+  }
+  if (e.etat == ETAT_SUSPENDU) {
+    d.issue = depasseBudget ? IssueCaisse::RefusSuspendue : IssueCaisse::SansCagnotte;
+    return d;
+  }
+  if (!depasseBudget) {
+    d.issue = IssueCaisse::DeductionPossible;
+    return d;
+  }
+  d.minimum = e.prix - e.budget;
+  d.issue = centimes(e.cagnotte) < centimes(d.minimum) ? IssueCaisse::RefusCagnotte
+                                                       : IssueCaisse::DeductionRequise;
+  return d;
+}
+
+AvisDeduction juger_deduction(const DecisionCaisse& d, float montant) {
+  if (d.issue == IssueCaisse::DeductionRequise && centimes(montant) < centimes(d.minimum)) {
+    return AvisDeduction::SousLeMinimum;
+  }
+  if (centimes(montant) > centimes(d.maximum)) return AvisDeduction::AuDessusDuPrix;
+  return AvisDeduction::Acceptee;
+}
+
+bool cagnotte_suffit(float cagnotte, float montant) {
+  return !(centimes(montant) > centimes(cagnotte));
+}
+
+float cagnotte_apres_deduction(float cagnotte, float montant) {
+  // The whole pot as shown leaves nothing, not a float's remainder.
+  if (centimes(montant) == centimes(cagnotte)) return 0.0f;
+  return cagnotte_sans_zero_negatif(cagnotte - montant);
+}

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/core_logic/tables.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t CASES_MIN = 16;
+
+// Spreads neighbouring keys (references 1, 2, 3...) over the whole index:
+// the finaliser of MurmurHash3, a bijection on 32 bits.
+std::size_t melanger(int valeur) {
+  auto h = static_cast<std::uint32_t>(valeur);
+  h ^= h >> 16;
+  h *= 0x85ebca6bU;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35U;
+  h ^= h >> 16;
+  return h;
+}
+
+// The slot of `valeur`, or the empty slot where it would go.
+std::size_t caseDe(const std::vector<int>& index, const std::vector<int>& valeurs, int valeur) {
+  const std::size_t masque = index.size() - 1;
+  std::size_t i = melanger(valeur) & masque;
+  while (index[i] >= 0 && valeurs[static_cast<std::size_t>(index[i])] != valeur) {
+    i = (i + 1) & masque;
+  }
+  return i;
+}
+
+// Twice the rows, so the index is never more than half full.
+std::size_t casesPour(std::size_t lignes) { return std::max(CASES_MIN, std::bit_ceil(2 * lignes)); }
+
+}  // namespace
+
+void ColonneCles::reserver(std::size_t lignes) {
+  valeurs_.reserve(lignes);
+  // Reserved, not filled: the index grows in place as rows come.
+  index_.reserve(casesPour(lignes));
+}
+
+void ColonneCles::ajouter(int valeur) {
+  valeurs_.push_back(valeur);
+  if (index_.size() < casesPour(valeurs_.size())) {
+    reindexer(casesPour(valeurs_.size()));
+    return;
+  }
+  const std::size_t i = caseDe(index_, valeurs_, valeur);
+  // A value already there keeps its first row.
+  if (index_[i] < 0) index_[i] = static_cast<int>(valeurs_.size() - 1);
+}
+
+void ColonneCles::retirer(int ligne) {
+  valeurs_.erase(valeurs_.begin() + ligne);
+  // Every later row moved: the index is built again.
+  reindexer(index_.size());
+}
+
+void ColonneCles::vider() {
+  valeurs_.clear();
+  index_.clear();
+}
+
+int ColonneCles::trouver(int valeur) const {
+  if (index_.empty()) return -1;
+  return index_[caseDe(index_, valeurs_, valeur)];
+}
+
+void ColonneCles::reindexer(std::size_t cases) {
+  index_.assign(cases, -1);
+  for (std::size_t ligne = 0; ligne < valeurs_.size(); ++ligne) {
+    const std::size_t i = caseDe(index_, valeurs_, valeurs_[ligne]);
+    if (index_[i] < 0) index_[i] = static_cast<int>(ligne);
+  }
+}
+
+void ajouterLigne(TableArticles& articles, int reference, float poids, float volume, float prix) {
+  articles.reference.ajouter(reference);
+  articles.poids.push_back(poids);
+  articles.volume.push_back(volume);
+  articles.prix.push_back(prix);
+  articles.nbArticles = articles.reference.size();
+}
+
+void retirerLigne(TableArticles& articles, int ligne) {
+  const auto rang = static_cast<std::ptrdiff_t>(ligne);
+  articles.reference.retirer(ligne);
+  articles.poids.erase(articles.poids.begin() + rang);
+  articles.volume.erase(articles.volume.begin() + rang);
+  articles.prix.erase(articles.prix.begin() + rang);
+  articles.nbArticles = articles.reference.size();
+}
+
+void reserverLignes(TableArticles& articles, std::size_t lignes) {
+  articles.reference.reserver(lignes);
+  articles.poids.reserve(lignes);
+  articles.volume.reserve(lignes);
+  articles.prix.reserve(lignes);
+}
+
+void ajouterLigne(TableClients& clients, int numero, float cagnotte, int etat) {
+  clients.numero.ajouter(numero);
+  clients.cagnotte.push_back(cagnotte);
+  clients.etat.push_back(etat);
+  clients.nbClients = clients.numero.size();
+}
+
+void retirerLigne(TableClients& clients, int ligne) {
+  const auto rang = static_cast<std::ptrdiff_t>(ligne);
+  clients.numero.retirer(ligne);
+  clients.cagnotte.erase(clients.cagnotte.begin() + rang);
+  clients.etat.erase(clients.etat.begin() + rang);
+  clients.nbClients = clients.numero.size();
+}
+
+void reserverLignes(TableClients& clients, std::size_t lignes) {
+  clients.numero.reserver(lignes);
+  clients.cagnotte.reserve(lignes);
+  clients.etat.reserve(lignes);
+}

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Where a session's data lives. The screens reach the catalogue, the
+// register, the sales journal and the password through this interface only;
+// each storage (text files, a database) implements it in a folder of its own.
+//
+// A session opens (as a customer, or as the manager), loads the tables once
+// and works on what it loaded. Its saves say what the session did, never
+// "write my tables": a customer's checkout is one pot and one journal record,
+// the manager's save is the catalogue and a list of changes to the register.
+// Other sessions may run meanwhile; a storage applies each save to the data
+// as stored at that moment.
+//
+// Every operation gives a Resultat; `signaler` (resultat.h) prints its text.
+// What a load meets on the way (a record that cannot be read, a full table,
+// a backup kept) is printed by the storage on the session's console as it
+// happens, as the program always did.
+
+#include <string>
+#include <vector>
+
+#include "app/core_logic/client.h"
+#include "app/core_logic/journal.h"
+#include "app/core_logic/tables.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/resultat.h"
+
+// One change the manager made to the register, in the order made.
+struct ModificationClient {
+  enum class Genre {
+    Ajout,        // a new customer at the end, pot 0.00, active
+    Suppression,  // the first row with that number goes
+    Etat,         // the first row with that number gets `etat`
+  };
+  Genre genre = Genre::Ajout;
+  int numero = 0;
+  int etat = ETAT_ACTIF;
+  // What the row held before (a deletion, a state change), for the events log.
+  float cagnotteAvant = 0.0f;
+  int etatAvant = ETAT_ACTIF;
+};
+using ModificationsRegistre = std::vector<ModificationClient>;
+
+// Where a checkout's save stands. The record is tried once; the pot may be
+// tried again after a failure (the customer is asked).
+struct Encaissement {
+  bool venteTentee = false;
+  Resultat vente;     // the record in the sales journal
+  Resultat cagnotte;  // the customer's pot
+};
+
+class Stockage {
+ public:
+  virtual ~Stockage() = default;
+
+  // ---- sessions. A hold lasts as long as the storage object (or the process).
+
+  // A customer session starts (before its number is known).
+  virtual Resultat ouvrirSessionClient() = 0;
+  // The customer typed number `numero`: held by this session from now on.
+  // Occupe when another session holds it.
+  virtual Resultat prendreClient(int numero) = 0;
+  // The manager logged in; Occupe when another manager session runs.
+  virtual Resultat ouvrirSessionResponsable() = 0;
+
+  // ---- data
+
+  // The catalogue and the register as stored now. A failure means the
+  // session must stop without saving anything (its text already printed:
+  // `signale`).
+  virtual Resultat charger(TableArticles& articles, TableClients& clients) = 0;
+
+  // The checkout of the held customer `vente.numeroClient`: appends the
+  // journal's record of `vente` and `panier` (dated by the clock), then sets
+  // that customer's pot to `vente.cagnotteFinale`, every other customer as
+  // stored now. Called again after a failed pot, it tries the pot only.
+  virtual void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) = 0;
+  // The customer gave up saving the pot: the journal records that too.
+  virtual Resultat renoncer(const Vente& vente, const Panier& panier) = 0;
+
+  // The manager's save, in two parts reported on their own: the whole
+  // catalogue as the session holds it, then the session's changes applied
+  // to the register as stored now (the pots are never taken from the
+  // manager's tables, so a payment made meanwhile is kept).
+  virtual Resultat enregistrerCatalogue(const TableArticles& catalogue) = 0;
+  virtual Resultat enregistrerRegistre(const ModificationsRegistre& modifications) = 0;
+
+  // ---- the sales journal, whole, as text (its format: core_logic/journal.h).
+  // Absent when there is none yet.
+  virtual Resultat lireJournal(std::string& contenu) = 0;
+
+  // ---- the manager's password: the shifted word and its shift.
+  // Illisible when it cannot be read or holds no word and number.
+  virtual Resultat lireMotDePasse(std::string& chiffre, int& decalage) = 0;
+  virtual Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) = 0;
+
+  // ---- the session's clock.
+  virtual Horloge& horloge() = 0;
+};

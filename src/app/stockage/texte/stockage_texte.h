@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The storage in the text files of donnee/ under the working directory:
+// articles.txt, client.txt, mdp.txt and journal.txt, in the formats that
+// core_logic reads and writes, each replaced atomically.
+
+#include "app/core_logic/fichier.h"
+#include "app/stockage/stockage.h"
+
+class Console;
+
+class StockageTexte final : public Stockage {
+ public:
+  // `console` receives what the files' readers and writers report on the way.
+  StockageTexte(Console& console, Horloge& horloge) : console_(console), horloge_(horloge) {}
+
+  Resultat ouvrirSessionClient() override;
+  Resultat prendreClient(int numero) override;
+  Resultat ouvrirSessionResponsable() override;
+  Resultat charger(TableArticles& articles, TableClients& clients) override;
+  void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
+  Resultat renoncer(const Vente& vente, const Panier& panier) override;
+  Resultat enregistrerCatalogue(const TableArticles& catalogue) override;
+  Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
+  Resultat lireJournal(std::string& contenu) override;
+  Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
+  Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
+  Horloge& horloge() override { return horloge_; }
+
+ private:
+  Resultat verrouiller();
+
+  Console& console_;
+  Horloge& horloge_;
+  VerrouDonnees verrou_;
+};

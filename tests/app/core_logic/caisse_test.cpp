@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The checkout's decisions, at the cent as shown.
+
+#include "app/core_logic/caisse.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "app/core_logic/tables.h"
+
+namespace {
+
+constexpr float NAN_ = std::numeric_limits<float>::quiet_NaN();
+
+TEST(Caisse, DecisionSelonLesLimitesLaCagnotteEtSonEtat) {
+  const struct {
+    const char* nom;
+    EntreeCaisse entree;
+    IssueCaisse issue;
+    float minimum;
+  } cas[] = {
+      // prix, volume, poids, volumeVehicule, chargeMax, budget, cagnotte, etat
+      {"dans les limites",
+       {10, 5, 5, 10, 10, -1, 3, ETAT_ACTIF},
+       IssueCaisse::DeductionPossible,
+       0},
+      {"volume dépassé", {10, 11, 5, 10, 10, -1, 3, ETAT_ACTIF}, IssueCaisse::RefusCoffre, 0},
+      {"charge dépassée", {10, 5, 11, 10, 10, -1, 3, ETAT_ACTIF}, IssueCaisse::RefusCoffre, 0},
+      // The boot is looked at before the pot, suspended or not.
+      {"coffre avant carte", {10, 5, 11, 10, 10, 5, 3, ETAT_SUSPENDU}, IssueCaisse::RefusCoffre, 0},
+      // Half a cent over a limit is not over it.
+      {"volume à un demi-centime",
+       {10, 10.004f, 5, 10, 10, -1, 0, ETAT_ACTIF},
+       IssueCaisse::DeductionPossible,
+       0},
+      {"suspendue sans budget",
+       {10, 5, 5, 10, 10, -1, 3, ETAT_SUSPENDU},
+       IssueCaisse::SansCagnotte,
+       0},
+      {"suspendue dans le budget",
+       {10, 5, 5, 10, 10, 10, 3, ETAT_SUSPENDU},
+       IssueCaisse::SansCagnotte,
+       0},
+      {"suspendue au-delà du budget",
+       {10, 5, 5, 10, 10, 9.99f, 30, ETAT_SUSPENDU},
+       IssueCaisse::RefusSuspendue,
+       0},
+      {"budget au centime près",
+       {10, 5, 5, 10, 10, 10, 0, ETAT_ACTIF},
+       IssueCaisse::DeductionPossible,
+       0},
+      {"budget dépassé, cagnotte juste",
+       {12.5f, 5, 5, 10, 10, 10, 2.5f, ETAT_ACTIF},
+       IssueCaisse::DeductionRequise,
+       2.5f},
+      {"budget dépassé, un centime manque",
+       {12.5f, 5, 5, 10, 10, 10, 2.49f, ETAT_ACTIF},
+       IssueCaisse::RefusCagnotte,
+       2.5f},
+      // Any other state is not suspended: the pot may pay.
+      {"état inconnu", {12.5f, 5, 5, 10, 10, 10, 5, 2}, IssueCaisse::DeductionRequise, 2.5f},
+      {"cagnotte NaN",
+       {12.5f, 5, 5, 10, 10, 10, NAN_, ETAT_ACTIF},
+       IssueCaisse::DeductionRequise,
+       2.5f},
+  };
+  for (const auto& c : cas) {
+    const DecisionCaisse d = decider_caisse(c.entree);
+    EXPECT_EQ(d.issue, c.issue) << c.nom;
+    EXPECT_FLOAT_EQ(d.minimum, c.minimum) << c.nom;
+    EXPECT_EQ(d.maximum, c.entree.prix) << c.nom;
+  }
+}
+
+TEST(Caisse, DeductionJugeeAuCentimeLeMinimumPuisLeMaximum) {
+  const DecisionCaisse requise{
+      .issue = IssueCaisse::DeductionRequise, .minimum = 2.5f, .maximum = 12.5f};
+  const DecisionCaisse possible{.issue = IssueCaisse::DeductionPossible, .maximum = 12.5f};
+  const struct {
+    const DecisionCaisse& decision;
+    float montant;
+    AvisDeduction avis;
+  } cas[] = {
+      {requise, 2.49f, AvisDeduction::SousLeMinimum},
+      {requise, 2.5f, AvisDeduction::Acceptee},
+      {requise, 12.5f, AvisDeduction::Acceptee},
+      {requise, 12.51f, AvisDeduction::AuDessusDuPrix},
+      {possible, 0.0f, AvisDeduction::Acceptee},  // no minimum without a required deduction
+      {possible, 12.51f, AvisDeduction::AuDessusDuPrix},
+      {possible, 12.504f, AvisDeduction::Acceptee},  // shows 12.50
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(juger_deduction(c.decision, c.montant), c.avis) << c.montant;
+  }
+}
+
+TEST(Caisse, LaCagnotteDonneCeQuElleMontre) {
+  EXPECT_TRUE(cagnotte_suffit(2.5f, 2.5f));
+  EXPECT_TRUE(cagnotte_suffit(2.504f, 2.5f));
+  EXPECT_FALSE(cagnotte_suffit(2.49f, 2.5f));
+  // The whole pot as shown leaves exactly 0, not a float's remainder.
+  EXPECT_EQ(cagnotte_apres_deduction(2.504f, 2.5f), 0.0f);
+  EXPECT_FALSE(std::signbit(cagnotte_apres_deduction(0.1f, 0.1f)));
+  EXPECT_FLOAT_EQ(cagnotte_apres_deduction(5.0f, 2.5f), 2.5f);
+}
+
+}  // namespace

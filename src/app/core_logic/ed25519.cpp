@@ -22,7 +22,7 @@ void retenue(Gf& o) {
   for (int i = 0; i < 16; ++i) {
     o[i] += std::int64_t{1} << 16;
     const std::int64_t c = o[i] >> 16;
-    o[(i + 1) * (i < 15 ? 1 : 0)] += c - 1 + 37 * (c - 1) * (i == 15 ? 1 : 0);
+    o[i < 15 ? static_cast<std::size_t>(i) + 1 : 0] += c - 1 + 37 * (c - 1) * (i == 15 ? 1 : 0);
     o[i] -= c << 16;
   }
 }
@@ -53,7 +53,7 @@ void empaqueter(unsigned char* o, const Gf& n) {
     m[14] &= 0xffff;
     choisir(t, m, 1 - b);
   }
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     o[2 * i] = static_cast<unsigned char>(t[i] & 0xff);
     o[2 * i + 1] = static_cast<unsigned char>(t[i] >> 8);
   }
@@ -74,7 +74,7 @@ int parite(const Gf& a) {
 }
 
 void depaqueter(Gf& o, const unsigned char* n) {
-  for (int i = 0; i < 16; ++i) o[i] = n[2 * i] + (std::int64_t{n[2 * i + 1]} << 8);
+  for (std::size_t i = 0; i < 16; ++i) o[i] = n[2 * i] + (std::int64_t{n[2 * i + 1]} << 8);
   o[15] &= 0x7fff;
 }
 
@@ -184,7 +184,13 @@ struct Courbe {
   // The opposite of the point whose compressed form is `p`.
   bool decompresser_oppose(Point& r, const unsigned char* p) const {
     static const Exposants e;
-    Gf t{}, chk{}, num{}, den{}, den2{}, den4{}, den6{};
+    Gf t{};
+    Gf chk{};
+    Gf num{};
+    Gf den{};
+    Gf den2{};
+    Gf den4{};
+    Gf den6{};
     r[2] = un;
     depaqueter(r[1], p);
     carre(num, r[1]);
@@ -213,7 +219,15 @@ struct Courbe {
   }
 
   void ajouter(Point& p, const Point& q) const {
-    Gf a{}, b{}, c{}, dd{}, t{}, e{}, f{}, g{}, h{};
+    Gf a{};
+    Gf b{};
+    Gf c{};
+    Gf dd{};
+    Gf t{};
+    Gf e{};
+    Gf f{};
+    Gf g{};
+    Gf h{};
     moins(a, p[1], p[0]);
     moins(t, q[1], q[0]);
     fois(a, a, t);
@@ -234,8 +248,10 @@ struct Courbe {
     fois(p[3], e, h);
   }
 
-  void compresser(unsigned char* r, const Point& p) const {
-    Gf tx{}, ty{}, zi{};
+  static void compresser(unsigned char* r, const Point& p) {
+    Gf tx{};
+    Gf ty{};
+    Gf zi{};
     inverse(zi, p[2]);
     fois(tx, p[0], zi);
     fois(ty, p[1], zi);
@@ -326,7 +342,7 @@ bool publique(const Graine& graine, Publique& cle) {
   const Courbe& c = courbe();
   Point p{};
   c.multiplier(p, c.base, h);
-  c.compresser(cle.data(), p);
+  Courbe::compresser(cle.data(), p);
   return true;
 }
 
@@ -340,14 +356,14 @@ bool signer(const Graine& graine, std::string_view message, Signature& signature
   reduire(r);
   Point p{};
   c.multiplier(p, c.base, r);
-  c.compresser(signature.data(), p);
+  Courbe::compresser(signature.data(), p);
   unsigned char k[64];
   if (!sha512(k, vue(signature.data(), 32), vue(cle.data(), 32), message)) return false;
   reduire(k);
   std::array<std::int64_t, 64> x{};
   for (int i = 0; i < 32; ++i) x[i] = r[i];
-  for (int i = 0; i < 32; ++i) {
-    for (int j = 0; j < 32; ++j) x[i + j] += std::int64_t{k[i]} * h[j];
+  for (std::size_t i = 0; i < 32; ++i) {
+    for (std::size_t j = 0; j < 32; ++j) x[i + j] += static_cast<std::int64_t>(k[i]) * h[j];
   }
   modulo_l(signature.data() + 32, x);
   return true;
@@ -356,8 +372,9 @@ bool signer(const Graine& graine, std::string_view message, Signature& signature
 bool verifier(const Publique& cle, std::string_view message, const Signature& signature) {
   // S below L: one signature per message and key.
   for (int i = 31; i >= 0; --i) {
-    if (signature[static_cast<std::size_t>(32 + i)] < L[i]) break;
-    if (signature[static_cast<std::size_t>(32 + i)] > L[i] || i == 0) return false;
+    const unsigned char octet = signature[32 + static_cast<std::size_t>(i)];
+    if (octet < L[i]) break;
+    if (octet > L[i] || i == 0) return false;
   }
   const Courbe& c = courbe();
   Point q{};
@@ -371,7 +388,7 @@ bool verifier(const Publique& cle, std::string_view message, const Signature& si
   c.multiplier(sb, c.base, signature.data() + 32);
   c.ajouter(p, sb);
   unsigned char t[32];
-  c.compresser(t, p);
+  Courbe::compresser(t, p);
   return std::memcmp(t, signature.data(), 32) == 0;
 }
 

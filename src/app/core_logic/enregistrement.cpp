@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <numeric>
 
 #include "app/console/console.h"
 #include "app/core_logic/fichier.h"
@@ -127,10 +128,10 @@ bool lire_montant(std::string_view texte, Montant& montant) {
     montant.horsLimites = true;
     return true;
   }
-  Centimes c = 0;
-  for (char ch : euros) c = c * 10 + (ch - '0');
-  c = c * 100 + (cents[0] - '0') * 10 + (cents[1] - '0');
-  montant.centimes = negatif ? -c : c;
+  const Centimes entier = std::accumulate(euros.begin(), euros.end(), Centimes{0},
+                                          [](Centimes v, char ch) { return v * 10 + (ch - '0'); });
+  const Centimes total = entier * 100 + Centimes{cents[0] - '0'} * 10 + (cents[1] - '0');
+  montant.centimes = negatif ? -total : total;
   return true;
 }
 
@@ -146,10 +147,10 @@ void Total::ajouter(const Montant& m, int signe) {
 void Total::ajouter(const Total& t) { ajouter(Montant{t.centimes, t.horsLimites}); }
 
 std::string texte_centimes(Centimes centimes) {
-  const bool negatif = centimes < 0;
-  __extension__ using Naturel = unsigned __int128;
-  Naturel absolu =
-      negatif ? Naturel{0} - static_cast<Naturel>(centimes) : static_cast<Naturel>(centimes);
+  using Naturel = __uint128_t;
+  // The magnitude by two's complement, which also holds the most negative.
+  Naturel absolu = static_cast<Naturel>(centimes);
+  if (centimes < 0) absolu = ~absolu + 1;
   char tampon[48];
   char* fin = tampon + sizeof tampon;
   char* p = fin;
@@ -160,7 +161,7 @@ std::string texte_centimes(Centimes centimes) {
     absolu /= 10;
     ++position;
   } while (absolu != 0 || position < 3);
-  if (negatif) *--p = '-';
+  if (centimes < 0) *--p = '-';
   return {p, fin};
 }
 

@@ -52,7 +52,7 @@ bool lire_entier(std::string_view texte, int& valeur);
 bool lire_entier(std::string_view texte, long long& valeur);
 
 // Cents. A sum of a million amounts of any float fits, far from the bound.
-__extension__ typedef __int128 Centimes;
+using Centimes = __int128_t;
 
 // An amount as the program writes it ("12.50", "-0.40"), read back. A float
 // beyond 10^36 euros, or an infinity ("inf", "-inf", "nan" as written), is

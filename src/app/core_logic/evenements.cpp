@@ -92,7 +92,7 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
       quand = dernier;
     }
   }
-  if (!date_acceptee(quand)) quand = 2 * 86400;  // never an unreadable record
+  if (!date_acceptee(quand)) quand = std::time_t{2} * 86400;  // never an unreadable record
 
   CalculEmpreinte calcul;
   std::string lignes;
@@ -189,7 +189,9 @@ void ajouter_evenement_interruption() {
       ::open(CHEMIN_EVENEMENTS, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   struct stat st {};
-  char fin[1024];
+  // cppcheck-suppress variableScope
+  char fin[1024];  // the last line; `precedente` points into it
+  std::array<std::string_view, CHAMPS_MAX> c{};
   int sequence = 1;
   std::string_view precedente = EMPREINTE_INITIALE;
   std::time_t quand = std::time(nullptr);
@@ -204,7 +206,6 @@ void ajouter_evenement_interruption() {
     const std::string_view texte(fin, possible ? taille - 1 : 0);
     const std::size_t debut = texte.rfind('\n');
     const std::string_view derniere = texte.substr(debut == std::string_view::npos ? 0 : debut + 1);
-    std::array<std::string_view, CHAMPS_MAX> c{};
     possible =
         possible &&
         (debut != std::string_view::npos || taille == static_cast<std::size_t>(st.st_size)) &&

@@ -309,9 +309,9 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
   const auto it = enCours.find(c[3]);
   const Sommes attendu = it == enCours.end() ? Sommes{} : it->second;
   if (!(b.sommes == attendu)) return Alteration::Cloture;
-  Total grandTotal = grandsTotaux_[static_cast<std::size_t>(p)];
-  grandTotal.ajouter(attendu.chiffre);
-  if (!(b.grandTotal == grandTotal)) return Alteration::GrandTotal;
+  Total cumul = grandsTotaux_[static_cast<std::size_t>(p)];
+  cumul.ajouter(attendu.chiffre);
+  if (!(b.grandTotal == cumul)) return Alteration::GrandTotal;
 
   if (e.nombreChamps == CHAMPS_CLOTURE + 1) {
     e.signature = c[CHAMPS_CLOTURE];
@@ -327,7 +327,7 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
     ++nonSignees_;
   }
   if (it != enCours.end()) enCours.erase(it);
-  grandsTotaux_[static_cast<std::size_t>(p)] = grandTotal;
+  grandsTotaux_[static_cast<std::size_t>(p)] = cumul;
   return Alteration::Aucune;
 }
 
@@ -335,11 +335,11 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
   std::vector<Cloture> dues;
   const std::string_view bornes[NOMBRE_PERIODES] = {jour, jour.substr(0, 7), jour.substr(0, 4)};
   for (std::size_t p = 0; p < NOMBRE_PERIODES; ++p) {
-    Total grandTotal = grandsTotaux_[p];
+    Total cumul = grandsTotaux_[p];
     for (const auto& [nom, sommes] : enCours_[p]) {
       if (nom >= bornes[p]) break;
-      grandTotal.ajouter(sommes.chiffre);
-      dues.push_back({static_cast<Periode>(p), nom, sommes, grandTotal});
+      cumul.ajouter(sommes.chiffre);
+      dues.push_back({static_cast<Periode>(p), nom, sommes, cumul});
     }
   }
   return dues;
@@ -350,12 +350,10 @@ int lire_journal(std::string& contenu) {
   if (fd < 0) return -1;
   struct stat st {};
   int erreur = 0;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH) != 0)) {
     erreur = errno;
   } else if (!S_ISREG(st.st_mode)) {
     erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else if (::flock(fd, LOCK_SH) != 0) {
-    erreur = errno;
   }
   char bloc[1 << 16];
   while (erreur == 0) {
@@ -395,7 +393,7 @@ std::vector<Cloture> clotures_dues(std::string_view jour) {
 
 // The oldest time a record can name in every time zone, for a journal
 // without a record to take the time from.
-constexpr std::time_t PREMIER_INSTANT = 86400 * 2;
+constexpr std::time_t PREMIER_INSTANT = std::time_t{86400} * 2;
 
 }  // namespace
 

@@ -260,6 +260,8 @@ int commande_journal(Console& console, const OptionsJournal& options) {
   Sommes total;
   int ancre = 0;  // the record whose digest begins with the anchor
   int clotures = 0;
+  int derniereCloture = 0;
+  bool derniereSignee = false;
   bool entete = false;
   unsigned long long incomplete = 0;
   Alteration a = Alteration::Aucune;
@@ -291,7 +293,11 @@ int commande_journal(Console& console, const OptionsJournal& options) {
     if (ancre == 0 && !options.ancre.empty() && e.empreinte.starts_with(options.ancre)) {
       ancre = e.sequence;
     }
-    if (e.cloture) ++clotures;
+    if (e.cloture) {
+      ++clotures;
+      derniereCloture = e.sequence;
+      derniereSignee = !e.signature.empty();
+    }
     if (!dans_les_jours(options, e.jour)) continue;
     if (options.csv) {
       csv_journal(console, options, e);
@@ -308,6 +314,15 @@ int commande_journal(Console& console, const OptionsJournal& options) {
   if (a != Alteration::Aucune) {
     console.imprimerErreur("\033[31mERREUR : Journal altéré à l'enregistrement %d (%s).\033[0m\n",
                            verification.nombre() + 1, texte_alteration(a));
+    return 1;
+  }
+  // A journal said to be signed by that key: its last closure must be, or
+  // the closures were made again by someone without the key.
+  if (!options.empreinteCle.empty() && derniereCloture > 0 && !derniereSignee) {
+    console.imprimerErreur(
+        "\033[31mERREUR : Journal altéré à l'enregistrement %d (clôture non signée alors que la "
+        "clé est attendue).\033[0m\n",
+        derniereCloture);
     return 1;
   }
   const int nombre = verification.nombre();

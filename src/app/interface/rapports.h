@@ -9,8 +9,8 @@
 class Console;
 
 struct OptionsJournal {
-  std::string depuis;  // AAAA-MM-JJ, empty for no bound
-  std::string jusqua;
+  std::string depuis = {};  // AAAA-MM-JJ, empty for no bound
+  std::string jusqua = {};
   bool csv = false;
   bool csvFr = false;             // with csv: ';' between fields, decimal comma
   std::string ancre = {};         // 16 to 64 hex digits a digest must begin with

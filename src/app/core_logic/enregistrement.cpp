@@ -149,7 +149,7 @@ void Total::ajouter(const Total& t) { ajouter(Montant{t.centimes, t.horsLimites}
 std::string texte_centimes(Centimes centimes) {
   using Naturel = __uint128_t;
   // The magnitude by two's complement, which also holds the most negative.
-  Naturel absolu = static_cast<Naturel>(centimes);
+  auto absolu = static_cast<Naturel>(centimes);
   if (centimes < 0) absolu = ~absolu + 1;
   char tampon[48];
   char* fin = tampon + sizeof tampon;

@@ -1,19 +1,25 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# Every build directory is one of CMakePresets.json's configure presets.
 BUILD := build
 PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test install package sanitize lint format format-check clean fuzz bench
+.PHONY: all build run test test-lourds install package sanitize lint format format-check clean fuzz bench
 
 all: build
 
 # Runs a command with its output kept back, shown only when it fails.
 QUIET = sh -c 'log=$$(mktemp) || exit 1; "$$@" >"$$log" 2>&1; s=$$?; [ $$s -eq 0 ] || cat "$$log" >&2; rm -f "$$log"; exit $$s' sh
 
+# Installs the Debian packages a target needs when some are missing.
+PREREQUIS = sh outils/prerequis.sh
+
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD)
+	@$(PREREQUIS) run
+	cmake --preset default
 
 build: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j
+	cmake --build --preset default -j $(JOBS)
 
 # The demo works on its own copy of the sample data, made once; the password
 # file is private from the start.
@@ -24,50 +30,69 @@ demo/donnee:
 
 # Only the program shows: the build speaks only when it fails.
 run: demo/donnee
-	@[ -f $(BUILD)/CMakeCache.txt ] || $(QUIET) cmake -S . -B $(BUILD)
-	@$(QUIET) cmake --build $(BUILD) -j --target drive
+	@$(PREREQUIS) run
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(QUIET) cmake --preset default
+	@$(QUIET) cmake --build --preset default -j $(JOBS) --target drive
 	@cd demo && ../$(BUILD)/drive
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j 4
+# Configured again each time, so that a build/ made without the tests gets
+# them; no GoogleTest, or no test found, is a failure. The heavy tests (suites
+# named Lourd...) are left to make test-lourds.
+test:
+	@$(PREREQUIS) test
+	cmake --preset tests
+	cmake --build --preset tests -j $(JOBS)
+	ctest --preset tests -j $(JOBS)
+
+test-lourds:
+	@$(PREREQUIS) test
+	cmake --preset tests
+	cmake --build --preset tests -j $(JOBS)
+	ctest --preset lourds -j $(JOBS)
 
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 package: build
+	@$(PREREQUIS) package
 	cd $(BUILD) && cpack
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	cmake -S . -B build-sanitize -DDRIVE_SANITIZE=ON -DDRIVE_TESTS=ON
-	cmake --build build-sanitize -j
-	cd build-sanitize && ctest --output-on-failure -j 4
+	@$(PREREQUIS) sanitize
+	cmake --preset sanitizers
+	cmake --build --preset sanitizers -j $(JOBS)
+	ctest --preset sanitizers -j $(JOBS)
 
 # clang-tidy (with .clang-tidy) and cppcheck over src/; any finding fails.
 SOURCES = $(shell find src -name '*.cpp' | sort)
 lint:
-	@$(QUIET) cmake -S . -B $(BUILD)
-	@printf '%s\n' $(SOURCES) | xargs -P 8 -n 2 sh -c \
+	@$(PREREQUIS) lint
+	@$(QUIET) cmake --preset default
+	@printf '%s\n' $(SOURCES) | xargs -P $(JOBS) -n 2 sh -c \
 	  'r=$$(clang-tidy -p $(BUILD) --quiet "$$@" 2>&1); s=$$?; [ -z "$$r" ] || printf "%s\n" "$$r" | grep -v "warnings* generated\.$$"; exit $$s' sh
 	@cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ -I src \
 	  --enable=warning,style,performance,portability --inline-suppr \
-	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' src
+	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' -DDRIVE_CONTACT='""' src
 
 FORMATTED = $(shell find src tests fuzz -name '*.cpp' -o -name '*.h' | sort)
 format:
+	@$(PREREQUIS) format
 	clang-format -i $(FORMATTED)
 
 format-check:
+	@$(PREREQUIS) format
 	clang-format --dry-run -Werror $(FORMATTED)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-ci build-ci-clang
 
 # Fuzz the whole program for FUZZ_SECONDS (clang with libFuzzer).
 FUZZ_SECONDS ?= 60
 fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DDRIVE_FUZZ=ON -DDRIVE_TESTS=OFF
-	cmake --build build-fuzz -j --target programme_fuzz
+	@$(PREREQUIS) fuzz
+	cmake --preset fuzzing
+	cmake --build --preset fuzzing -j $(JOBS)
 	mkdir -p build-fuzz/corpus
 	build-fuzz/programme_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 $(CURDIR)/build-fuzz/corpus $(CURDIR)/fuzz/graines
 
@@ -76,8 +101,9 @@ fuzz:
 # whole sessions against an older drive: make bench BASELINE=path/to/drive
 BENCH_BUILD := build-bench
 bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDRIVE_TESTS=OFF
-	cmake --build $(BENCH_BUILD) -j --target drive drive_bench
+	@$(PREREQUIS) bench
+	cmake --preset benchmarks
+	cmake --build --preset benchmarks -j $(JOBS)
 	$(BENCH_BUILD)/drive_bench
 	$(BENCH_BUILD)/drive_bench --exhaustif
 	@if [ -n "$(BASELINE)" ]; then \

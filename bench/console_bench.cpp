@@ -38,11 +38,20 @@ void BM_LireDouble(benchmark::State& etat) {
 BENCHMARK(BM_LireDouble);
 
 // One row of the cart summary, as the screen prints it: its format compiled.
+// The values are hidden from the optimiser, which would otherwise write the
+// constant line once.
 void BM_ImprimerLigneDuRecapitulatif(benchmark::State& etat) {
   banc::ConsoleBanc cb;
+  int reference = 42;
+  int quantite = 3;
+  float montants[] = {1.5f, 20.25f, 13.99f, 4.5f, 60.75f, 41.97f};
   for (auto _ : etat) {
+    benchmark::DoNotOptimize(reference);
+    benchmark::DoNotOptimize(quantite);
+    benchmark::DoNotOptimize(montants);
     cb.console.imprimer<"%d\t %d\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\t %.2f\n">(
-        42, 3, 1.5f, 20.25f, 13.99f, 4.5f, 60.75f, 41.97f);
+        reference, quantite, montants[0], montants[1], montants[2], montants[3], montants[4],
+        montants[5]);
   }
   cb.console.vider();
   etat.SetBytesProcessed(static_cast<std::int64_t>(cb.sortie.octets));

@@ -12,7 +12,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/journal.h"
-#include "app/interface/rapports.h"
+#include "app/core_logic/rapports.h"
 
 namespace {
 

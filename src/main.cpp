@@ -1,9 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
@@ -11,10 +7,13 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
 #include "app/interface/accueil.h"
-#include "app/interface/rapports.h"
+#include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
+#ifdef DRIVE_AVEC_BASE
+#include "app/stockage/postgresql/commandes.h"
+#endif
 
 namespace {
 
@@ -25,15 +24,10 @@ void arret_de_session() {
   ajouter_evenement_interruption();
 }
 
-// A command whose output is its result fails when that output could not be
-// written whole (a full disk, a closed pipe, a size limit).
-int sortie_verifiee(Console& console, const SortieFd& sortie, int statut) {
-  console.vider();
-  int erreur = sortie.erreur();
-  if (erreur == 0 && ::close(1) != 0) erreur = errno;
-  if (erreur == 0) return statut;
-  console.imprimerErreur("drive: erreur d'écriture : %s\n", std::strerror(erreur));
-  return 1;
+// A report's status, or 1 when its text could not be written whole.
+int rapport(Console& console, SortieFd& sortie, int statut) {
+  const int ecrit = terminerTexte(console, sortie);
+  return statut != 0 ? statut : ecrit;
 }
 
 }  // namespace
@@ -52,27 +46,47 @@ int main(int argc, char* argv[]) {
   switch (ligne.action) {
     case LigneDeCommande::Action::Aide:
       afficherAide(console);
-      return sortie_verifiee(console, sortie, 0);
+      return terminerTexte(console, sortie);
     case LigneDeCommande::Action::Version:
       afficherVersion(console);
-      return sortie_verifiee(console, sortie, 0);
+      return terminerTexte(console, sortie);
     case LigneDeCommande::Action::Erreur: console.ecrireErreur(ligne.erreur); return STATUT_USAGE;
     case LigneDeCommande::Action::Session:
     case LigneDeCommande::Action::Journal:
+    case LigneDeCommande::Action::Initialiser:
+    case LigneDeCommande::Action::InitialiserBase:
+    case LigneDeCommande::Action::Exporter:
     case LigneDeCommande::Action::Evenements:
     case LigneDeCommande::Action::CreerCle: break;
   }
+  const char* base = baseDemandee(ligne, std::getenv("DRIVE_BASE"));
+  if (baseManquante(console, ligne, base)) return STATUT_USAGE;
+#ifndef DRIVE_AVEC_BASE
+  // The database lives in a second program: nothing of it in this one.
+  if (base != nullptr) return lancerProgrammeBase(console, argv);
+#endif
   if (!entrerDansRepertoires(console, ligne)) return STATUT_USAGE;
+#ifdef DRIVE_AVEC_BASE
+  if (base != nullptr) {
+    switch (ligne.action) {
+      case LigneDeCommande::Action::InitialiserBase: return initialiser_base(console, base);
+      case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
+      case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
+      default: return session_base(console, base);
+    }
+  }
+#endif
   switch (ligne.action) {
     case LigneDeCommande::Action::Journal:
-      return sortie_verifiee(console, sortie, commande_journal(console, ligne.journal));
+      return rapport(console, sortie, commande_journal(console, ligne.journal));
     case LigneDeCommande::Action::Evenements:
-      return sortie_verifiee(console, sortie, commande_evenements(console, ligne.journal));
+      return rapport(console, sortie, commande_evenements(console, ligne.journal));
     case LigneDeCommande::Action::CreerCle:
-      return sortie_verifiee(console, sortie, creer_cle(console, ligne.fichierCle));
+      return rapport(console, sortie, creer_cle(console, ligne.fichierCle));
     default: break;
   }
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);
+  if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
   return demarrer(console, stockage);
 }

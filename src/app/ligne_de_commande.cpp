@@ -18,6 +18,9 @@
 #ifndef DRIVE_VERSION
 #error "DRIVE_VERSION comes from the build (the project version)"
 #endif
+#ifndef DRIVE_CONTACT
+#error "DRIVE_CONTACT comes from the build (empty: no address to report to)"
+#endif
 
 namespace {
 
@@ -27,11 +30,15 @@ constexpr char OPTIONS_COURTES[] = "+:hVC:j";  // '+': the first operand ends th
 constexpr int OPTION_DEPUIS = 256;
 constexpr int OPTION_JUSQUA = 257;
 constexpr int OPTION_FORMAT = 258;
-constexpr int OPTION_EVENEMENTS = 259;
-constexpr int OPTION_ANCRE = 260;
-constexpr int OPTION_CLE_PUBLIQUE = 261;
-constexpr int OPTION_EMPREINTE_CLE = 262;
-constexpr int OPTION_CREER_CLE = 263;
+constexpr int OPTION_BASE = 259;
+constexpr int OPTION_INITIALISER_BASE = 260;
+constexpr int OPTION_EXPORTER = 261;
+constexpr int OPTION_INITIALISER = 300;
+constexpr int OPTION_EVENEMENTS = 301;
+constexpr int OPTION_ANCRE = 302;
+constexpr int OPTION_CLE_PUBLIQUE = 303;
+constexpr int OPTION_EMPREINTE_CLE = 304;
+constexpr int OPTION_CREER_CLE = 305;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -41,6 +48,10 @@ constexpr option OPTIONS_LONGUES[] = {
     {"depuis", required_argument, nullptr, OPTION_DEPUIS},
     {"jusqu-a", required_argument, nullptr, OPTION_JUSQUA},
     {"format", required_argument, nullptr, OPTION_FORMAT},
+    {"base", required_argument, nullptr, OPTION_BASE},
+    {"initialiser-base", no_argument, nullptr, OPTION_INITIALISER_BASE},
+    {"exporter", required_argument, nullptr, OPTION_EXPORTER},
+    {"initialiser", no_argument, nullptr, OPTION_INITIALISER},
     {"evenements", no_argument, nullptr, OPTION_EVENEMENTS},
     {"ancre", required_argument, nullptr, OPTION_ANCRE},
     {"cle-publique", required_argument, nullptr, OPTION_CLE_PUBLIQUE},
@@ -75,33 +86,41 @@ constexpr char AIDE[] =
     "      --empreinte-cle=HEX  avec -j : exiger une clé publique de cette empreinte\n"
     "      --creer-cle=FICHIER  créer une paire de clés Ed25519 : la clé privée dans\n"
     "                        FICHIER (hors de donnee/), la publique dans donnee/journal.pub\n"
+    "      --base=URI        les données dans la base PostgreSQL URI (chaîne de\n"
+    "                        connexion libpq) au lieu des fichiers de donnee/\n"
+    "      --initialiser-base  créer les tables de la base et y importer donnee/\n"
+    "      --exporter=RÉP    écrire les données de la base dans RÉP/donnee/\n"
+    "      --initialiser     créer donnee/ : catalogue et registre vides, et le mot\n"
+    "                        de passe du responsable, demandé ; puis quitter\n"
     "\n"
     "Fichiers, dans donnee/ sous le répertoire de travail :\n"
     "  articles.txt  le catalogue : référence, poids (kg), volume (l), prix (€)\n"
     "  client.txt    les clients : numéro, cagnotte (€), état (0 utilisable, 1 suspendue)\n"
     "  mdp.txt       le mot de passe du responsable, chiffré par décalage\n"
-    "  journal.txt   le journal des ventes et des clôtures, chaînés par empreinte SHA-256\n"
-    "  evenements.txt  le journal des actes du responsable, chaîné de même\n"
-    "\n"
-    "Ce que la chaîne prouve : un enregistrement modifié, supprimé, inséré ou\n"
-    "déplacé sans recalculer la chaîne est détecté ; après une clôture signée ou\n"
-    "dont l'ancre est notée, toute réécriture jusqu'à elle l'est aussi. Ce qu'elle\n"
-    "ne prouve pas : une chaîne entièrement recalculée (ou un journal coupé ou\n"
-    "supprimé) par qui peut écrire les fichiers, sans clé ni ancre pour l'attester.\n"
+    "  journal.txt   le journal des ventes, chaque vente chaînée par empreinte SHA-256\n"
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
     "  DRIVE_CLE     la clé privée qui signe chaque clôture du journal\n"
+    "  DRIVE_BASE    défini et non vide, sans --base : la base à utiliser\n"
+    "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
     "\n"
     "Statut de sortie : 0, 1 si --journal ou --evenements trouve le journal altéré\n"
-    "ou illisible (ou l'ancre absente), ou si la sortie ne peut être écrite,\n"
-    "ou 2 si la ligne de commande est incorrecte.\n"
-    "\n"
-    "Signalez les problèmes à <drive@localhost>.\n";
+    "ou illisible (ou l'ancre absente),\n"
+    "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue\n"
+    "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
+    "incorrecte.\n";
 
 constexpr char VERSION[] = DRIVE_VERSION;
 constexpr char DESCRIPTION_COURTE[] =
     "Programme de caisse d'un drive : interfaces responsable et client.\n";
+constexpr char LICENCE[] =
+    "Copyright (C) 2026 les auteurs de drive.\n"
+    "Licence GPLv3+ : GNU GPL version 3 ou ultérieure <https://gnu.org/licenses/gpl.html>.\n"
+    "Ceci est un logiciel libre : vous êtes libre de le modifier et de le redistribuer.\n"
+    "Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi.\n";
+// Where to report faults; empty when the build names none.
+constexpr char CONTACT[] = DRIVE_CONTACT;
 
 constexpr char ESSAYEZ[] = "Essayez « drive --help ».\n";
 
@@ -126,12 +145,29 @@ void refuser(LigneDeCommande& ligne, const char* format, std::string_view mot) {
   std::snprintf(ligne.erreur + pris, sizeof ligne.erreur - pris, "%s", ESSAYEZ);
 }
 
+// The command asked by the option `mot`; a second, different command is
+// refused. False when refused.
+bool demanderAction(LigneDeCommande& ligne, std::string_view& commande, std::string_view mot,
+                    LigneDeCommande::Action action) {
+  if (!commande.empty() && ligne.action != action) {
+    char texte[200];
+    std::snprintf(texte, sizeof texte, "drive: l'option « %.*s » ne va pas avec « %%.*s »\n",
+                  static_cast<int>(std::min<std::size_t>(commande.size(), 64)), commande.data());
+    refuser(ligne, texte, mot);
+    return false;
+  }
+  if (commande.empty()) commande = mot;
+  ligne.action = action;
+  return true;
+}
+
 }  // namespace
 
 LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   LigneDeCommande ligne;
   std::string_view sansRapport;  // the first report option, which needs a report
   std::string_view sansJournal;  // the first option of --journal alone
+  std::string_view commande;     // the option of the command asked, if any
   opterr = 0;                    // the diagnostics below are the program's own
   optind = 0;                    // a fresh scan, also when called more than once
   while (true) {
@@ -143,7 +179,35 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
       case 'h': ligne.action = LigneDeCommande::Action::Aide; return ligne;
       case 'V': ligne.action = LigneDeCommande::Action::Version; return ligne;
       case 'C': ligne.repertoires.emplace_back(optarg); break;
-      case 'j': ligne.action = LigneDeCommande::Action::Journal; break;
+      case 'j':
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::Journal)) {
+          return ligne;
+        }
+        break;
+      case OPTION_BASE:
+        if (*optarg == '\0') {
+          refuser(ligne, "drive: l'option « %.*s » demande un argument\n", sansValeur(mot));
+          return ligne;
+        }
+        ligne.base = optarg;
+        break;
+      case OPTION_INITIALISER_BASE:
+        if (!demanderAction(ligne, commande, sansValeur(mot),
+                            LigneDeCommande::Action::InitialiserBase)) {
+          return ligne;
+        }
+        break;
+      case OPTION_EXPORTER:
+        if (*optarg == '\0') {
+          refuser(ligne, "drive: l'option « %.*s » demande un argument\n", sansValeur(mot));
+          return ligne;
+        }
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::Exporter)) {
+          return ligne;
+        }
+        ligne.exporter = optarg;
+        break;
+      case OPTION_INITIALISER: ligne.action = LigneDeCommande::Action::Initialiser; break;
       case OPTION_DEPUIS:
       case OPTION_JUSQUA:
         if (!date_valide(optarg)) {
@@ -162,7 +226,12 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         ligne.journal.csvFr = std::string_view(optarg) == "csv-fr";
         if (sansRapport.empty()) sansRapport = sansValeur(mot);
         break;
-      case OPTION_EVENEMENTS: ligne.action = LigneDeCommande::Action::Evenements; break;
+      case OPTION_EVENEMENTS:
+        if (!demanderAction(ligne, commande, sansValeur(mot),
+                            LigneDeCommande::Action::Evenements)) {
+          return ligne;
+        }
+        break;
       case OPTION_ANCRE:
       case OPTION_EMPREINTE_CLE: {
         std::string hex = optarg;
@@ -187,7 +256,9 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         if (sansJournal.empty()) sansJournal = sansValeur(mot);
         break;
       case OPTION_CREER_CLE:
-        ligne.action = LigneDeCommande::Action::CreerCle;
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::CreerCle)) {
+          return ligne;
+        }
         ligne.fichierCle = optarg;
         break;
       case ':':
@@ -200,7 +271,9 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         const char lettre[] = {'-', static_cast<char>(optopt), '\0'};
         if (optopt == 0) {
           refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
-        } else if (optopt == 'h' || optopt == 'V' || optopt == 'j' || optopt == OPTION_EVENEMENTS) {
+        } else if (optopt == 'h' || optopt == 'V' || optopt == 'j' ||
+                   optopt == OPTION_INITIALISER || optopt == OPTION_INITIALISER_BASE ||
+                   optopt == OPTION_EVENEMENTS) {
           refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
         } else {
           refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);
@@ -221,11 +294,23 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   return ligne;
 }
 
-void afficherAide(Console& console) { console.ecrire(AIDE); }
+void afficherAide(Console& console) {
+  console.ecrire(AIDE);
+  if (CONTACT[0] != '\0') console.imprimer("\nSignalez les anomalies à <%s>.\n", CONTACT);
+}
 
 void afficherVersion(Console& console) {
   console.imprimer("drive %s\n", VERSION);
   console.ecrire(DESCRIPTION_COURTE);
+  console.ecrire(LICENCE);
+}
+
+int terminerTexte(Console& console, SortieFd& sortie) {
+  console.vider();
+  if (sortie.fermer() && sortie.erreur() == 0) return 0;
+  console.imprimerErreur("drive: erreur d'écriture : %s\n", std::strerror(sortie.erreur()));
+  console.vider();
+  return 1;
 }
 
 bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
@@ -238,6 +323,42 @@ bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
     }
   }
   return true;
+}
+
+const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBase) {
+  // A new donnee/ is made of files, whatever the environment says.
+  if (ligne.action == LigneDeCommande::Action::Initialiser) return nullptr;
+  if (ligne.base != nullptr) return ligne.base;
+  return valeurDriveBase != nullptr && valeurDriveBase[0] != '\0' ? valeurDriveBase : nullptr;
+}
+
+bool baseManquante(Console& console, const LigneDeCommande& ligne, const char* base) {
+  const char* option = ligne.action == LigneDeCommande::Action::InitialiserBase
+                           ? "--initialiser-base"
+                       : ligne.action == LigneDeCommande::Action::Exporter ? "--exporter"
+                                                                           : nullptr;
+  if (option == nullptr || base != nullptr) return false;
+  console.imprimerErreur("drive: l'option « %s » demande une base (--base=URI ou DRIVE_BASE)\n%s",
+                         option, ESSAYEZ);
+  return true;
+}
+
+int lancerProgrammeBase(Console& console, char* argv[]) {
+  // drive-base is installed beside this program.
+  char chemin[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", chemin, sizeof chemin - 32);
+  std::string programme = "drive-base";
+  if (n > 0) {
+    std::string_view soi(chemin, static_cast<std::size_t>(n));
+    programme = std::string(soi.substr(0, soi.rfind('/') + 1)) + programme;
+  }
+  console.vider();
+  ::execv(programme.c_str(), argv);
+  const int erreur = errno;
+  console.imprimerErreur("drive: impossible de lancer « %s » pour la base de données : %s\n",
+                         programme.c_str(), std::strerror(erreur));
+  console.vider();
+  return STATUT_USAGE;
 }
 
 bool couleursRefusees(const char* valeurNoColor) {

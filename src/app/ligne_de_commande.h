@@ -5,15 +5,27 @@
 
 #include <vector>
 
-#include "app/interface/rapports.h"
+#include "app/core_logic/journal.h"
 
 class Console;
+class SortieFd;
 
 // Exit status of a command line that cannot be carried out.
 inline constexpr int STATUT_USAGE = 2;
 
 struct LigneDeCommande {
-  enum class Action { Session, Aide, Version, Erreur, Journal, Evenements, CreerCle };
+  enum class Action {
+    Session,
+    Aide,
+    Version,
+    Erreur,
+    Journal,
+    Initialiser,
+    InitialiserBase,
+    Exporter,
+    Evenements,
+    CreerCle,
+  };
   Action action = Action::Session;
 
   // -C DIR, in the order given; each one relative to the one before.
@@ -24,6 +36,12 @@ struct LigneDeCommande {
 
   // --creer-cle: where the private key goes.
   const char* fichierCle = nullptr;
+
+  // --base=URI: the PostgreSQL database (a libpq connection string); null
+  // for the text files, unless DRIVE_BASE names one (baseDemandee).
+  const char* base = nullptr;
+  // --exporter=DIR: where the database's files are written.
+  const char* exporter = nullptr;
 
   // A new option adds its field here, an entry in the option table and a
   // line in the help text (ligne_de_commande.cpp).
@@ -38,8 +56,26 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]);
 void afficherAide(Console& console);
 void afficherVersion(Console& console);
 
+// After a command that only writes a text: flushes and closes standard
+// output `sortie`; 0, or 1 after saying on standard error why the text could
+// not be written whole ("drive: erreur d'écriture : ...").
+int terminerTexte(Console& console, SortieFd& sortie);
+
 // Enters the -C directories; false (after printing why) when one cannot be.
 bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne);
+
+// The database named by --base, else by DRIVE_BASE when set and not empty;
+// null for the text files.
+const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBase);
+
+// Whether the action needs a database and none is named: then the diagnostic
+// is printed and STATUT_USAGE is the exit status.
+bool baseManquante(Console& console, const LigneDeCommande& ligne, const char* base);
+
+// In the program without the database: runs drive-base, installed beside this
+// program, with the same arguments. Returns only when it cannot be started,
+// after saying why, with the exit status to end with.
+int lancerProgrammeBase(Console& console, char* argv[]);
 
 // NO_COLOR asks for plain text when set and not empty.
 bool couleursRefusees(const char* valeurNoColor);

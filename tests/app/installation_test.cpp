@@ -26,8 +26,8 @@ TEST(Installation, ArbreInstalleEtSession) {
 
   for (const char* chemin :
        {"bin/drive", "share/man/man1/drive.1", "share/doc/drive/README.md",
-        "share/doc/drive/CHANGELOG.md", "share/doc/drive/donnee/articles.txt",
-        "share/doc/drive/donnee/client.txt", "share/doc/drive/donnee/mdp.txt"}) {
+        "share/doc/drive/CHANGELOG.md", "share/doc/drive/examples/donnee/articles.txt",
+        "share/doc/drive/examples/donnee/client.txt", "share/doc/drive/examples/donnee/mdp.txt"}) {
     EXPECT_TRUE(fs::is_regular_file(prefixe.racine() / chemin)) << chemin;
   }
   const std::string programme = (prefixe.racine() / "bin/drive").string();
@@ -39,12 +39,12 @@ TEST(Installation, ArbreInstalleEtSession) {
   std::string fichiers;
   {
     essai::DossierDonnees d;
-    fs::copy(prefixe.racine() / "share/doc/drive/donnee", d.racine() / "donnee");
+    fs::copy(prefixe.racine() / "share/doc/drive/examples/donnee", d.racine() / "donnee");
     for (const essai::Segment& s : essai::lancer(saisie).ordre) attendu += s.texte;
     fichiers = d.lire("donnee/articles.txt") + d.lire("donnee/client.txt");
   }
   essai::DossierDonnees boutique;
-  fs::copy(prefixe.racine() / "share/doc/drive/donnee", boutique.racine() / "donnee");
+  fs::copy(prefixe.racine() / "share/doc/drive/examples/donnee", boutique.racine() / "donnee");
   const essai::ExecutionBinaire session = essai::executerBinaire(
       prefixe.racine(), saisie,
       {.arguments = {"-C", boutique.racine().string()}, .binaire = programme});

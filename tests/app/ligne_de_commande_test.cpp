@@ -72,9 +72,30 @@ TEST(LigneDeCommande, AideDecritLeProgramme) {
   const std::string texte = aide();
   EXPECT_TRUE(texte.starts_with("Usage : drive [OPTION]...\n")) << texte;
   for (const char* attendu :
-       {"-C, --repertoire=RÉP", "-h, --help", "-V, --version", "responsable", "client", "donnee/",
-        "articles.txt", "client.txt", "mdp.txt", "NO_COLOR", "<drive@localhost>"}) {
+       {"-C, --repertoire=RÉP", "-h, --help", "-V, --version", "-j, --journal", "--initialiser",
+        "responsable", "client", "donnee/", "articles.txt", "client.txt", "mdp.txt", "NO_COLOR",
+        "--base=URI", "--initialiser-base", "--exporter=RÉP", "DRIVE_BASE"}) {
     EXPECT_NE(texte.find(attendu), std::string::npos) << attendu;
+  }
+  // The address to report to is the build's, and there is none by default.
+  const std::string contact = DRIVE_CONTACT;
+  if (contact.empty()) {
+    EXPECT_EQ(texte.find("Signalez"), std::string::npos);
+    EXPECT_EQ(texte.find('@'), std::string::npos);
+  } else {
+    EXPECT_TRUE(texte.ends_with("\nSignalez les anomalies à <" + contact + ">.\n")) << texte;
+  }
+}
+
+// A text command that cannot write its text whole says so and fails.
+TEST(LigneDeCommande, TexteNonEcritEchoue) {
+  for (const char* option : {"--help", "-h", "--version", "-V"}) {
+    SCOPED_TRACE(option);
+    Magasin m;
+    const essai::ExecutionBinaire r = executerBinaire(
+        m.racine(), "", {.arguments = {option}, .fluxSepares = true, .sortieVers = "/dev/full"});
+    EXPECT_EQ(r.erreur, "drive: erreur d'écriture : No space left on device\n");
+    EXPECT_EQ(r.statut, 1);
   }
 }
 
@@ -84,7 +105,11 @@ TEST(LigneDeCommande, OptionsEtRefus) {
   const std::string AIDE = aide();
   const std::string VERSION =
       std::string("drive ") + DRIVE_VERSION +
-      "\nProgramme de caisse d'un drive : interfaces responsable et client.\n";
+      "\nProgramme de caisse d'un drive : interfaces responsable et client.\n"
+      "Copyright (C) 2026 les auteurs de drive.\n"
+      "Licence GPLv3+ : GNU GPL version 3 ou ultérieure <https://gnu.org/licenses/gpl.html>.\n"
+      "Ceci est un logiciel libre : vous êtes libre de le modifier et de le redistribuer.\n"
+      "Il n'y a AUCUNE GARANTIE, dans les limites permises par la loi.\n";
   struct Cas {
     std::vector<std::string> arguments;
     std::string sortie;
@@ -111,6 +136,11 @@ TEST(LigneDeCommande, OptionsEtRefus) {
        2},
       {{"--help=oui"}, "", "drive: l'option « --help » ne prend pas d'argument\n" + USAGE, 2},
       {{"--version=2"}, "", "drive: l'option « --version » ne prend pas d'argument\n" + USAGE, 2},
+      {{"--initialiser=oui"},
+       "",
+       "drive: l'option « --initialiser » ne prend pas d'argument\n" + USAGE,
+       2},
+      {{"--initialiser", "en-trop"}, "", "drive: opérande inattendu « en-trop »\n" + USAGE, 2},
       {{"-C"}, "", "drive: l'option « -C » demande un argument\n" + USAGE, 2},
       {{"--repertoire"}, "", "drive: l'option « --repertoire » demande un argument\n" + USAGE, 2},
       {{"donnee"}, "", "drive: opérande inattendu « donnee »\n" + USAGE, 2},
@@ -129,6 +159,30 @@ TEST(LigneDeCommande, OptionsEtRefus) {
        "",
        "drive: impossible d'entrer dans le répertoire « donnee » : No such file or directory\n",
        2},
+      // The database's commands.
+      {{"--initialiser-base"},
+       "",
+       "drive: l'option « --initialiser-base » demande une base (--base=URI ou DRIVE_BASE)\n" +
+           USAGE,
+       2},
+      {{"--exporter=copie"},
+       "",
+       "drive: l'option « --exporter » demande une base (--base=URI ou DRIVE_BASE)\n" + USAGE,
+       2},
+      {{"--base=", "-j"}, "", "drive: l'option « --base » demande un argument\n" + USAGE, 2},
+      {{"--exporter="}, "", "drive: l'option « --exporter » demande un argument\n" + USAGE, 2},
+      {{"--initialiser-base=oui"},
+       "",
+       "drive: l'option « --initialiser-base » ne prend pas d'argument\n" + USAGE,
+       2},
+      {{"-j", "--base=x", "--exporter=copie"},
+       "",
+       "drive: l'option « -j » ne va pas avec « --exporter »\n" + USAGE,
+       2},
+      {{"--initialiser-base", "--journal"},
+       "",
+       "drive: l'option « --initialiser-base » ne va pas avec « --journal »\n" + USAGE,
+       2},
   };
   for (const Cas& c : cas) {
     std::string trace;
@@ -144,6 +198,39 @@ TEST(LigneDeCommande, OptionsEtRefus) {
     EXPECT_EQ(r.statut, c.statut);
     EXPECT_EQ(instantane(m.racine()), avant);
   }
+}
+
+// The database is the work of drive-base, installed beside drive: without
+// it, --base and DRIVE_BASE say so before anything is read or written.
+TEST(LigneDeCommande, BaseSansLeProgrammeDeLaBase) {
+  Magasin m;
+  DossierDonnees seul;
+  const fs::path copie = seul.racine() / "drive";
+  fs::copy_file(DRIVE_BINAIRE, copie);
+  const std::string avant = instantane(m.racine());
+  const std::string attendu = "drive: impossible de lancer « " +
+                              (seul.racine() / "drive-base").string() +
+                              " » pour la base de données : No such file or directory\n";
+  for (const OptionsBinaire& options :
+       {OptionsBinaire{.arguments = {"--base=dbname=boutique"}},
+        OptionsBinaire{.arguments = {"-j"}, .environnement = {"DRIVE_BASE=dbname=boutique"}}}) {
+    OptionsBinaire o = options;
+    o.fluxSepares = true;
+    o.binaire = copie.string();
+    const essai::ExecutionBinaire r = executerBinaire(m.racine(), SESSION_RESPONSABLE, o);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreur, attendu);
+    EXPECT_EQ(r.statut, 2);
+  }
+  // An empty DRIVE_BASE is no database.
+  const essai::ExecutionBinaire r = executerBinaire(m.racine(), "",
+                                                    {.arguments = {"-j"},
+                                                     .environnement = {"DRIVE_BASE="},
+                                                     .fluxSepares = true,
+                                                     .binaire = copie.string()});
+  EXPECT_EQ(r.sortie, "Aucune vente enregistrée.\n");
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(instantane(m.racine()), avant);
 }
 
 // -C and --repertoire run the session in the directory named, from anywhere,

@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <random>
 #include <thread>
 
 namespace essai {
@@ -35,6 +39,35 @@ void confier(const std::filesystem::path& dossier) {
   }
 }
 
+// A copy of the program in a fresh directory that every user may enter: the
+// build tree may lie below one that only its owner may (a checkout in
+// /root). Removed with the object.
+class CopieAccessible {
+ public:
+  CopieAccessible() {
+    namespace fs = std::filesystem;
+    std::string modele = (fs::temp_directory_path() / "drive-programme-XXXXXX").string();
+    if (::mkdtemp(modele.data()) == nullptr) return;
+    dossier_ = modele;
+    std::error_code ec;
+    fs::copy_file(DRIVE_BINAIRE, dossier_ / "drive", ec);
+    const auto lisible = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dossier_, lisible, ec);
+    fs::permissions(dossier_ / "drive", lisible, ec);
+  }
+  ~CopieAccessible() {
+    std::error_code ec;
+    if (!dossier_.empty()) std::filesystem::remove_all(dossier_, ec);
+  }
+  CopieAccessible(const CopieAccessible&) = delete;
+  CopieAccessible& operator=(const CopieAccessible&) = delete;
+  std::string chemin() const { return (dossier_ / "drive").string(); }
+
+ private:
+  std::filesystem::path dossier_;
+};
+
 }  // namespace
 
 Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lancement) {
@@ -48,8 +81,10 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
     ::close(sortie[0]);
     sortie[0] = -1;
   }
+  std::optional<CopieAccessible> copie;
+  if (changerUtilisateur) copie.emplace();
   std::vector<std::string> arguments = lancement.devant;
-  arguments.push_back(DRIVE_BINAIRE);
+  arguments.push_back(copie ? copie->chemin() : std::string(DRIVE_BINAIRE));
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -83,7 +118,21 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   ::close(entree[0]);
   ::close(sortie[1]);
   std::thread frappe([&] {
-    bool ok = toutEcrire(entree[1], lancement.saisie);
+    bool ok = true;
+    if (lancement.lenteurUs == 0) {
+      ok = toutEcrire(entree[1], lancement.saisie);
+    } else {
+      std::mt19937 alea(lancement.graine);
+      std::uniform_int_distribution<unsigned> pause(0, lancement.lenteurUs);
+      std::size_t debut = 0;
+      while (ok && debut < lancement.saisie.size()) {
+        std::size_t fin = lancement.saisie.find('\n', debut);
+        fin = fin == std::string::npos ? lancement.saisie.size() : fin + 1;
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(alea)));
+        ok = toutEcrire(entree[1], lancement.saisie.substr(debut, fin - debut));
+        debut = fin;
+      }
+    }
     for (std::size_t i = 0; ok && i < lancement.repetitions; ++i)
       ok = toutEcrire(entree[1], lancement.motif);
     if (ok) toutEcrire(entree[1], lancement.fin);
@@ -104,6 +153,73 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
   r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
   r.memoireMaxKo = usage.ru_maxrss;
+  return r;
+}
+
+SessionEnCours::SessionEnCours(const std::filesystem::path& dossier) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int entree[2], sortie[2];
+  if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(entree[0], 0);
+    ::dup2(sortie[1], 1);
+    ::dup2(sortie[1], 2);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (::chdir(dossier.c_str()) != 0) ::_exit(127);
+    ::execl(DRIVE_BINAIRE, DRIVE_BINAIRE, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(entree[0]);
+  ::close(sortie[1]);
+  entree_ = entree[1];
+  sortie_ = sortie[0];
+}
+
+SessionEnCours::~SessionEnCours() {
+  if (pid_ > 0) finir();
+}
+
+void SessionEnCours::taper(const std::string& texte) {
+  if (entree_ >= 0) toutEcrire(entree_, texte);
+}
+
+bool SessionEnCours::attendre(const std::string& texte) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (true) {
+    const std::size_t trouve = recu_.find(texte, vu_);
+    if (trouve != std::string::npos) {
+      vu_ = trouve + texte.size();
+      return true;
+    }
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limite - std::chrono::steady_clock::now());
+    pollfd p{.fd = sortie_, .events = POLLIN, .revents = 0};
+    if (reste.count() <= 0 || ::poll(&p, 1, static_cast<int>(reste.count())) <= 0) return false;
+    char tampon[4096];
+    const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
+    if (n <= 0) return false;
+    recu_.append(tampon, static_cast<std::size_t>(n));
+  }
+}
+
+Issue SessionEnCours::finir() {
+  Issue r;
+  if (entree_ >= 0) ::close(entree_);
+  entree_ = -1;
+  char tampon[4096];
+  ssize_t n;
+  while (sortie_ >= 0 && (n = ::read(sortie_, tampon, sizeof tampon)) > 0) {
+    recu_.append(tampon, static_cast<std::size_t>(n));
+  }
+  if (sortie_ >= 0) ::close(sortie_);
+  sortie_ = -1;
+  int statut = 0;
+  if (pid_ > 0) ::waitpid(pid_, &statut, 0);
+  pid_ = -1;
+  r.combine = recu_;
+  r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
   return r;
 }
 

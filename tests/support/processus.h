@@ -26,6 +26,11 @@ struct Lancement {
   unsigned long limiteFichier = 0;
   // A command run in front of the program, which it then starts.
   std::vector<std::string> devant;
+  // When not 0, `saisie` is typed a line at a time, each line after a pause
+  // of up to that many microseconds drawn from `graine`: sessions run
+  // together then interleave in ever different orders.
+  unsigned lenteurUs = 0;
+  unsigned graine = 0;
 };
 
 struct Issue {
@@ -36,6 +41,31 @@ struct Issue {
 };
 
 Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lancement);
+
+// The built program running in `dossier` while the test types into it and
+// watches what it prints (standard output and error on one pipe): a session
+// left open while others run.
+class SessionEnCours {
+ public:
+  explicit SessionEnCours(const std::filesystem::path& dossier);
+  ~SessionEnCours();
+  SessionEnCours(const SessionEnCours&) = delete;
+  SessionEnCours& operator=(const SessionEnCours&) = delete;
+
+  void taper(const std::string& texte);
+  // Waits until the program prints `texte` (after what the previous wait
+  // found); false when it ends or a minute passes first.
+  bool attendre(const std::string& texte);
+  // Ends the input, waits for the program to end and gives what it printed.
+  Issue finir();
+
+ private:
+  int pid_ = -1;
+  int entree_ = -1;
+  int sortie_ = -1;
+  std::string recu_;
+  std::size_t vu_ = 0;  // where the previous wait's text ended
+};
 
 // Whether strace can trace the program here (installed, and ptrace allowed).
 bool straceDisponible();

@@ -173,7 +173,9 @@ ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std
   argv.push_back(nullptr);
   std::vector<std::string> variables;
   for (char** v = environ; *v != nullptr; ++v) {
-    if (std::string_view(*v).starts_with("NO_COLOR=")) continue;
+    // Colours and the database are what each test asks for.
+    const std::string_view variable = *v;
+    if (variable.starts_with("NO_COLOR=") || variable.starts_with("DRIVE_BASE=")) continue;
     variables.emplace_back(*v);
   }
   variables.insert(variables.end(), options.environnement.begin(), options.environnement.end());
@@ -189,6 +191,11 @@ ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std
     ::dup2(sortie[1], 1);
     ::dup2(options.fluxSepares ? erreur[1] : sortie[1], 2);
     for (int fd : {entree[0], entree[1], sortie[0], sortie[1], erreur[0], erreur[1]}) ::close(fd);
+    if (!options.sortieVers.empty()) {
+      const int fd = ::open(options.sortieVers.c_str(), O_WRONLY);
+      if (fd < 0 || ::dup2(fd, 1) != 1) ::_exit(127);
+      ::close(fd);
+    }
     if (::chdir(dossier.c_str()) != 0) ::_exit(127);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);

@@ -192,9 +192,11 @@ class LimiteTailleFichiers {
 
 // How executerBinaire starts the program.
 struct OptionsBinaire {
-  std::vector<std::string> arguments = {};      // after the program's name
-  std::vector<std::string> environnement = {};  // "NOM=valeur", added; NO_COLOR is never inherited
-  bool fluxSepares = false;                     // standard output and error on pipes of their own
+  std::vector<std::string> arguments = {};  // after the program's name
+  // "NOM=valeur", added; NO_COLOR and DRIVE_BASE are never inherited
+  std::vector<std::string> environnement = {};
+  bool fluxSepares = false;     // standard output and error on pipes of their own
+  std::string sortieVers = {};  // standard output to this file instead (/dev/full)
   std::string binaire = DRIVE_BINAIRE;
 };
 

@@ -72,11 +72,19 @@ void SortieFd::ecrire(std::string_view texte) {
     ssize_t n = ::write(fd_, texte.data(), texte.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (erreur_ == 0) erreur_ = errno;  // a report checks it at its end
-      return;
+      if (erreur_ == 0) erreur_ = errno;
+      return;  // a session goes on; a text command reports it (erreur())
     }
     texte.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+bool SortieFd::fermer() {
+  if (fd_ < 0) return erreur_ == 0;
+  const int resultat = ::close(fd_);
+  fd_ = -1;
+  if (resultat != 0 && erreur_ == 0) erreur_ = errno;
+  return resultat == 0;
 }
 
 // ---------------------------------------------------------------- output

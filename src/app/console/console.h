@@ -48,8 +48,11 @@ class SortieFd final : public Sortie {
  public:
   explicit SortieFd(int fd) : fd_(fd) {}
   void ecrire(std::string_view texte) override;
-  // The first write error (errno), or 0.
+  // The first write error (an errno value); 0 while every write succeeded.
   int erreur() const { return erreur_; }
+  // Closes the descriptor; false, with erreur() set, when the system reports
+  // an error (a write it had delayed, say).
+  bool fermer();
 
  private:
   int fd_;

@@ -7,7 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -101,22 +103,61 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   return n;
 }
 
+// "%d %.2f %d\n", without a format read at each of a million rows; at most
+// TamponEcriture::TAILLE_PLACE bytes.
+int formater_client(char* tampon, int numero, float cagnotte, int etat) {
+  char* p = std::to_chars(tampon, tampon + 12, numero).ptr;
+  *p++ = ' ';
+  p += ecrireDeuxDecimales(p, cagnotte);
+  *p++ = ' ';
+  p = std::to_chars(p, p + 12, etat).ptr;
+  *p++ = '\n';
+  return static_cast<int>(p - tampon);
+}
+
+namespace {
+
+void ecrire_ligne(TamponEcriture& sortie, const LigneClient& ligne) {
+  sortie.avancer(static_cast<std::size_t>(
+      formater_client(sortie.place(), ligne.numero, ligne.cagnotte, ligne.etat)));
+}
+
+}  // namespace
+
 bool ecrire_clients(Console& console, const TableClients& clients) {
   const int lignes = std::clamp(clients.nbClients, 0, clients.numero.size());
   return sauvegarderEnregistrements(console, CHEMIN_CLIENTS, lignes, clients.tronquee,
                                     [&](int i, char* tampon, std::size_t /*taille*/) {
-                                      // "%d %.2f %d\n", without a format read at each of a million
-                                      // rows.
                                       const auto rang = static_cast<std::size_t>(i);
-                                      char* p =
-                                          std::to_chars(tampon, tampon + 12, clients.numero[i]).ptr;
-                                      *p++ = ' ';
-                                      p += ecrireDeuxDecimales(p, clients.cagnotte[rang]);
-                                      *p++ = ' ';
-                                      p = std::to_chars(p, p + 12, clients.etat[rang]).ptr;
-                                      *p++ = '\n';
-                                      return static_cast<int>(p - tampon);
+                                      return formater_client(tampon, clients.numero[i],
+                                                             clients.cagnotte[rang],
+                                                             clients.etat[rang]);
                                     });
+}
+
+bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
+                      const std::function<void(std::vector<LigneClient>&)>& completer) {
+  return reecrireFichierDonnees(
+      console, CHEMIN_CLIENTS, [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
+        // The records a load would take, and no more.
+        LigneClient ligne;
+        for (int n = 0;; ++n) {
+          const int lus = lecteur.lire(ligne.numero, ligne.cagnotte, ligne.etat);
+          if (lus != 3) {
+            tronquee = lus != EOF || lecteur.erreur();
+            break;
+          }
+          if (n >= CAPACITE_REGISTRE) {
+            tronquee = true;
+            break;
+          }
+          if (garder(ligne)) ecrire_ligne(sortie, ligne);
+        }
+        std::vector<LigneClient> ajouts;
+        completer(ajouts);
+        for (const LigneClient& ajout : ajouts) ecrire_ligne(sortie, ajout);
+        return true;
+      });
 }
 
 int sauvegarde_clients(Console& console, const TableClients& clients) {

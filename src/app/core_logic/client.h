@@ -4,6 +4,8 @@
 // and the two numeric readers of the customer screens.
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "app/core_logic/tables.h"
 
@@ -44,6 +46,27 @@ int charger_clients(Console& console, TableClients& clients, int capacite);
 int sauvegarde_clients(Console& console, const TableClients& clients);
 // The same save without the failure's text: false with errno telling why.
 bool ecrire_clients(Console& console, const TableClients& clients);
+// One line of donnee/client.txt, newline included, as "%d %.2f %d\n" writes
+// it, into at least 128 bytes; gives its length.
+int formater_client(char* tampon, int numero, float cagnotte, int etat);
+
+// One customer as donnee/client.txt holds it.
+struct LigneClient {
+  int numero = 0;
+  float cagnotte = 0.0f;
+  int etat = ETAT_ACTIF;
+  bool operator==(const LigneClient&) const = default;
+};
+
+// Rewrites donnee/client.txt from the records it holds now, one at a time,
+// never the whole register in memory. Each record a load would take (at most
+// CAPACITE_REGISTRE, up to the first unreadable one; none when the file is
+// missing) goes through `garder`, which may change it and gives false to drop
+// it; then the rows `completer` gives are written at the end. A file read
+// only in part is kept as client.txt.bak first, as at a save. Prints
+// nothing but the backup line; false on failure, errno telling why.
+bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
+                      const std::function<void(std::vector<LigneClient>&)>& completer);
 
 void verifInt(Console& console, int& valeur);
 void verifFloat(Console& console, float& valeur);

@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,13 +38,15 @@ void synchroniserDossier(const char* dossier) {
 
 namespace {
 
-constexpr const char* CHEMIN_VERROU = "donnee/.verrou";
+// The temporary files of the saves in progress, for the interruption
+// handler, which can only read memory that is already there: static buffers
+// and a flag set once a name is complete. A rewrite writes its backup while
+// its own temporary file is open: two at most.
+constexpr std::size_t TEMPORAIRES_MAX = 2;
+char temporairesEnCours[TEMPORAIRES_MAX][PATH_MAX];
+volatile sig_atomic_t temporairesActifs[TEMPORAIRES_MAX] = {};
 
-// The temporary file of the save in progress, for the interruption handler,
-// which can only read memory that is already there: a static buffer and a
-// flag set once the name is complete.
-char temporaireEnCours[PATH_MAX];
-volatile sig_atomic_t temporaireActif = 0;
+bool estAbsent(int erreur) { return erreur == ENOENT || erreur == ENOTDIR; }
 
 std::string dossierDe(const std::string& chemin) {
   auto barre = chemin.rfind('/');
@@ -95,25 +96,31 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
   std::string temporaire = cible;
   temporaire += MARQUE_TEMPORAIRE;
   temporaire += "XXXXXX";
-  if (temporaire.size() >= sizeof temporaireEnCours) {
+  if (temporaire.size() >= PATH_MAX) {
     errno = ENAMETOOLONG;
     return false;
   }
   int fd = -1;
+  std::size_t place = 0;
   {
     // Created and recorded as one step, so no interruption leaves it behind.
     BlocageInterruptions blocage;
+    while (place < TEMPORAIRES_MAX && temporairesActifs[place] != 0) ++place;
+    if (place == TEMPORAIRES_MAX) {
+      errno = EBUSY;
+      return false;
+    }
     fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    std::memcpy(temporaireEnCours, temporaire.c_str(), temporaire.size() + 1);
-    temporaireActif = 1;
+    std::memcpy(temporairesEnCours[place], temporaire.c_str(), temporaire.size() + 1);
+    temporairesActifs[place] = 1;
   }
 
   auto echec = [&](bool ouvert) {
     int erreur = errno;
     if (ouvert) ::close(fd);
     ::unlink(temporaire.c_str());
-    temporaireActif = 0;
+    temporairesActifs[place] = 0;
     errno = erreur;
     return false;
   };
@@ -134,7 +141,7 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
   {
     BlocageInterruptions blocage;
     if (::rename(temporaire.c_str(), cible.c_str()) != 0) return echec(false);
-    temporaireActif = 0;
+    temporairesActifs[place] = 0;
   }
 
   // The new name must survive a crash too. The file is already in place, so
@@ -188,6 +195,35 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin,
   return remplacerAtomique(chemin, 0666, Droits::Conserver, remplir);
 }
 
+bool reecrireFichierDonnees(
+    Console& console, const std::string& chemin,
+    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier) {
+  int source = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::size_t taille = 0;
+  if (source < 0) {
+    // A missing file holds no record; any other failure is the rewrite's.
+    if (!estAbsent(errno)) return false;
+  } else {
+    struct stat st {};
+    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int erreur = S_ISDIR(st.st_mode) ? EISDIR : EIO;
+      ::close(source);
+      errno = erreur;
+      return false;
+    }
+    taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+  }
+  LecteurChamps lecteur(source, taille);
+  return remplacerAtomique(chemin, 0666, Droits::Conserver, [&](int fd) {
+    TamponEcriture sortie(fd);
+    bool tronquee = false;
+    if (!recopier(lecteur, sortie, tronquee) || !sortie.vider()) return false;
+    // The old file is still in place: it becomes the backup before the new
+    // one replaces it.
+    return !tronquee || conserverAncienFichier(console, chemin);
+  });
+}
+
 bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero) {
   if (lus == EOF && !erreurLecture) return true;
   console.imprimerErreur(
@@ -209,8 +245,6 @@ bool TamponEcriture::vider() {
 }
 
 namespace {
-
-bool estAbsent(int erreur) { return erreur == ENOENT || erreur == ENOTDIR; }
 
 void refuserIllisible(Console& console, const char* chemin) {
   console.imprimerErreur(
@@ -275,10 +309,12 @@ LecteurChamps::LecteurChamps(int fd, std::size_t taille)
   tampon_ = std::make_unique_for_overwrite<char[]>(capacite_);
 }
 
-LecteurChamps::~LecteurChamps() { ::close(fd_); }
+LecteurChamps::~LecteurChamps() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 bool LecteurChamps::remplir(std::size_t garde) {
-  if (finFichier_) return false;
+  if (finFichier_ || fd_ < 0) return false;
   if (garde > 0) {
     std::memmove(tampon_.get(), tampon_.get() + garde, lus_ - garde);
     lus_ -= garde;
@@ -399,10 +435,12 @@ bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finE
   return true;
 }
 
-// ---------------------------------------------------------------- debris and lock
+// ---------------------------------------------------------------- debris
 
 void supprimerTemporaireEnCours() {
-  if (temporaireActif != 0) ::unlink(temporaireEnCours);
+  for (std::size_t i = 0; i < TEMPORAIRES_MAX; ++i) {
+    if (temporairesActifs[i] != 0) ::unlink(temporairesEnCours[i]);
+  }
 }
 
 namespace {
@@ -433,43 +471,4 @@ void supprimerDebris() {
     }
   }
   ::closedir(dossier);
-}
-
-VerrouDonnees::~VerrouDonnees() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int VerrouDonnees::essayer() {
-  if (fd_ >= 0) return 0;
-  struct stat st {};
-  if (::stat(DOSSIER_DONNEES, &st) != 0 ? estAbsent(errno) : !S_ISDIR(st.st_mode)) {
-    return 0;  // nothing to share: the session reports what it misses
-  }
-  int fd = ::open(CHEMIN_VERROU, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  int erreur = errno;
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    fd_ = fd;
-    supprimerDebris();
-    return 0;
-  }
-  if (fd >= 0) {
-    erreur = errno;
-    ::close(fd);
-  }
-  return erreur == 0 ? EIO : erreur;
-}
-
-bool VerrouDonnees::prendre(Console& console) {
-  const int erreur = essayer();
-  if (erreur == 0) return true;
-  if (erreur == EWOULDBLOCK) {
-    console.ecrireErreur(
-        "Les données sont utilisées par une autre session. Réessayez plus tard.\n");
-  } else {
-    console.imprimerErreur(
-        "\033[31mERREUR : Les données ne peuvent pas être verrouillées (%s) ; la session "
-        "s'arrête sans rien modifier.\033[0m\n",
-        std::strerror(erreur));
-  }
-  return false;
 }

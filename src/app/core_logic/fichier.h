@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Safe writing of the data files and the lock that keeps one session at a
-// time on the data directory.
+// Safe writing of the data files, the reading of their records, and the
+// removal of what an interrupted save left.
 
 #include <algorithm>
 #include <array>
@@ -77,7 +77,8 @@ inline constexpr std::size_t LONGUEUR_MAX_CHAMP = 1 << 16;
 // small file takes one read and a large one never sits whole in memory.
 class LecteurChamps {
  public:
-  // Takes over `fd`, closed with the reader; `taille` is the file's size.
+  // Takes over `fd`, closed with the reader (-1 reads as an empty file);
+  // `taille` is the file's size.
   LecteurChamps(int fd, std::size_t taille);
   ~LecteurChamps();
   LecteurChamps(const LecteurChamps&) = delete;
@@ -204,6 +205,17 @@ class TamponEcriture {
   std::array<char, std::size_t{1} << 16> tampon_;
 };
 
+// Rewrites the data file at `chemin` from what it holds now, never the whole
+// of it in memory: `recopier(lecteur, sortie, tronquee)` reads the stored
+// records (none when the file is missing) and writes the new content; when
+// it sets `tronquee` (the file was read only in part) the old file is kept
+// as the backup before the new one replaces it, as for a save. False on any
+// failure (a file there that is not a regular one included), errno telling
+// why.
+bool reecrireFichierDonnees(
+    Console& console, const std::string& chemin,
+    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier);
+
 // Saves rows 0 to `nb` - 1, each written by `formater(ligne, tampon, taille)`
 // as snprintf does, through remplacerFichierDonnees, a block at a time.
 template <class Formater>
@@ -231,26 +243,5 @@ void supprimerTemporaireEnCours();
 
 // Removes from the data directory the temporary files of saves that were
 // interrupted: only names made by ecrireFichierAtomique, only regular files.
+// The caller makes sure that no save is in progress meanwhile.
 void supprimerDebris();
-
-// The exclusive lock on the data directory, held while the object lives: a
-// lock on donnee/.verrou, created 0600 and never removed, so that no waiting
-// session can be left holding a lock on a file replaced under it.
-class VerrouDonnees {
- public:
-  VerrouDonnees() = default;
-  ~VerrouDonnees();
-  VerrouDonnees(const VerrouDonnees&) = delete;
-  VerrouDonnees& operator=(const VerrouDonnees&) = delete;
-
-  // False, after saying why, when another session holds the lock or when it
-  // cannot be taken at all; a missing data directory lets the session go on.
-  // Once held, the temporary files that interrupted saves left are removed.
-  bool prendre(Console& console);
-  // The same without a word: 0 when held (or nothing to share), else the
-  // errno of the failure, EWOULDBLOCK when another session holds it.
-  int essayer();
-
- private:
-  int fd_ = -1;
-};

@@ -28,6 +28,7 @@
 
 #include "app/core_logic/client.h"
 #include "app/core_logic/enregistrement.h"
+#include "app/core_logic/rapports.h"  // the report over this journal
 
 class Console;
 class CleSignature;

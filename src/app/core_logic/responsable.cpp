@@ -42,29 +42,34 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   return n;
 }
 
+// "\t %d\t  %.2f\t %.2f\t %.2f\n", without a format read at each row.
+int formater_article(char* tampon, int reference, float poids, float volume, float prix) {
+  char* p = tampon;
+  *p++ = '\t';
+  *p++ = ' ';
+  p = std::to_chars(p, p + 12, reference).ptr;
+  *p++ = '\t';
+  *p++ = ' ';
+  *p++ = ' ';
+  p += ecrireDeuxDecimales(p, poids);
+  *p++ = '\t';
+  *p++ = ' ';
+  p += ecrireDeuxDecimales(p, volume);
+  *p++ = '\t';
+  *p++ = ' ';
+  p += ecrireDeuxDecimales(p, prix);
+  *p++ = '\n';
+  return static_cast<int>(p - tampon);
+}
+
 bool ecrire_articles(Console& console, const TableArticles& articles) {
   const int lignes = std::clamp(articles.nbArticles, 0, articles.reference.size());
   return sauvegarderEnregistrements(console, CHEMIN_ARTICLES, lignes, articles.tronquee,
                                     [&](int i, char* tampon, std::size_t /*taille*/) {
-                                      // "\t %d\t  %.2f\t %.2f\t %.2f\n", without a format read at
-                                      // each row.
                                       const auto rang = static_cast<std::size_t>(i);
-                                      char* p = tampon;
-                                      *p++ = '\t';
-                                      *p++ = ' ';
-                                      p = std::to_chars(p, p + 12, articles.reference[i]).ptr;
-                                      *p++ = '\t';
-                                      *p++ = ' ';
-                                      *p++ = ' ';
-                                      p += ecrireDeuxDecimales(p, articles.poids[rang]);
-                                      *p++ = '\t';
-                                      *p++ = ' ';
-                                      p += ecrireDeuxDecimales(p, articles.volume[rang]);
-                                      *p++ = '\t';
-                                      *p++ = ' ';
-                                      p += ecrireDeuxDecimales(p, articles.prix[rang]);
-                                      *p++ = '\n';
-                                      return static_cast<int>(p - tampon);
+                                      return formater_article(
+                                          tampon, articles.reference[i], articles.poids[rang],
+                                          articles.volume[rang], articles.prix[rang]);
                                     });
 }
 

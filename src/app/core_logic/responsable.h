@@ -21,6 +21,10 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite);
 int sauvegardArticles(Console& console, const TableArticles& articles);
 // The same save without the failure's text: false with errno telling why.
 bool ecrire_articles(Console& console, const TableArticles& articles);
+// One line of donnee/articles.txt, newline included, as
+// "\t %d\t  %.2f\t %.2f\t %.2f\n" writes it, into at least 256 bytes; gives its
+// length.
+int formater_article(char* tampon, int reference, float poids, float volume, float prix);
 
 // ---------------------------------------------------------------- article and customer edits
 

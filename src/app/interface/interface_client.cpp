@@ -221,6 +221,14 @@ bool enregistrer_passage(Console& console, Stockage& stockage, const Vente& vent
   bool journalEcrit = etat.vente.ok();
   if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
   while (!etat.cagnotte.ok()) {
+    if (etat.cagnotte.echec == Echec::Absent) {
+      // Edited away meanwhile: there is no row to try again.
+      console.imprimerErreur(
+          "\033[31mERREUR : Le client %d n'est plus dans le registre ; sa cagnotte n'a pas pu "
+          "être enregistrée.\033[0m\n",
+          vente.numeroClient);
+      break;
+    }
     signaler(console, etat.cagnotte, Operation::Registre);
     console.ecrireErreur("\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
     console.ecrire(QUESTION_REESSAI);

@@ -171,23 +171,35 @@ void affichModifMDP(Console& console, Stockage& stockage) {
     console.ecrire("\t Vous quittez le menu de modification du mot de passe.\n");
     return;
   }
+  std::string mot;
+  std::string confirmation;
+  int decalage = 0;
+  if (demanderNouveauMotDePasse(console, mot, confirmation, decalage)) {
+    enregistrerNouveauMotDePasse(console, stockage, mot, confirmation, decalage);
+  }
+}
+
+bool demanderNouveauMotDePasse(Console& console, std::string& mot, std::string& confirmation,
+                               int& decalage) {
   console.ecrire(
       "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES "
       "LETTRES\n\t");
   // Only the end of input can keep a word from being read; it stops the program.
-  std::string mot;
   console.lireMotSecret(mot);
   if (mot.size() > static_cast<std::size_t>(TAILLE_MAX_MDP)) {
     console.ecrire("\t /!/ Mot de passe trop long /!/ \n");
-    return;
+    return false;
   }
   console.ecrire("Veuillez entrer à nouveau le mot de passe.\n\t");
-  std::string confirmation;
   console.lireMotSecret(confirmation);
   console.ecrire("\t Veuillez entrer le nouveau décalage\n");
-  int decalage = 0;
   console.lireValide(decalage, [](int v) { return v >= 0; },
                      {.message = "\t Veuillez entrer un nombre valide : "});
+  return true;
+}
+
+int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::string& mot,
+                                 const std::string& confirmation, int decalage) {
   bool enregistre = false;
   if (mot != confirmation) {
     console.ecrireErreur("\tLes mot de passe ne sont pas identiques !\n");
@@ -202,9 +214,10 @@ void affichModifMDP(Console& console, Stockage& stockage) {
     ajouter_evenement(console, {TypeEvenement::MotDePasseModifie, CHEMIN_MDP},
                       stockage.horloge().maintenant());
     console.ecrire("\t Mot de passe modifié !\n");
-  } else {
-    console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
+    return 0;
   }
+  console.ecrire("\t/!/ Erreur lors du changement de mot de passe. /!/\n");
+  return -1;
 }
 
 void affiche_resp(Console& console) { console.ecrire(MENU_RESP); }
@@ -321,7 +334,7 @@ void global_resp(Console& console, Stockage& stockage) {
         }
         break;
       case 9: affichModifClient(console, clients, modifications); break;
-      case 10: suppressionClient(console, clients, modifications); break;
+      case 10: suppressionClient(console, stockage, clients, modifications); break;
       case 11: affichModifMDP(console, stockage); break;
       default: {
         // Both saves run before any status line; a failed one is never announced as done.
@@ -444,16 +457,31 @@ void affichModifClient(Console& console, TableClients& clients,
   }
 }
 
-void suppressionClient(Console& console, TableClients& clients,
+void suppressionClient(Console& console, Stockage& stockage, TableClients& clients,
                        // cppcheck-suppress constParameter
                        ModificationsRegistre& modifications) {
   int numero = 0;
   const int i = demanderClient(console, clients, numero);
   if (i == -1) return;
+  // A customer shopping now keeps its row; one deleted stays held until the
+  // session ends, so that nobody shops as that customer before the save.
+  const Resultat tenu = stockage.prendreClient(numero);
+  if (!tenu.ok()) {
+    if (tenu.echec == Echec::Occupe) {
+      console.imprimerErreur(
+          "\t /!/ Le client %d est en session sur un autre poste : il ne peut pas être supprimé. "
+          "/!/\n",
+          numero);
+    } else {
+      signaler(console, tenu, Operation::ClientEnSession, numero);
+    }
+    return;
+  }
   console.ecrire("\tÊtes-vous sur de vouloir supprimer ce client ? ( Oui = 0 / Non = 1 )\n");
   int reponse = 0;
   lireOuiNon(console, reponse);
   if (reponse == 1) {
+    stockage.libererClient(numero);
     console.imprimer<"\t Le client %d n'a pas été supprimé.\n">(clients.numero[i]);
     return;
   }

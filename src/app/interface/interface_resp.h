@@ -2,6 +2,7 @@
 #pragma once
 // The manager's screens: listings, login, password change, menu and edits.
 
+#include <string>
 #include <vector>
 
 #include "app/core_logic/tables.h"
@@ -23,6 +24,15 @@ void affichClients(Console& console, const TableClients& clients);
 int affichageConnexion(Console& console, Stockage& stockage);
 // Asks for a new password twice and its shift, and stores them at once.
 void affichModifMDP(Console& console, Stockage& stockage);
+// Its questions: the new word (typed without echo on a terminal), its
+// confirmation and the shift; false, after saying so, when the word is longer
+// than TAILLE_MAX_MDP.
+bool demanderNouveauMotDePasse(Console& console, std::string& mot, std::string& confirmation,
+                               int& decalage);
+// Its end: the two words compared, then the shifted word stored; 0, or -1
+// after saying why.
+int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::string& mot,
+                                 const std::string& confirmation, int decalage);
 // The whole session: hold, loads, menu loop, save at the exit choice.
 void global_resp(Console& console, Stockage& stockage);
 // Shows the menu until a choice from 0 to 12 is typed.
@@ -41,5 +51,6 @@ void affichAjoutClient(Console& console, const TableClients& clients, int& numer
 // is added to `modifications`, for the save.
 void affichModifClient(Console& console, TableClients& clients,
                        ModificationsRegistre& modifications);
-void suppressionClient(Console& console, TableClients& clients,
+// A customer in a session elsewhere is not deleted.
+void suppressionClient(Console& console, Stockage& stockage, TableClients& clients,
                        ModificationsRegistre& modifications);

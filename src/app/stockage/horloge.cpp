@@ -10,3 +10,9 @@ void HorlogeSysteme::attendre(int secondes) {
   timespec duree{.tv_sec = secondes, .tv_nsec = 0};
   ::nanosleep(&duree, nullptr);
 }
+
+void HorlogeSysteme::attendreMillisecondes(int millisecondes) {
+  if (millisecondes <= 0) return;
+  timespec duree{.tv_sec = millisecondes / 1000, .tv_nsec = (millisecondes % 1000) * 1000000L};
+  ::nanosleep(&duree, nullptr);
+}

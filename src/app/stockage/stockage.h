@@ -57,11 +57,14 @@ class Stockage {
 
   // A customer session starts (before its number is known).
   virtual Resultat ouvrirSessionClient() = 0;
-  // The customer typed number `numero`: held by this session from now on.
-  // Occupe when another session holds it.
+  // Customer `numero` is held by this session from now on: the customer's
+  // own session once the number is accepted, or the manager's before it
+  // deletes that customer. Occupe when another session holds it.
   virtual Resultat prendreClient(int numero) = 0;
   // The manager logged in; Occupe when another manager session runs.
   virtual Resultat ouvrirSessionResponsable() = 0;
+  // Lets go of a customer this session took and no longer needs.
+  virtual void libererClient(int numero) = 0;
 
   // ---- data
 
@@ -73,7 +76,8 @@ class Stockage {
   // The checkout of the held customer `vente.numeroClient`: appends the
   // journal's record of `vente` and `panier` (dated by the clock), then sets
   // that customer's pot to `vente.cagnotteFinale`, every other customer as
-  // stored now. Called again after a failed pot, it tries the pot only.
+  // stored now. Called again after a failed pot, it tries the pot only. A
+  // customer no longer in the register makes the pot Absent.
   virtual void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) = 0;
   // The customer gave up saving the pot: the journal records that too.
   virtual Resultat renoncer(const Vente& vente, const Panier& panier) = 0;

@@ -85,7 +85,9 @@ TEST(LigneCompilee, ValeursDifficilesCommeSnprintf) {
     verifierLigne<"%.2f">(static_cast<double>(f));
     verifierLigne<"[%.2f|%.2f]\n">(f, -f);
   }
-  for (const int i : ENTIERS) verifierLigne<"%d|%d ">(i, -i == i ? 0 : -i);
+  for (const int i : ENTIERS) {
+    verifierLigne<"%d|%d ">(i, i == std::numeric_limits<int>::min() ? 0 : -i);
+  }
   verifierLigne<"%.2f %.2f %.2f">(1e300, 4.9e-324, 0.125000001);
 }
 

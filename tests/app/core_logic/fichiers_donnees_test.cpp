@@ -347,30 +347,55 @@ TEST(Sauvegarde, GardeLesDroitsEtLesLiens) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-TEST(VerrouDonnees, UneSessionALaFois) {
-  DossierDonnees d;
-  int autre = ::open("donnee/.verrou", O_RDONLY | O_CREAT, 0600);
-  ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
-  {
+}  // namespace
+
+namespace {
+
+// The register rewritten from itself, a record at a time: each record kept
+// or changed or dropped, rows added at the end; a file read in part is kept
+// as the backup; a missing one holds nothing; one that is not a file fails.
+TEST(ReecritureClients, DepuisLeFichierTelQuIlEst) {
+  struct Cas {
+    const char* nom;
+    const char* contenu;  // null: no file
+    const char* attendu;
+    const char* erreur;
+  };
+  const Cas cas[] = {
+      {"entier", "1 1.00 0\n2 2.00 1\n3 3.00 0\n", "1 1.00 0\n3 3.00 1\n9 0.00 0\n", ""},
+      {"absent", nullptr, "9 0.00 0\n", ""},
+      {"illisible", "1 1.00 0\n2 2.00 1\nx 3 0\n4 4 0\n", "1 1.00 0\n9 0.00 0\n",
+       "Ancien fichier conservé sous donnee/client.txt.bak\n"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    if (c.contenu != nullptr) d.ecrire("donnee/client.txt", c.contenu);
     ConsoleMemoire cm("");
-    VerrouDonnees v;
-    EXPECT_FALSE(v.prendre(cm.console));
-    essai::verifier(cm.resultat(),
-                    e("Les données sont utilisées par une autre session. Réessayez plus tard.\n"));
+    const bool fait = reecrire_clients(
+        cm.console,
+        [](LigneClient& l) {
+          if (l.numero == 3) l.etat = 1;
+          return l.numero != 2;
+        },
+        [](std::vector<LigneClient>& ajouts) { ajouts.push_back({.numero = 9}); });
+    EXPECT_TRUE(fait);
+    essai::verifier(cm.resultat(), c.erreur[0] == '\0' ? essai::Attendu{} : e(c.erreur));
+    EXPECT_EQ(d.lire("donnee/client.txt"), c.attendu);
+    if (c.erreur[0] != '\0') {
+      EXPECT_EQ(d.lire("donnee/client.txt.bak"), c.contenu);
+    }
+    EXPECT_EQ(d.existe("donnee/client.txt.bak"), c.erreur[0] != '\0');
   }
-  ::close(autre);
+
+  DossierDonnees d;
+  fs::create_directory("donnee/client.txt");
   ConsoleMemoire cm("");
-  {
-    VerrouDonnees v;
-    EXPECT_TRUE(v.prendre(cm.console));
-    VerrouDonnees second;
-    EXPECT_FALSE(second.prendre(cm.console));
-  }
-  VerrouDonnees apres;  // released with its holder
-  EXPECT_TRUE(apres.prendre(cm.console));
-  fs::remove_all("donnee");
-  VerrouDonnees sansDossier;
-  EXPECT_TRUE(sansDossier.prendre(cm.console));
+  errno = 0;
+  EXPECT_FALSE(reecrire_clients(
+      cm.console, [](LigneClient&) { return true; }, [](std::vector<LigneClient>&) {}));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(fs::is_directory("donnee/client.txt"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // of the chain and the report.
 
 #include "app/core_logic/journal.h"
-#include "app/interface/rapports.h"
+#include "app/core_logic/rapports.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>

@@ -12,6 +12,7 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 #include "app/interface/interface_resp.h"
+#include "app/stockage/texte/stockage_texte.h"
 #include "support/transcript.h"
 
 namespace {
@@ -663,15 +664,24 @@ TEST(SessionClient, FinDeSaisieNEnregistreRien) {
   }
 }
 
-TEST(SessionClient, AttendQueLesDonneesSoientLibres) {
+// Another till shops as customer 1: that number is refused once accepted,
+// nothing asked after it, nothing saved; customer 2 shops meanwhile.
+TEST(SessionClient, ClientDejaEnSessionAilleurs) {
   Magasin d;
   ConsoleMemoire autre("");
-  VerrouDonnees tenu;
-  ASSERT_TRUE(tenu.prendre(autre.console));
-  essai::verifier(essai::lancer("2\n1\n"),
-                  o(ENTREE) + e("Les données sont utilisées par une autre session. Réessayez "
-                                "plus tard.\n"));
+  HorlogeFixe horloge;
+  StockageTexte ailleurs(autre.console, horloge);
+  ASSERT_TRUE(ailleurs.ouvrirSessionClient().ok());
+  ASSERT_TRUE(ailleurs.prendreClient(1).ok());
+  essai::verifier(essai::lancer("2\n1\n0\n10\n10\n9\n"),
+                  o(ENTREE + NUMERO) +
+                      e("\033[31mERREUR : Le client 1 est déjà en session sur un autre "
+                        "poste.\033[0m\n") +
+                      o("Au revoir !\n"));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+  const essai::Journal deux = essai::lancer("2\n2\n0\n10\n10\n9\n0\n");
+  EXPECT_EQ(deux.erreur, "");
+  EXPECT_NE(deux.sortie.find("Payement effectué.\n"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/interface/accueil.h"
+#include "app/stockage/texte/stockage_texte.h"
 #include "support/transcript.h"
 
 namespace {
@@ -206,14 +207,42 @@ TEST_F(SessionResp, FinDeSaisieNEnregistreRien) {
 }
 
 TEST_F(SessionResp, AutreSessionEnCoursRienNEstCharge) {
-  const int autre = ::open("donnee/.verrou", O_RDONLY | O_CREAT, 0600);
-  ASSERT_EQ(::flock(autre, LOCK_EX | LOCK_NB), 0);
+  {
+    essai::ConsoleMemoire autre("");
+    HorlogeFixe horloge;
+    StockageTexte ailleurs(autre.console, horloge);
+    ASSERT_TRUE(ailleurs.ouvrirSessionResponsable().ok());
+    essai::verifier(
+        session("12\n"),
+        o(CHOIX + CONNEXION + BIENVENUE) +
+            e("Les données sont utilisées par une autre session. Réessayez plus tard.\n"));
+    fichiersSontIntacts();
+  }
+  // Released with its holder.
+  essai::verifier(session("12\n"), debut() + o(AU_REVOIR));
+}
+
+// A customer shopping at another till is not deleted: no question, nothing
+// changes; another customer is deleted.
+TEST_F(SessionResp, ClientEnSessionAilleursPasSupprime) {
+  essai::ConsoleMemoire autre("");
+  HorlogeFixe horloge;
+  StockageTexte ailleurs(autre.console, horloge);
+  ASSERT_TRUE(ailleurs.ouvrirSessionClient().ok());
+  ASSERT_TRUE(ailleurs.prendreClient(2).ok());
   essai::verifier(
-      session("12\n"),
-      o(CHOIX + CONNEXION + BIENVENUE) +
-          e("Les données sont utilisées par une autre session. Réessayez plus tard.\n"));
-  ::close(autre);
-  fichiersSontIntacts();
+      session("10\n2\n10\n4\n0\n12\n"),
+      debut() + o(NUMERO_CLIENT) +
+          e("\t /!/ Le client 2 est en session sur un autre poste : il ne peut pas être "
+            "supprimé. /!/\n") +
+          o(CHOISIR + NUMERO_CLIENT + SUPPRIMER_CLIENT + "Le client 4 a été supprimé.\n" + CHOISIR +
+            AU_REVOIR));
+  EXPECT_EQ(d.lire("donnee/client.txt"), C1 + C2 + C3 + C5);
+  // Answered no, the hold is let go at once.
+  essai::verifier(session("10\n3\n1\n12\n"),
+                  debut() + o(NUMERO_CLIENT + SUPPRIMER_CLIENT +
+                              "\t Le client 3 n'a pas été supprimé.\n" + CHOISIR + AU_REVOIR));
+  EXPECT_TRUE(ailleurs.prendreClient(3).ok());
 }
 
 // ---------------------------------------------------------------- menu

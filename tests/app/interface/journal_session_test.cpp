@@ -13,7 +13,8 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/journal.h"
 #include "app/interface/accueil.h"
-#include "app/interface/rapports.h"
+#include "app/core_logic/rapports.h"
+#include "app/stockage/texte/stockage_texte.h"
 #include "support/journal_essai.h"
 #include "support/processus.h"
 #include "support/transcript.h"
@@ -323,8 +324,9 @@ TEST(JournalBinaire, CommandeJournal) {
   session("2\n2\n0\n1\n100\n3\n7\n2\n9\n");
   const std::string journal = d.lire("donnee/journal.txt");
   ConsoleMemoire tenu("");
-  VerrouDonnees verrou;  // a till session is open
-  ASSERT_TRUE(verrou.prendre(tenu.console));
+  HorlogeFixe horloge;
+  StockageTexte ailleurs(tenu.console, horloge);  // a manager session is open
+  ASSERT_TRUE(ailleurs.ouvrirSessionResponsable().ok());
 
   auto enMemoire = [](const OptionsJournal& options) {
     ConsoleMemoire cm("");

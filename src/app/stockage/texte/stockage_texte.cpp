@@ -1,78 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/stockage/texte/stockage_texte.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
+#include "app/stockage/texte/fusion_registre.h"
 
 namespace {
 
-// A console that reads nothing and prints nothing: the register read again
-// at a save says nothing the session's load did not already say.
-class EntreeVide final : public Entree {
- public:
-  std::size_t lire(char* /*tampon*/, std::size_t /*taille*/) override { return 0; }
-};
-class SortieMuette final : public Sortie {
- public:
-  void ecrire(std::string_view /*texte*/) override {}
-};
-
-// The register as stored now; false when it exists but cannot be read,
-// with errno telling why.
-bool relireRegistre(TableClients& clients) {
-  EntreeVide entree;
-  SortieMuette sortie;
-  Console muette(entree, sortie, sortie);
-  if (charger_clients(muette, clients, CAPACITE_REGISTRE) != CHARGEMENT_IMPOSSIBLE) return true;
-  struct stat st {};
-  if (::stat(CHEMIN_CLIENTS, &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-  } else {
-    const int fd = ::open(CHEMIN_CLIENTS, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    errno = fd < 0 ? errno : EIO;
-    if (fd >= 0) ::close(fd);
-  }
-  return false;
-}
-
-void appliquer(TableClients& clients, const ModificationClient& m) {
-  const int i = trouver_index_client(m.numero, clients.numero, clients.nbClients);
-  switch (m.genre) {
-    case ModificationClient::Genre::Ajout:
-      if (clients.nbClients >= CAPACITE_REGISTRE) return;
-      ajouterLigne(clients, m.numero, 0.0f, ETAT_ACTIF);
-      return;
-    case ModificationClient::Genre::Suppression:
-      if (i >= 0) retirerLigne(clients, i);
-      return;
-    case ModificationClient::Genre::Etat:
-      if (i >= 0) clients.etat[i] = m.etat;
-      return;
-  }
-}
-
 Resultat depuisErrno() { return Resultat::es(errno == 0 ? EIO : errno); }
+
+Resultat depuisVerrou(int erreur) {
+  if (erreur == 0) return Resultat::reussi();
+  return {.echec = erreur == EAGAIN ? Echec::Occupe : Echec::EntreeSortie, .cause = erreur};
+}
 
 }  // namespace
 
-Resultat StockageTexte::verrouiller() {
-  const int erreur = verrou_.essayer();
-  if (erreur == 0) return Resultat::reussi();
-  return {.echec = erreur == EWOULDBLOCK ? Echec::Occupe : Echec::EntreeSortie, .cause = erreur};
+Resultat StockageTexte::ouvrir() {
+  const int erreur = verrous_.ouvrir();
+  if (erreur != 0) return Resultat::es(erreur);
+  // A session that writes holds the write lock from its temporary's creation
+  // to its rename: whatever is left while no one holds it is a dead
+  // session's. When someone writes, the next session will clean.
+  if (verrous_.essayerEcriture() == 0) {
+    supprimerDebris();
+    verrous_.rendreEcriture();
+  }
+  return Resultat::reussi();
 }
 
-Resultat StockageTexte::ouvrirSessionClient() { return verrouiller(); }
+Resultat StockageTexte::ouvrirSessionClient() { return ouvrir(); }
 
-Resultat StockageTexte::prendreClient(int /*numero*/) { return Resultat::reussi(); }
+Resultat StockageTexte::prendreClient(int numero) {
+  return depuisVerrou(verrous_.prendreClient(numero));
+}
 
-Resultat StockageTexte::ouvrirSessionResponsable() { return verrouiller(); }
+void StockageTexte::libererClient(int numero) { verrous_.rendreClient(numero); }
+
+Resultat StockageTexte::ouvrirSessionResponsable() {
+  const Resultat ouvert = ouvrir();
+  if (!ouvert.ok()) return ouvert;
+  return depuisVerrou(verrous_.prendreResponsable());
+}
 
 Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) {
   const Resultat illisible{.echec = Echec::Illisible, .signale = true};
@@ -92,16 +65,30 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
     etat.vente = ajouter_vente(console_, vente, panier, horloge_.maintenant()) ? Resultat::reussi()
                                                                                : depuisErrno();
   }
-  TableClients clients;
-  errno = 0;
-  if (!relireRegistre(clients)) {
-    etat.cagnotte = depuisErrno();
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) {
+    etat.cagnotte = Resultat::es(ecriture.erreur());
     return;
   }
-  const int i = trouver_index_client(vente.numeroClient, clients.numero, clients.nbClients);
-  if (i >= 0) clients.cagnotte[i] = vente.cagnotteFinale;
+  // The first row with that number, as a look-up finds it, gets the pot;
+  // every other row stays as stored now.
+  bool pose = false;
   errno = 0;
-  etat.cagnotte = ecrire_clients(console_, clients) ? Resultat::reussi() : depuisErrno();
+  const bool fait = reecrire_clients(
+      console_,
+      [&](LigneClient& ligne) {
+        if (!pose && ligne.numero == vente.numeroClient) {
+          ligne.cagnotte = vente.cagnotteFinale;
+          pose = true;
+        }
+        return true;
+      },
+      [](std::vector<LigneClient>& /*ajouts*/) {});
+  if (!fait) {
+    etat.cagnotte = depuisErrno();
+  } else {
+    etat.cagnotte = pose ? Resultat::reussi() : Resultat{.echec = Echec::Absent};
+  }
 }
 
 Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
@@ -113,17 +100,21 @@ Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
 }
 
 Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
   return ecrire_articles(console_, catalogue) ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
-  TableClients clients;
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
+  FusionRegistre fusion(modifications);
   errno = 0;
-  if (!relireRegistre(clients)) return depuisErrno();
-  for (const ModificationClient& m : modifications) appliquer(clients, m);
-  errno = 0;
-  return ecrire_clients(console_, clients) ? Resultat::reussi() : depuisErrno();
+  const bool fait = reecrire_clients(
+      console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
+      [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); });
+  return fait ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::lireJournal(std::string& contenu) {
@@ -138,6 +129,8 @@ Resultat StockageTexte::lireMotDePasse(std::string& chiffre, int& decalage) {
 }
 
 Resultat StockageTexte::enregistrerMotDePasse(const std::string& chiffre, int decalage) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
   return ecrire_mot_de_passe(chiffre, decalage) ? Resultat::reussi() : depuisErrno();
 }

@@ -2,10 +2,12 @@
 #pragma once
 // The storage in the text files of donnee/ under the working directory:
 // articles.txt, client.txt, mdp.txt and journal.txt, in the formats that
-// core_logic reads and writes, each replaced atomically.
+// core_logic reads and writes, each replaced atomically. Several sessions
+// share them: holds and a short write lock (verrous.h), and every save
+// applied to the file as stored at that moment.
 
-#include "app/core_logic/fichier.h"
 #include "app/stockage/stockage.h"
+#include "app/stockage/texte/verrous.h"
 
 class Console;
 
@@ -17,6 +19,7 @@ class StockageTexte final : public Stockage {
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;
   Resultat ouvrirSessionResponsable() override;
+  void libererClient(int numero) override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
   void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
@@ -27,10 +30,14 @@ class StockageTexte final : public Stockage {
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   Horloge& horloge() override { return horloge_; }
 
+  // How long a save waits for another session's write, at most.
+  static constexpr int DELAI_ECRITURE_MS = 10'000;
+
  private:
-  Resultat verrouiller();
+  // Opens the lock file, then removes the debris of dead sessions.
+  Resultat ouvrir();
 
   Console& console_;
   Horloge& horloge_;
-  VerrouDonnees verrou_;
+  Verrous verrous_;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/interface/rapports.h"
+#include "app/core_logic/rapports.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,0 +1,558 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/stockage/postgresql/commandes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/console/console.h"
+#include "app/console/deux_decimales.h"
+#include "app/core_logic/client.h"
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/responsable.h"
+#include "app/stockage/postgresql/connexion.h"
+#include "app/stockage/postgresql/schema.h"
+
+using postgresql::Connexion;
+using postgresql::Resultat;
+
+namespace {
+
+constexpr const char* ERREUR_CONNEXION =
+    "\033[31mERREUR : La base ne répond pas (%s) ; la session s'arrête sans rien "
+    "modifier.\033[0m\n";
+constexpr const char* ERREUR_DEJA_INITIALISEE =
+    "\033[31mERREUR : La base est déjà initialisée.\033[0m\n";
+constexpr const char* ERREUR_NON_INITIALISEE =
+    "\033[31mERREUR : La base n'est pas initialisée (drive --base=URI "
+    "--initialiser-base).\033[0m\n";
+constexpr const char* ERREUR_VERSION =
+    "\033[31mERREUR : La base est au schéma %d, que ce programme ne connaît pas.\033[0m\n";
+constexpr const char* ERREUR_IMPORT =
+    "\033[31mERREUR : La base n'a pas pu être initialisée (%s).\033[0m\n";
+constexpr const char* ERREUR_EXPORT =
+    "\033[31mERREUR : Les données de la base n'ont pas pu être lues (%s).\033[0m\n";
+constexpr const char* ERREUR_ECRITURE = "\033[31mERREUR : %s n'a pas pu être écrit (%s).\033[0m\n";
+
+// The journals: kept in the database line by line.
+constexpr std::string_view JOURNAUX[] = {"journal.txt", "evenements.txt"};
+
+bool estJournal(std::string_view nom) {
+  return std::find(std::begin(JOURNAUX), std::end(JOURNAUX), nom) != std::end(JOURNAUX);
+}
+
+// The password file: never copied where the journal report runs.
+constexpr std::string_view MOT_DE_PASSE = "mdp.txt";
+
+bool connecter(Console& console, Connexion& connexion, const char* uri) {
+  std::string erreur;
+  if (connexion.ouvrir(uri, erreur)) return true;
+  console.imprimerErreur(ERREUR_CONNEXION, erreur.c_str());
+  return false;
+}
+
+// A connection lost during a command is reported like one never made.
+void signalerEchec(Console& console, const Connexion& connexion, const char* format,
+                   const std::string& erreur) {
+  if (!connexion.vivante()) {
+    console.imprimerErreur(ERREUR_CONNEXION, erreur.c_str());
+  } else {
+    console.imprimerErreur(format, erreur.c_str());
+  }
+}
+
+// An amount as the files write it, in a form numeric accepts.
+std::string texteMontant(float valeur) {
+  if (std::isnan(valeur)) return "NaN";
+  char tampon[TAILLE_DEUX_DECIMALES];
+  return {tampon, ecrireDeuxDecimales(tampon, valeur)};
+}
+
+// The float nearest to an amount's text, as a file's reader takes it.
+float lireMontant(const std::string& texte) { return std::strtof(texte.c_str(), nullptr); }
+
+int lireEntier(const std::string& texte) {
+  return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
+}
+
+// Reads a whole file of donnee/ that is a regular file, and its permission
+// bits; false with errno.
+bool lireFichier(const std::string& chemin, std::string& contenu, unsigned* droits = nullptr) {
+  const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return false;
+  }
+  if (droits != nullptr) *droits = st.st_mode & 07777U;
+  contenu.clear();
+  char bloc[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(fd, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int erreur = errno;
+      ::close(fd);
+      errno = erreur;
+      return false;
+    }
+    if (n == 0) break;
+    contenu.append(bloc, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// The files of donnee/ kept whole: every regular file but the two tables,
+// the journals, the lock and the temporaries of interrupted saves. The
+// password file may be a link, as the program reads it through one.
+std::vector<std::string> fichiersEntiers() {
+  std::vector<std::string> noms;
+  DIR* dossier = ::opendir(DOSSIER_DONNEES);
+  if (dossier == nullptr) return noms;
+  while (const dirent* entree = ::readdir(dossier)) {
+    const std::string_view nom = entree->d_name;
+    if (nom.starts_with('.') || nom == "articles.txt" || nom == "client.txt" || estJournal(nom) ||
+        nom.find(MARQUE_TEMPORAIRE) != std::string_view::npos) {
+      continue;
+    }
+    struct stat st {};
+    const std::string chemin = std::string(DOSSIER_DONNEES) + "/" + std::string(nom);
+    const int r = nom == MOT_DE_PASSE ? ::stat(chemin.c_str(), &st) : ::lstat(chemin.c_str(), &st);
+    if (r == 0 && S_ISREG(st.st_mode)) noms.emplace_back(nom);
+  }
+  ::closedir(dossier);
+  std::sort(noms.begin(), noms.end());
+  return noms;
+}
+
+// Sends a COPY's data in blocks of about a megabyte.
+class Copie {
+ public:
+  explicit Copie(Connexion& connexion) : connexion_(connexion) {}
+  std::string& tampon() { return tampon_; }
+  bool ligneFinie() {
+    tampon_ += '\n';
+    if (tampon_.size() < (1U << 20)) return true;
+    const bool ok = connexion_.envoyer(tampon_);
+    tampon_.clear();
+    return ok;
+  }
+  bool terminer(std::string& erreur) {
+    if (!tampon_.empty() && !connexion_.envoyer(tampon_)) {
+      erreur = connexion_.message();
+      return false;
+    }
+    return connexion_.terminer(erreur);
+  }
+
+ private:
+  Connexion& connexion_;
+  std::string tampon_;
+};
+
+bool commencerCopie(Connexion& connexion, const char* sql, std::string& erreur) {
+  const Resultat r = connexion.executer(sql);
+  if (r.ok()) return true;
+  erreur = r.message().empty() ? connexion.message() : r.message();
+  return false;
+}
+
+bool importerArticles(Connexion& connexion, const TableArticles& articles, std::string& erreur) {
+  if (!commencerCopie(connexion,
+                      "COPY drive.articles (position, reference, poids, volume, prix) FROM STDIN",
+                      erreur)) {
+    return false;
+  }
+  Copie copie(connexion);
+  for (int i = 0; i < articles.nbArticles; ++i) {
+    const auto rang = static_cast<std::size_t>(i);
+    std::string& t = copie.tampon();
+    t += std::to_string(i + 1);
+    t += '\t';
+    t += std::to_string(articles.reference[i]);
+    for (const float montant : {articles.poids[rang], articles.volume[rang], articles.prix[rang]}) {
+      t += '\t';
+      t += texteMontant(montant);
+    }
+    if (!copie.ligneFinie()) break;
+  }
+  return copie.terminer(erreur);
+}
+
+bool importerClients(Connexion& connexion, const TableClients& clients, std::string& erreur) {
+  if (!commencerCopie(connexion, "COPY drive.clients (position, numero, cagnotte, etat) FROM STDIN",
+                      erreur)) {
+    return false;
+  }
+  Copie copie(connexion);
+  for (int i = 0; i < clients.nbClients; ++i) {
+    const auto rang = static_cast<std::size_t>(i);
+    std::string& t = copie.tampon();
+    t += std::to_string(i + 1);
+    t += '\t';
+    t += std::to_string(clients.numero[i]);
+    t += '\t';
+    t += texteMontant(clients.cagnotte[rang]);
+    t += '\t';
+    t += std::to_string(clients.etat[rang]);
+    if (!copie.ligneFinie()) break;
+  }
+  return copie.terminer(erreur);
+}
+
+// A journal's lines, the last one marked when the file does not end with a
+// newline (a line a crash left unfinished); `nombre` counts them.
+bool importerJournaux(Connexion& connexion, long long& nombre, std::string& erreur) {
+  nombre = 0;
+  if (!commencerCopie(connexion,
+                      "COPY drive.journaux (journal, position, ligne, complete) FROM STDIN",
+                      erreur)) {
+    return false;
+  }
+  Copie copie(connexion);
+  bool lu = true;
+  for (const std::string_view nom : JOURNAUX) {
+    std::string contenu;
+    const std::string chemin = std::string(DOSSIER_DONNEES) + "/" + std::string(nom);
+    if (!lireFichier(chemin, contenu)) {
+      if (errno == ENOENT) continue;
+      erreur = chemin + " : " + std::strerror(errno);
+      lu = false;
+      break;
+    }
+    std::string_view reste = contenu;
+    long long position = 0;
+    while (!reste.empty()) {
+      const std::size_t fin = reste.find('\n');
+      std::string& t = copie.tampon();
+      t += nom;
+      t += '\t';
+      t += std::to_string(++position);
+      t += '\t';
+      postgresql::echapperOctetsCopie(t, reste.substr(0, fin));
+      t += fin == std::string_view::npos ? "\tf" : "\tt";
+      reste.remove_prefix(fin == std::string_view::npos ? reste.size() : fin + 1);
+      if (!copie.ligneFinie()) break;
+    }
+    if (nom == JOURNAUX[0]) nombre = position;
+  }
+  std::string erreurCopie;
+  const bool copie_ok = copie.terminer(erreurCopie);
+  if (lu && !copie_ok) erreur = erreurCopie;
+  return lu && copie_ok;
+}
+
+bool importerFichiers(Connexion& connexion, const std::vector<std::string>& noms,
+                      std::string& erreur) {
+  if (!commencerCopie(connexion, "COPY drive.fichiers (nom, droits, contenu) FROM STDIN", erreur)) {
+    return false;
+  }
+  Copie copie(connexion);
+  bool lu = true;
+  for (const std::string& nom : noms) {
+    std::string contenu;
+    const std::string chemin = std::string(DOSSIER_DONNEES) + "/" + nom;
+    // The password file is read through a link, as the program reads it.
+    bool ok = false;
+    unsigned droits = 0;
+    if (nom == MOT_DE_PASSE) {
+      const std::filesystem::path cible = std::filesystem::weakly_canonical(chemin);
+      ok = lireFichier(cible.string(), contenu, &droits);
+    } else {
+      ok = lireFichier(chemin, contenu, &droits);
+    }
+    if (!ok) {
+      erreur = chemin + " : " + std::strerror(errno);
+      lu = false;
+      break;
+    }
+    std::string& t = copie.tampon();
+    postgresql::echapperCopie(t, nom);
+    t += '\t';
+    t += std::to_string(droits);
+    t += '\t';
+    postgresql::echapperOctetsCopie(t, contenu);
+    if (!copie.ligneFinie()) break;
+  }
+  std::string erreurCopie;
+  const bool copie_ok = copie.terminer(erreurCopie);
+  if (lu && !copie_ok) erreur = erreurCopie;
+  return lu && copie_ok;
+}
+
+// Checks that the database holds a schema this program knows; false after
+// saying what is wrong.
+bool schemaConnu(Console& console, Connexion& connexion) {
+  std::string erreur;
+  const int version = postgresql::versionSchema(connexion, erreur);
+  if (version < 0) {
+    signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
+    return false;
+  }
+  if (version == 0) {
+    console.ecrireErreur(ERREUR_NON_INITIALISEE);
+    return false;
+  }
+  if (version > postgresql::VERSION_SCHEMA) {
+    console.imprimerErreur(ERREUR_VERSION, version);
+    return false;
+  }
+  return true;
+}
+
+// Runs `COPY (requete) TO STDOUT` and hands each row's fields to `ranger`.
+template <class Ranger>
+bool lireCopie(Connexion& connexion, const char* requete, std::initializer_list<bool> octets,
+               std::string& erreur, Ranger ranger) {
+  if (!commencerCopie(connexion, requete, erreur)) return false;
+  std::string ligne;
+  std::string champs[4];
+  bool bien = true;
+  while (true) {
+    const int r = connexion.recevoir(ligne, erreur);
+    if (r < 0) return false;
+    if (r == 0) break;
+    if (bien && !postgresql::lireLigneCopie(ligne, octets, champs)) {
+      erreur = "ligne illisible";
+      bien = false;
+    }
+    if (bien) ranger(champs);
+  }
+  return bien;
+}
+
+// Where the export writes, and what: the tables too, or only the journals
+// and the files that go with them.
+struct Destination {
+  std::string dossier;  // ends with "/donnee/"
+  bool tables = true;
+};
+
+bool ecrire(Console& console, const std::string& chemin, std::string_view contenu, unsigned mode,
+            Droits droits) {
+  if (ecrireFichierAtomique(chemin, contenu, mode, droits)) return true;
+  console.imprimerErreur(ERREUR_ECRITURE, chemin.c_str(), std::strerror(errno));
+  return false;
+}
+
+// Writes the files of one snapshot; false after saying why.
+bool exporter(Console& console, Connexion& connexion, const Destination& destination) {
+  std::string erreur;
+  const Resultat debut = connexion.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  if (!debut.ok()) {
+    signalerEchec(console, connexion, ERREUR_EXPORT, connexion.message());
+    return false;
+  }
+  if (!schemaConnu(console, connexion)) return false;
+  if (destination.tables) {
+    char tampon[256];
+    std::string contenu;
+    const bool ok = lireCopie(
+        connexion,
+        "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY position) "
+        "TO STDOUT",
+        {false, false, false, false}, erreur, [&](const std::string* c) {
+          const int n = formater_article(tampon, lireEntier(c[0]), lireMontant(c[1]),
+                                         lireMontant(c[2]), lireMontant(c[3]));
+          if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
+        });
+    if (!ok) {
+      signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
+      return false;
+    }
+    if (!ecrire(console, destination.dossier + "articles.txt", contenu, 0666, Droits::Conserver)) {
+      return false;
+    }
+    contenu.clear();
+    const bool clientsLus = lireCopie(
+        connexion,
+        "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO STDOUT",
+        {false, false, false}, erreur, [&](const std::string* c) {
+          const int n =
+              formater_client(tampon, lireEntier(c[0]), lireMontant(c[1]), lireEntier(c[2]));
+          if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
+        });
+    if (!clientsLus) {
+      signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
+      return false;
+    }
+    if (!ecrire(console, destination.dossier + "client.txt", contenu, 0666, Droits::Conserver)) {
+      return false;
+    }
+  }
+  for (const std::string_view nom : JOURNAUX) {
+    std::string contenu;
+    bool present = false;
+    const std::string requete =
+        "COPY (SELECT ligne, complete FROM drive.journaux WHERE journal = '" + std::string(nom) +
+        "' ORDER BY position) TO STDOUT";
+    const bool ok =
+        lireCopie(connexion, requete.c_str(), {true, false}, erreur, [&](const std::string* c) {
+          present = true;
+          contenu += c[0];
+          if (c[1] == "t") contenu += '\n';
+        });
+    if (!ok) {
+      signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
+      return false;
+    }
+    if (present &&
+        !ecrire(console, destination.dossier + std::string(nom), contenu, 0600, Droits::Imposer)) {
+      return false;
+    }
+  }
+  struct Fichier {
+    std::string nom;
+    unsigned droits;
+    std::string contenu;
+  };
+  std::vector<Fichier> fichiers;
+  const bool ok =
+      lireCopie(connexion, "COPY (SELECT nom, droits, contenu FROM drive.fichiers) TO STDOUT",
+                {false, false, true}, erreur, [&](const std::string* c) {
+                  if (!destination.tables && c[0] == MOT_DE_PASSE) return;
+                  fichiers.push_back({c[0], static_cast<unsigned>(lireEntier(c[1])) & 0777U, c[2]});
+                });
+  if (!ok) {
+    signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
+    return false;
+  }
+  for (const Fichier& f : fichiers) {
+    // A name from the database never leaves the directory.
+    if (f.nom.empty() || f.nom.find('/') != std::string::npos || f.nom.starts_with('.')) continue;
+    if (!ecrire(console, destination.dossier + f.nom, f.contenu, f.droits, Droits::Imposer)) {
+      return false;
+    }
+  }
+  connexion.executer("COMMIT");
+  return true;
+}
+
+// Creates `chemin` unless it is there; false with errno.
+bool creerDossier(const std::string& chemin) {
+  return ::mkdir(chemin.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+int initialiser_base(Console& console, const char* uri) {
+  // Everything is read before the database is touched: a file that cannot
+  // be read whole leaves it as it was.
+  TableArticles articles;
+  TableClients clients;
+  if (chargementArticles(console, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) return 1;
+  if (charger_clients(console, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE) return 1;
+  for (const auto& [tronquee, chemin] : {std::pair{articles.tronquee, CHEMIN_ARTICLES},
+                                         std::pair{clients.tronquee, CHEMIN_CLIENTS}}) {
+    if (tronquee) {
+      console.imprimerErreur(
+          "\033[31mERREUR : %s n'a pu être lu qu'en partie ; corrigez-le avant d'initialiser la "
+          "base.\033[0m\n",
+          chemin);
+      return 1;
+    }
+  }
+  const std::vector<std::string> autres = fichiersEntiers();
+
+  Connexion connexion;
+  if (!connecter(console, connexion, uri)) return 1;
+  std::string erreur;
+  // Two initialisations at once: the second waits, then finds the schema.
+  Resultat r = connexion.executer("BEGIN");
+  if (r.ok()) r = connexion.executer("SELECT pg_advisory_xact_lock(1685220725, 0)");
+  if (!r.ok()) {
+    signalerEchec(console, connexion, ERREUR_IMPORT, connexion.message());
+    return 1;
+  }
+  const int version = postgresql::versionSchema(connexion, erreur);
+  if (version < 0) {
+    signalerEchec(console, connexion, ERREUR_IMPORT, erreur);
+    return 1;
+  }
+  if (version > 0) {
+    console.ecrireErreur(ERREUR_DEJA_INITIALISEE);
+    return 1;
+  }
+  long long lignesJournal = 0;
+  r = connexion.executerScript(postgresql::SCRIPT_SCHEMA);
+  bool ok = r.ok();
+  if (!ok) erreur = r.message();
+  ok = ok && importerArticles(connexion, articles, erreur) &&
+       importerClients(connexion, clients, erreur) &&
+       importerJournaux(connexion, lignesJournal, erreur) &&
+       importerFichiers(connexion, autres, erreur);
+  if (ok) {
+    r = connexion.executer("COMMIT");
+    ok = r.ok();
+    if (!ok) erreur = r.message().empty() ? connexion.message() : r.message();
+  }
+  if (!ok) {
+    signalerEchec(console, connexion, ERREUR_IMPORT, erreur);
+    return 1;
+  }
+  console.imprimer(
+      "Base initialisée : %d articles, %d clients, %lld enregistrements du journal des ventes.\n",
+      articles.nbArticles, clients.nbClients, lignesJournal);
+  return 0;
+}
+
+int exporter_base(Console& console, const char* uri, const char* dossier) {
+  Destination destination{.dossier = std::string(dossier) + "/donnee/"};
+  if (!creerDossier(dossier) || !creerDossier(destination.dossier)) {
+    console.imprimerErreur(ERREUR_ECRITURE, destination.dossier.c_str(), std::strerror(errno));
+    return 1;
+  }
+  Connexion connexion;
+  if (!connecter(console, connexion, uri)) return 1;
+  if (!exporter(console, connexion, destination)) return 1;
+  console.imprimer("Données de la base écrites dans %s.\n", destination.dossier.c_str());
+  return 0;
+}
+
+int journal_base(Console& console, const char* uri, const OptionsJournal& options) {
+  Connexion connexion;
+  if (!connecter(console, connexion, uri)) return 1;
+  // The journal goes through the very report of the files: written from the
+  // database into a private directory, checked and shown there.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string modele = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/drive-XXXXXX";
+  if (::mkdtemp(modele.data()) == nullptr) {
+    console.imprimerErreur(ERREUR_ECRITURE, modele.c_str(), std::strerror(errno));
+    return 1;
+  }
+  int statut = 1;
+  const Destination destination{.dossier = modele + "/donnee/", .tables = false};
+  const int ici = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (creerDossier(destination.dossier) && exporter(console, connexion, destination) && ici >= 0 &&
+      ::chdir(modele.c_str()) == 0) {
+    statut = commande_journal(console, options);
+    if (::fchdir(ici) != 0) statut = 1;
+  }
+  if (ici >= 0) ::close(ici);
+  std::error_code ignore;
+  std::filesystem::remove_all(modele, ignore);
+  return statut;
+}
+
+int session_base(Console& console, const char* uri) {
+  Connexion connexion;
+  if (!connecter(console, connexion, uri)) return 0;
+  if (!schemaConnu(console, connexion)) return 0;
+  console.ecrireErreur(
+      "drive: les sessions sur une base de données ne sont pas encore possibles.\n");
+  return 2;
+}

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// One connection to the PostgreSQL server through libpq, and its results.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+struct pg_conn;
+struct pg_result;
+
+namespace postgresql {
+
+// The SQLSTATE codes the program acts upon.
+inline constexpr std::string_view ECHEC_SERIALISATION = "40001";
+inline constexpr std::string_view INTERBLOCAGE = "40P01";
+
+// One statement's result, freed with the object.
+class Resultat {
+ public:
+  Resultat() = default;
+  explicit Resultat(pg_result* resultat) : resultat_(resultat) {}
+  ~Resultat();
+  Resultat(Resultat&& autre) noexcept : resultat_(autre.resultat_) { autre.resultat_ = nullptr; }
+  Resultat& operator=(Resultat&& autre) noexcept;
+  Resultat(const Resultat&) = delete;
+  Resultat& operator=(const Resultat&) = delete;
+
+  // The statement ran (commands and queries alike, COPY started included).
+  bool ok() const;
+  int lignes() const;
+  // The text of a column (empty for NULL); valid while the result lives.
+  std::string_view valeur(int ligne, int colonne) const;
+  bool nul(int ligne, int colonne) const;
+  // The SQLSTATE of a failure, empty when there is none.
+  std::string_view etat() const;
+  // The first line of the server's or libpq's message.
+  std::string message() const;
+
+ private:
+  pg_result* resultat_ = nullptr;
+};
+
+// A libpq connection, closed with the object. Connections keep TCP
+// keepalives and a 30-second user timeout, so a till whose machine dies is
+// dropped by the server, its advisory locks with it.
+class Connexion {
+ public:
+  Connexion() = default;
+  ~Connexion();
+  Connexion(const Connexion&) = delete;
+  Connexion& operator=(const Connexion&) = delete;
+
+  // Connects to the database named by `uri` (a libpq connection string or
+  // URI; the PG* variables and ~/.pgpass apply). False with the first line of
+  // libpq's message in `erreur`, any password in it masked.
+  bool ouvrir(const char* uri, std::string& erreur);
+  void fermer();
+  bool ouverte() const { return pg_ != nullptr; }
+  // The connection is still usable (not lost to the server).
+  bool vivante() const;
+  pg_conn* pg() const { return pg_; }
+
+  // Runs one statement with text parameters (null for SQL NULL).
+  Resultat executer(const char* sql, std::initializer_list<const char*> parametres = {});
+  // Runs statements separated by semicolons, without parameters.
+  Resultat executerScript(const char* sql);
+  // The first line of the connection's last error message, masked.
+  std::string message() const;
+
+  // COPY ... FROM STDIN: started by executer(); then envoyer() the data in
+  // COPY's text format, then terminer(). False when the server refused.
+  bool envoyer(std::string_view donnees);
+  bool terminer(std::string& erreur);
+  // COPY ... TO STDOUT: started by executer(); each call gives one row in
+  // `ligne`, newline removed: 1, then 0 at the end, -1 on a failure.
+  int recevoir(std::string& ligne, std::string& erreur);
+
+ private:
+  pg_conn* pg_ = nullptr;
+  std::string uri_;
+};
+
+// `message` cut at its first line, any password of `uri` or PGPASSWORD and
+// any password in a URI or a key=value pair replaced with "***".
+std::string premiereLigneMasquee(std::string_view message, const char* uri);
+
+// Appends `texte` to `copie` escaped for COPY's text format.
+void echapperCopie(std::string& copie, std::string_view texte);
+// Appends `octets` to `copie` as a bytea value in COPY's text format.
+void echapperOctetsCopie(std::string& copie, std::string_view octets);
+// Splits a row of COPY's text format into its fields, unescaped; a bytea
+// field (hexadecimal) is turned back into its bytes when `octets` marks it.
+// False when the row is malformed.
+bool lireLigneCopie(std::string_view ligne, std::initializer_list<bool> octets,
+                    std::string* champs);
+
+}  // namespace postgresql

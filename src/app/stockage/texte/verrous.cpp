@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/stockage/texte/verrous.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "app/core_logic/tables.h"
+#include "app/stockage/horloge.h"
+
+namespace {
+
+constexpr const char* CHEMIN_VERROUS = "donnee/.verrou";
+
+bool estAbsent(int erreur) { return erreur == ENOENT || erreur == ENOTDIR; }
+
+int verrouiller(int fd, off_t octet, short type) {
+  struct flock f {};
+  f.l_type = type;
+  f.l_whence = SEEK_SET;
+  f.l_start = octet;
+  f.l_len = 1;
+  f.l_pid = 0;  // required of open file description locks
+  while (::fcntl(fd, F_OFD_SETLK, &f) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EACCES ? EAGAIN : errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Verrous::~Verrous() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int Verrous::ouvrir() {
+  if (fd_ >= 0 || sansDossier_) return 0;
+  struct stat st {};
+  if (::stat(DOSSIER_DONNEES, &st) != 0 ? estAbsent(errno) : !S_ISDIR(st.st_mode)) {
+    sansDossier_ = true;  // nothing to share: the session reports what it misses
+    return 0;
+  }
+  // Writable: a write lock needs it.
+  const int fd =
+      ::open(CHEMIN_VERROUS, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int erreur = errno == 0 ? EINVAL : errno;
+    ::close(fd);
+    return erreur;
+  }
+  fd_ = fd;
+  return 0;
+}
+
+// Taking and letting go change the holds, not the object: not const.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+int Verrous::prendre(off_t octet) {
+  if (fd_ < 0 && !sansDossier_) {
+    const int erreur = ouvrir();
+    if (erreur != 0) return erreur;
+  }
+  if (sansDossier_) return 0;
+  return verrouiller(fd_, octet, F_WRLCK);
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const)
+void Verrous::rendre(off_t octet) {
+  if (fd_ >= 0) verrouiller(fd_, octet, F_UNLCK);
+}
+
+int Verrous::prendreClient(int numero) {
+  if (numero < 0) return EINVAL;
+  return prendre(OCTET_PREMIER_CLIENT + numero);
+}
+
+void Verrous::rendreClient(int numero) {
+  if (numero >= 0) rendre(OCTET_PREMIER_CLIENT + numero);
+}
+
+int Verrous::prendreEcriture(Horloge& horloge, int delaiMs) {
+  // Another session writes for a few milliseconds: try again soon, then
+  // less often, until the waits add up to the bound.
+  int attendu = 0;
+  int pas = 1;
+  while (true) {
+    const int erreur = prendre(OCTET_ECRITURE);
+    if (erreur != EAGAIN || attendu >= delaiMs) return erreur;
+    const int attente = std::min(pas, delaiMs - attendu);
+    horloge.attendreMillisecondes(attente);
+    attendu += attente;
+    pas = std::min(pas * 2, 50);
+  }
+}

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// drive --initialiser: a new shop's donnee/, asked with the password change
+// screen's questions; refused, and nothing left behind, in every other case.
+
+#include "app/interface/initialisation.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
+#include "support/transcript.h"
+
+namespace {
+
+using essai::Attendu;
+using essai::DossierDonnees;
+using essai::e;
+using essai::o;
+namespace fs = std::filesystem;
+
+const std::string MOT =
+    "Veuillez entrer le nouveau mot de passe.\n\n\tMAXIXMUM 20 CARACTERES ET SEULEMENT DES "
+    "LETTRES\n\t";
+const std::string CONFIRMATION = "Veuillez entrer à nouveau le mot de passe.\n\t";
+const std::string DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
+const std::string QUESTIONS = MOT + CONFIRMATION + DECALAGE;
+const std::string REFUS =
+    "\033[31mERREUR : donnee/ contient déjà des données ; rien n'a été modifié.\033[0m\n";
+
+// initialiser on the text files, in memory.
+int initialiserEnMemoire(essai::ConsoleMemoire& cm) {
+  HorlogeFixe horloge;
+  StockageTexte stockage(cm.console, horloge);
+  return initialiser(cm.console, stockage);
+}
+
+// Every entry below donnee/, with its content.
+std::string contenu(const DossierDonnees& d) {
+  std::string r;
+  if (!fs::exists(d.racine() / "donnee")) return "(absent)";
+  for (const fs::directory_entry& f : fs::directory_iterator(d.racine() / "donnee")) {
+    r += f.path().filename().string() + "=" +
+         (f.is_regular_file() ? d.lire("donnee/" + f.path().filename().string()) : "") + ";";
+  }
+  return r;
+}
+
+TEST(Initialisation, CreeUneBoutiqueNeuve) {
+  for (const bool dossierAbsent : {true, false}) {
+    SCOPED_TRACE(dossierAbsent ? "no donnee/" : "empty donnee/");
+    DossierDonnees d;
+    if (dossierAbsent) fs::remove(d.racine() / "donnee");
+    // A refused shift is asked again, as on the change screen.
+    essai::ConsoleMemoire cm("caisse\ncaisse\n-1\n3\n");
+    EXPECT_EQ(initialiserEnMemoire(cm), 0);
+    essai::verifier(
+        cm.resultat(),
+        o(QUESTIONS + "\t Veuillez entrer un nombre valide : " + "\t Mot de passe modifié !\n"));
+    EXPECT_EQ(d.lire("donnee/mdp.txt"), "fdlvvh 3");
+    EXPECT_EQ(d.lire("donnee/articles.txt"), "");
+    EXPECT_EQ(d.lire("donnee/client.txt"), "");
+    struct stat etat {};
+    ASSERT_EQ(::stat("donnee/mdp.txt", &etat), 0);
+    EXPECT_EQ(etat.st_mode & 0777, 0600U);
+    // The three files and the sessions' lock file, taken for the password's save.
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.racine() / "donnee"), {}), 4);
+    EXPECT_TRUE(fs::is_regular_file(d.racine() / "donnee/.verrou"));
+  }
+}
+
+// The new shop opens with the chosen password, empty.
+TEST(Initialisation, LeProgrammeOuvreLaBoutiqueCreee) {
+  DossierDonnees d;
+  fs::remove(d.racine() / "donnee");
+  const essai::ExecutionBinaire creation = essai::executerBinaire(
+      d.racine(), "Tiroir\nTiroir\n25\n", {.arguments = {"--initialiser"}, .fluxSepares = true});
+  EXPECT_EQ(creation.statut, 0);
+  EXPECT_EQ(creation.sortie, QUESTIONS + "\t Mot de passe modifié !\n");
+  EXPECT_EQ(creation.erreur, "");
+  EXPECT_EQ(d.lire("donnee/mdp.txt"), "Shqnhq 25");
+  const essai::ExecutionBinaire session =
+      essai::executerBinaire(d.racine(), "1\nTiroir\n1\n4\n12\n");
+  EXPECT_EQ(session.statut, 0);
+  EXPECT_NE(session.combine.find("bienvenue patron"), std::string::npos) << session.combine;
+  EXPECT_NE(session.combine.find("Au revoir !\n"), std::string::npos) << session.combine;
+  EXPECT_EQ(d.lire("donnee/articles.txt") + d.lire("donnee/client.txt"), "");
+}
+
+// Whatever donnee/ already holds, nothing is asked and nothing changes.
+TEST(Initialisation, RefuseUnDossierQuiContientDejaQuelqueChose) {
+  for (const char* fichier :
+       {"articles.txt", "client.txt", "mdp.txt", "journal.txt", ".verrou", "notes"}) {
+    SCOPED_TRACE(fichier);
+    DossierDonnees d;
+    d.ecrire(std::string("donnee/") + fichier, "x");
+    essai::ConsoleMemoire cm("caisse\ncaisse\n3\n");
+    EXPECT_EQ(initialiserEnMemoire(cm), 1);
+    essai::verifier(cm.resultat(), e(REFUS));
+    EXPECT_EQ(contenu(d), std::string(fichier) + "=x;");
+  }
+  // donnee as a file: refused the same way, through the binary, in -C DIR.
+  DossierDonnees d;
+  fs::remove(d.racine() / "donnee");
+  d.ecrire("donnee", "x");
+  DossierDonnees ailleurs;
+  const essai::ExecutionBinaire r = essai::executerBinaire(
+      ailleurs.racine(), "caisse\ncaisse\n3\n",
+      {.arguments = {"-C", d.racine().string(), "--initialiser"}, .fluxSepares = true});
+  EXPECT_EQ(r.statut, 1);
+  EXPECT_EQ(r.sortie, "");
+  EXPECT_EQ(r.erreur, REFUS);
+  EXPECT_EQ(d.lire("donnee"), "x");
+}
+
+// A word too long, two words that differ, the end of input: the change
+// screen's texts, status 1, and donnee/ as it was.
+TEST(Initialisation, EchecsSansRienLaisser) {
+  struct Cas {
+    const char* saisie;
+    Attendu attendu;
+  };
+  const Cas cas[] = {
+      {"abcdefghijklmnopqrstu\n", o(MOT + "\t /!/ Mot de passe trop long /!/ \n")},
+      {"caisse\ncaisses\n3\n", o(QUESTIONS) + e("\tLes mot de passe ne sont pas identiques !\n") +
+                                   o("\t/!/ Erreur lors du changement de mot de passe. /!/\n")},
+      {"caisse\ncaisse\n", o(QUESTIONS) + e(std::string(essai::FIN_SAISIE))},
+      {"", o(MOT) + e(std::string(essai::FIN_SAISIE))},
+  };
+  for (const Cas& c : cas) {
+    for (const bool dossierAbsent : {true, false}) {
+      SCOPED_TRACE(std::string(c.saisie) + (dossierAbsent ? " (no donnee/)" : ""));
+      DossierDonnees d;
+      if (dossierAbsent) fs::remove(d.racine() / "donnee");
+      essai::ConsoleMemoire cm(c.saisie);
+      EXPECT_EQ(initialiserEnMemoire(cm), 1);
+      essai::verifier(cm.resultat(), c.attendu);
+      EXPECT_EQ(contenu(d), dossierAbsent ? "(absent)" : "");
+    }
+  }
+}
+
+}  // namespace

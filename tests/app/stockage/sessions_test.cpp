@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Several sessions on one data directory: the holds, the short write lock,
+// the saves applied to the files as stored at that moment, and many tills
+// run together on the real program.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
+#include "app/stockage/texte/verrous.h"
+#include "support/journal_essai.h"
+#include "support/processus.h"
+#include "support/transcript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using essai::ConsoleMemoire;
+using essai::DossierDonnees;
+
+const std::string ARTICLES =
+    "\t 1\t  1.50\t 2.00\t 3.25\n"
+    "\t 2\t  0.50\t 1.00\t 9.99\n"
+    "\t 3\t  2.00\t 4.00\t 1.00\n";
+const std::string MDP = "sdwurq 3";  // "patron"
+
+TEST(Verrous, UneSessionParClientEtUnResponsable) {
+  DossierDonnees d;
+  Verrous a;
+  Verrous b;
+  ASSERT_EQ(a.ouvrir(), 0);
+  ASSERT_EQ(b.ouvrir(), 0);
+  EXPECT_EQ(a.prendreClient(3), 0);
+  EXPECT_EQ(a.prendreClient(3), 0);  // again by its holder
+  EXPECT_EQ(b.prendreClient(3), EAGAIN);
+  EXPECT_EQ(b.prendreClient(4), 0);
+  EXPECT_EQ(b.prendreClient(0), 0);
+  EXPECT_EQ(a.prendreResponsable(), 0);
+  EXPECT_EQ(b.prendreResponsable(), EAGAIN);
+  // A customer's hold and the manager's are different bytes.
+  EXPECT_EQ(b.prendreClient(1), 0);
+  a.rendreClient(3);
+  EXPECT_EQ(b.prendreClient(3), 0);
+  {
+    Verrous c;
+    ASSERT_EQ(c.ouvrir(), 0);
+    EXPECT_EQ(c.prendreClient(9), 0);
+  }
+  EXPECT_EQ(b.prendreClient(9), 0);  // let go with its holder
+
+  // The write lock waits at most its bound, then gives up.
+  HorlogeFixe horloge;
+  EXPECT_EQ(a.prendreEcriture(horloge, 10'000), 0);
+  EXPECT_EQ(horloge.attenduMillisecondes(), 0);
+  EXPECT_EQ(b.prendreEcriture(horloge, 10'000), EAGAIN);
+  EXPECT_EQ(horloge.attenduMillisecondes(), 10'000);
+  EXPECT_EQ(b.essayerEcriture(), EAGAIN);
+  a.rendreEcriture();
+  EXPECT_EQ(b.essayerEcriture(), 0);
+
+  // Without a data directory there is nothing to share.
+  fs::remove_all("donnee");
+  Verrous sansDossier;
+  EXPECT_EQ(sansDossier.ouvrir(), 0);
+  EXPECT_EQ(sansDossier.prendreClient(3), 0);
+  EXPECT_EQ(sansDossier.prendreResponsable(), 0);
+}
+
+// A session killed outright holds nothing afterwards.
+TEST(Verrous, MeurentAvecLeProcessus) {
+  DossierDonnees d;
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    Verrous v;
+    const bool tenu = v.ouvrir() == 0 && v.prendreClient(5) == 0 && v.prendreResponsable() == 0;
+    const char c = tenu ? 'o' : 'n';
+    if (::write(tube[1], &c, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(tube[0], &c, 1), 1);
+  ASSERT_EQ(c, 'o');
+  Verrous v;
+  ASSERT_EQ(v.ouvrir(), 0);
+  EXPECT_EQ(v.prendreClient(5), EAGAIN);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_EQ(v.prendreClient(5), 0);
+  EXPECT_EQ(v.prendreResponsable(), 0);
+  ::close(tube[0]);
+  ::close(tube[1]);
+}
+
+// Another session keeps writing for longer than the bound: the checkout's
+// pot fails as a write failure does, with its cause, and the customer may
+// try again or give up, which the journal records.
+TEST(Ecriture, VerrouIntrouvableEchecDEcriture) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n");
+  Verrous autre;
+  ASSERT_EQ(autre.ouvrir(), 0);
+  ASSERT_EQ(autre.essayerEcriture(), 0);
+  ConsoleMemoire cm("2\n2\n0\n100\n100\n3\n1\n2\n9\n0\n1\n0\n");
+  HorlogeFixe horloge;
+  EXPECT_EQ(essai::demarrerTexte(cm.console, &horloge), 0);
+  const essai::Journal& j = cm.resultat();
+  const std::string echec =
+      "fopen: Resource temporarily unavailable\n"
+      "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n";
+  EXPECT_EQ(j.erreur, echec + echec);
+  const std::string question = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
+  EXPECT_TRUE(j.sortie.ends_with("Payement effectué.\n" + question + question + "Au revoir !\n"));
+  EXPECT_EQ(horloge.attenduMillisecondes(), 2 * StockageTexte::DELAI_ECRITURE_MS);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 12.50 0\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  essai::verifierChaine(lignes);
+  ASSERT_EQ(lignes.size(), 2u);
+  EXPECT_EQ(lignes[0][2], "PAIEMENT");
+  EXPECT_EQ(lignes[1][2], "CAGNOTTE_NON_ENREGISTREE");
+}
+
+// What an interrupted save left is removed by the next session while other
+// tills shop, but never a temporary that a live session is writing.
+TEST(Debris, SeulementCeuxDesSessionsMortes) {
+  DossierDonnees d;
+  d.ecrire("donnee/client.txt", "1 0.00 0\n");
+  const std::string debris = "donnee/client.txt.ecriture-drive-AbC123";
+  ConsoleMemoire cm("");
+  HorlogeFixe horloge;
+  StockageTexte ailleurs(cm.console, horloge);  // a till shopping as customer 1
+  ASSERT_TRUE(ailleurs.ouvrirSessionClient().ok());
+  ASSERT_TRUE(ailleurs.prendreClient(1).ok());
+  {
+    Verrous ecrivain;  // a session writing now
+    ASSERT_EQ(ecrivain.ouvrir(), 0);
+    ASSERT_EQ(ecrivain.essayerEcriture(), 0);
+    d.ecrire(debris, "en cours");
+    StockageTexte suivante(cm.console, horloge);
+    EXPECT_TRUE(suivante.ouvrirSessionClient().ok());
+    EXPECT_TRUE(d.existe(debris));
+  }
+  StockageTexte suivante(cm.console, horloge);
+  EXPECT_TRUE(suivante.ouvrirSessionClient().ok());
+  EXPECT_FALSE(d.existe(debris));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
+}
+
+// ---------------------------------------------------------------- real tills
+
+struct Boutique : DossierDonnees {
+  explicit Boutique(const std::string& clients) {
+    ecrire("donnee/articles.txt", ARTICLES);
+    ecrire("donnee/client.txt", clients);
+    ecrire("donnee/mdp.txt", MDP);
+  }
+};
+
+// The manager deletes a customer and adds one while tills run: the deleted
+// customer cannot shop until the manager's session ends, and the manager's
+// save keeps the pot another customer earned meanwhile.
+TEST(Tills, ResponsableEtClientsEnMemeTemps) {
+  Boutique d("1 0.00 0\n2 12.50 0\n3 5.00 1\n");
+  essai::SessionEnCours responsable(d.racine());
+  responsable.taper("1\npatron\n10\n3\n0\n8\n40\n");
+  ASSERT_TRUE(responsable.attendre("Le client 3 a été supprimé.\n"));
+  ASSERT_TRUE(responsable.attendre("\t Veuillez entrer le numéro du nouveau client\n"));
+  ASSERT_TRUE(responsable.attendre("Vous choisissez: "));
+
+  const essai::Journal refuse = essai::lancer("2\n3\n0\n100\n100\n9\n");
+  EXPECT_EQ(refuse.erreur,
+            "\033[31mERREUR : Le client 3 est déjà en session sur un autre poste.\033[0m\n");
+  EXPECT_TRUE(refuse.sortie.ends_with("Veuillez saisir votre numéro de client : Au revoir !\n"));
+
+  // Customer 2 buys 10 of article 1 (32.50, 3.25 of credit) and pays.
+  const essai::Journal paye = essai::lancer("2\n2\n0\n100\n100\n3\n1\n10\n9\n0\n");
+  EXPECT_EQ(paye.erreur, "");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 15.75 0\n3 5.00 1\n");
+
+  responsable.taper("12\n");
+  const essai::Issue fin = responsable.finir();
+  EXPECT_EQ(fin.statut, 0);
+  EXPECT_TRUE(fin.combine.ends_with("Sauvegarde des clients effectuée.\nAu revoir !\n"));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 15.75 0\n40 0.00 0\n");
+}
+
+// A customer's row edited away by hand during the visit: the sale is
+// recorded, the pot has no row to go to, and nothing else is touched.
+TEST(Tills, ClientDisparuDuRegistre) {
+  Boutique d("1 0.00 0\n2 12.50 0\n");
+  essai::SessionEnCours client(d.racine());
+  client.taper("2\n2\n0\n100\n100\n3\n1\n10\n");
+  ASSERT_TRUE(client.attendre("Contenu du panier : 1 \n"));
+  ASSERT_TRUE(client.attendre("Vous choisissez: "));
+  d.ecrire("donnee/client.txt", "1 0.00 0\n");
+  client.taper("9\n0\n");
+  const essai::Issue fin = client.finir();
+  EXPECT_EQ(fin.statut, 0);
+  EXPECT_TRUE(fin.combine.ends_with(
+      "Payement effectué.\n\033[31mERREUR : Le client 2 n'est plus dans le registre ; sa "
+      "cagnotte n'a pas pu être enregistrée.\033[0m\nAu revoir !\n"));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 1u);
+  EXPECT_EQ(lignes[0][2], "PAIEMENT");
+}
+
+// ---------------------------------------------------------------- many tills at once
+
+constexpr int CLIENTS_EN_SESSION = 24;
+
+std::string registre() {
+  std::string r;
+  for (int n = 1; n <= 30; ++n) {
+    r += std::to_string(n) + " " + std::to_string(n) + ".25 " + (n % 7 == 0 ? "1" : "0") + "\n";
+  }
+  return r;
+}
+
+// Customer n's visit: a few cart lines, a summary, a refusal for every
+// fourth (its boot is too small), a deduction asked of the others.
+std::string visite(int n) {
+  const std::string volume = n % 4 == 0 ? "1" : "100";
+  return "2\n" + std::to_string(n) + "\n0\n" + volume + "\n100\n3\n" + std::to_string(1 + n % 3) +
+         "\n" + std::to_string(1 + n % 5) + "\n3\n" + std::to_string(1 + (n + 1) % 3) +
+         "\n2\n1\n9\n1\n0.50\n";
+}
+
+// The manager adds two customers, suspends one, reactivates another and
+// deletes two, none of them shopping; then saves.
+const std::string GESTION =
+    "1\npatron\n8\n40\n8\n41\n9\n25\n0\n9\n28\n0\n10\n26\n0\n10\n27\n0\n1\n12\n";
+
+struct Tour {
+  std::vector<std::string> ecrans;  // customers 1 to 24, then the manager
+  std::string articles, clients;
+  std::vector<std::vector<std::string>>
+      ventes;  // the journal's fields, without sequence, time, digests
+};
+
+std::vector<std::vector<std::string>> ventesTriees(const std::string& journal) {
+  const auto lignes = essai::champsDuJournal(journal);
+  essai::verifierChaine(lignes);
+  std::vector<std::vector<std::string>> r;
+  for (const auto& l : lignes) r.emplace_back(l.begin() + 2, l.begin() + 13);
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+Tour jouer(bool ensemble, unsigned graine) {
+  Boutique d(registre());
+  Tour t;
+  t.ecrans.resize(CLIENTS_EN_SESSION + 1);
+  auto lancer = [&](int i) {
+    essai::Lancement l;
+    l.saisie = i < CLIENTS_EN_SESSION ? visite(i + 1) : GESTION;
+    l.lenteurUs = ensemble ? 3000 : 0;
+    l.graine = graine * 100 + static_cast<unsigned>(i);
+    const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+    EXPECT_EQ(r.statut, 0);
+    t.ecrans[static_cast<std::size_t>(i)] = r.combine;
+  };
+  if (ensemble) {
+    std::vector<std::thread> tills;
+    for (int i = 0; i <= CLIENTS_EN_SESSION; ++i) tills.emplace_back(lancer, i);
+    for (auto& till : tills) till.join();
+  } else {
+    for (int i = 0; i <= CLIENTS_EN_SESSION; ++i) lancer(i);
+  }
+  t.articles = d.lire("donnee/articles.txt");
+  t.clients = d.lire("donnee/client.txt");
+  t.ventes = ventesTriees(d.lire("donnee/journal.txt"));
+  return t;
+}
+
+void comparer(const Tour& seul, unsigned graine) {
+  SCOPED_TRACE("graine " + std::to_string(graine));
+  const Tour ensemble = jouer(true, graine);
+  for (std::size_t i = 0; i < seul.ecrans.size(); ++i) {
+    EXPECT_EQ(ensemble.ecrans[i], seul.ecrans[i]) << "session " << i + 1;
+  }
+  EXPECT_EQ(ensemble.articles, seul.articles);
+  EXPECT_EQ(ensemble.clients, seul.clients);
+  EXPECT_EQ(ensemble.ventes, seul.ventes);
+}
+
+// Each session's screens are those of the session run alone, the files end
+// as after the sessions run one after the other, and the journal holds one
+// record per checkout in one chain.
+TEST(Tills, VingtQuatreClientsEtLeResponsable) {
+  const Tour seul = jouer(false, 0);
+  ASSERT_EQ(seul.ventes.size(), static_cast<std::size_t>(CLIENTS_EN_SESSION));
+  EXPECT_EQ(seul.clients.find("26 "), std::string::npos);
+  EXPECT_NE(seul.clients.find("25 25.25 1\n"), std::string::npos);
+  EXPECT_NE(seul.clients.find("28 28.25 0\n"), std::string::npos);
+  EXPECT_TRUE(seul.clients.ends_with("40 0.00 0\n41 0.00 0\n"));
+  for (unsigned graine = 1; graine <= 3; ++graine) comparer(seul, graine);
+}
+
+TEST(LourdTills, VingtQuatreClientsEtLeResponsableSurVingtGraines) {
+  const Tour seul = jouer(false, 0);
+  for (unsigned graine = 4; graine <= 23; ++graine) comparer(seul, graine);
+}
+
+}  // namespace

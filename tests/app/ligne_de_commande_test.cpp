@@ -253,7 +253,11 @@ TEST(LigneDeCommande, RepertoireDeTravail) {
   };
   for (const std::vector<std::string>& arguments : formes) {
     SCOPED_TRACE(arguments.back());
+    // The shop as before the last run: its sale gone from the journal too,
+    // else the next session would complete it.
     magasin.ecrire("donnee/client.txt", CLIENTS);
+    fs::remove(dossier / "donnee/journal.txt");
+    fs::remove(dossier / "donnee/journal.txt.applique");
     DossierDonnees ailleurs;  // empty: no donnee/ files of its own
     const essai::ExecutionBinaire r =
         executerBinaire(ailleurs.racine(), SESSION_CLIENT, {.arguments = arguments});

@@ -97,8 +97,9 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   const int n = chargerEnregistrements(
       console, CHEMIN_CLIENTS, 3, std::clamp(capacite, 0, CAPACITE_REGISTRE), clients.tronquee,
       [&](LecteurChamps& lecteur) { return lecteur.lire(numero, cagnotte, etat); },
-      [&](int) { ajouterLigne(clients, numero, cagnotte, etat); },
+      [&](int) { ajouterLigneNonIndexee(clients, numero, cagnotte, etat); },
       [&](std::size_t lignes) { reserverLignes(clients, lignes); });
+  indexer(clients);
   clients.nbClients = std::max(n, 0);
   return n;
 }

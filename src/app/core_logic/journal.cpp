@@ -120,8 +120,14 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
   ligne += '\t';
   ajouter_entier(ligne, vente.numeroClient);
   ligne += '\t';
-  const int lignes = std::clamp(panier.nbLignes, 0, CAPACITE_PANIER);
-  if (lignes == 0) ligne += '-';
+  const int lignes =
+      vente.type == TypeVente::Reprise ? 0 : std::clamp(panier.nbLignes, 0, CAPACITE_PANIER);
+  if (vente.type == TypeVente::Reprise) {
+    ligne += '#';
+    ajouter_entier(ligne, vente.venteReprise);
+  } else if (lignes == 0) {
+    ligne += '-';
+  }
   for (int i = 0; i < lignes; ++i) {
     if (i > 0) ligne += ' ';
     ajouter_entier(ligne, panier.reference[static_cast<std::size_t>(i)]);
@@ -244,11 +250,16 @@ Alteration VerificationJournal::lire_vente(Enregistrement& e) {
     return Alteration::Champ;
   }
   Montant m;
-  const bool lisible = lire_entier(c[3], e.client) && panier_lisible(c[4]) &&
-                       lire_montant(c[5], e.prix) && lire_montant(c[6], m) &&
-                       lire_montant(c[7], m) && (c[8] == "-" || lire_montant(c[8], m)) &&
-                       lire_montant(c[9], m) && lire_montant(c[10], e.credits) &&
-                       lire_montant(c[11], e.deduit) && lire_montant(c[12], m);
+  int completee = 0;
+  const bool panier =
+      e.typeVente == TypeVente::Reprise
+          ? c[4].starts_with('#') && lire_entier(c[4].substr(1), completee) && completee > 0
+          : panier_lisible(c[4]);
+  const bool lisible = lire_entier(c[3], e.client) && panier && lire_montant(c[5], e.prix) &&
+                       lire_montant(c[6], m) && lire_montant(c[7], m) &&
+                       (c[8] == "-" || lire_montant(c[8], m)) && lire_montant(c[9], m) &&
+                       lire_montant(c[10], e.credits) && lire_montant(c[11], e.deduit) &&
+                       lire_montant(c[12], m);
   if (!lisible) return Alteration::Champ;
 
   Sommes& s = e.effet;
@@ -346,7 +357,7 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
 }
 
 int lire_journal(std::string& contenu) {
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   int erreur = 0;

@@ -8,7 +8,10 @@
 // A sale's line holds 15 fields: sequence, local time with its offset, kind
 // (PAIEMENT, REFUS, CAGNOTTE_NON_ENREGISTREE, REPRISE), customer, cart, total
 // price, total volume, total load, budget ("-" for none), pot at the set-up,
-// pot credits kept, pot deducted, pot after, previous digest, digest.
+// pot credits kept, pot deducted, pot after, previous digest, digest. A
+// REPRISE completes an earlier sale whose pot had not reached the customer
+// file: its cart field names that sale ("#12"), its amounts are that sale's.
+// The journal's files are never reached through a symbolic link.
 //
 // A closure's line holds 12 fields, 13 when signed: sequence, time, kind
 // (CLOTURE_JOUR, CLOTURE_MOIS, CLOTURE_ANNEE), period (AAAA-MM-JJ, AAAA-MM,
@@ -55,6 +58,7 @@ struct Vente {
   float credits = 0.0f;           // credits of this cart kept in the pot
   float deduit = 0.0f;            // taken from the pot at checkout
   float cagnotteFinale = 0.0f;
+  int venteReprise = 0;  // for a REPRISE: the sequence of the sale it completes
 };
 
 // The whole line of the sale numbered `sequence`, newline included, chained

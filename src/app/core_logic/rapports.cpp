@@ -168,10 +168,10 @@ constexpr std::string_view EN_TETE =
 
 const char* libelle(TypeVente t) {
   switch (t) {
-    case TypeVente::Paiement: return "paiement";
-    case TypeVente::Refus: return "refus";
-    case TypeVente::CagnotteNonEnregistree: return "non enreg";
-    case TypeVente::Reprise: return "reprise";
+    case TypeVente::Paiement: return "PAIEMENT";
+    case TypeVente::Refus: return "REFUS";
+    case TypeVente::CagnotteNonEnregistree: return "NON_ENREG";
+    case TypeVente::Reprise: return "REPRISE";
   }
   return "";
 }

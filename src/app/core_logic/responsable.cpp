@@ -36,8 +36,9 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   const int n = chargerEnregistrements(
       console, CHEMIN_ARTICLES, 4, std::clamp(capacite, 0, CAPACITE_CATALOGUE), articles.tronquee,
       [&](LecteurChamps& lecteur) { return lecteur.lire(reference, poids, volume, prix); },
-      [&](int) { ajouterLigne(articles, reference, poids, volume, prix); },
+      [&](int) { ajouterLigneNonIndexee(articles, reference, poids, volume, prix); },
       [&](std::size_t lignes) { reserverLignes(articles, lignes); });
+  indexer(articles);
   articles.nbArticles = std::max(n, 0);
   return n;
 }

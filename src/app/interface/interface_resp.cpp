@@ -282,6 +282,8 @@ void global_resp(Console& console, Stockage& stockage) {
   TableArticles articles;
   TableClients clients;
   if (!stockage.charger(articles, clients).ok()) return;
+  // Checkouts that did not reach the register, of customers in no session.
+  if (!annoncerReprises(console, stockage.reprendre(-1, clients))) return;
   // What the save applies to the register as stored then.
   ModificationsRegistre modifications;
   // The catalogue's changes, for the events log once saved.

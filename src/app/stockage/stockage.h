@@ -25,6 +25,8 @@
 #include "app/stockage/horloge.h"
 #include "app/stockage/resultat.h"
 
+class Console;
+
 // One change the manager made to the register, in the order made.
 struct ModificationClient {
   enum class Genre {
@@ -47,6 +49,16 @@ struct Encaissement {
   bool venteTentee = false;
   Resultat vente;     // the record in the sales journal
   Resultat cagnotte;  // the customer's pot
+};
+
+// An unfinished checkout found at a session's start and completed: its
+// journal record says the customer paid, the register still shows the pot
+// from before (a crash, a failed save given up).
+struct Reprise {
+  int sequence = 0;  // the sale's, in the journal
+  int numeroClient = 0;
+  Resultat cagnotte;  // the sale's pot written into the register
+  Resultat vente;     // the record of the completion
 };
 
 class Stockage {
@@ -72,6 +84,13 @@ class Stockage {
   // session must stop without saving anything (its text already printed:
   // `signale`).
   virtual Resultat charger(TableArticles& articles, TableClients& clients) = 0;
+
+  // Completes the unfinished checkouts this session may: customer `numero`'s
+  // (held), or with `numero` < 0 those of every customer in no session (the
+  // manager's, right after the login). Each completed pot is set in
+  // `clients` too. A failed completion is the list's last: the session must
+  // stop.
+  virtual std::vector<Reprise> reprendre(int numero, TableClients& clients) = 0;
 
   // The checkout of the held customer `vente.numeroClient`: appends the
   // journal's record of `vente` and `panier` (dated by the clock), then sets
@@ -101,3 +120,7 @@ class Stockage {
   // ---- the session's clock.
   virtual Horloge& horloge() = 0;
 };
+
+// Tells what `reprises` did on standard error; false when one could not be
+// completed, the session then stopping without anything more.
+bool annoncerReprises(Console& console, const std::vector<Reprise>& reprises);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,42 @@ TEST(ChargementClients, ChampsBitABitCommeSscanf) {
     TableClients t;
     charger_clients(cm.console, t, CAPACITE_REGISTRE);
     EXPECT_EQ(t.numero[0], attendu);
+  }
+}
+
+// Decimals of every shape around the exact ranges of a float (up to nine
+// digits, up to eleven decimals, near 2^24), loaded from one file: each
+// equals sscanf's value bit for bit.
+TEST(ChargementClients, DecimauxAuHasardCommeSscanf) {
+  std::mt19937 alea(7);
+  std::vector<std::string> reels;
+  std::string texte;
+  for (int i = 0; i < 20000; ++i) {
+    std::string r = alea() % 4 == 0 ? "-" : "";
+    const unsigned avant = alea() % 10;
+    const unsigned apres = alea() % 12;
+    // Often right at 2^24 = 16777216 and its neighbours.
+    if (alea() % 8 == 0) {
+      r += std::to_string(16777200 + alea() % 40);
+    } else {
+      for (unsigned k = 0; k < avant || (k == 0 && apres == 0); ++k) r += char('0' + alea() % 10);
+    }
+    if (apres > 0 || alea() % 2 == 0) r += '.';
+    for (unsigned k = 0; k < apres; ++k) r += char('0' + alea() % 10);
+    if (r == "." || r == "-.") r.insert(r.size() - 1, "0");
+    texte += std::to_string(i + 1) + " " + r + " 0\n";
+    reels.push_back(r);
+  }
+  DossierDonnees d;
+  d.ecrire("donnee/client.txt", texte);
+  ConsoleMemoire cm("");
+  TableClients t;
+  ASSERT_EQ(charger_clients(cm.console, t, CAPACITE_REGISTRE), static_cast<int>(reels.size()));
+  for (std::size_t i = 0; i < reels.size(); ++i) {
+    float attendu = 0.0f;
+    ASSERT_EQ(std::sscanf(reels[i].c_str(), "%f", &attendu), 1) << reels[i];
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(t.cagnotte[i]), std::bit_cast<std::uint32_t>(attendu))
+        << reels[i];
   }
 }
 

@@ -115,12 +115,12 @@ const std::string EN_TETE =
 // The sales, and before the first sale of winter the closures of the summer
 // day and month (the year goes on).
 const std::string RANGEES[] = {
-    "    1 2026-07-02 00:30      2 paiement      13.98      1.40      0.00     13.90\n",
+    "    1 2026-07-02 00:30      2 PAIEMENT      13.98      1.40      0.00     13.90\n",
     "    2 2026-12-22 14:05 Clôture du jour 2026-07-02, empreinte ",
     "    3 2026-12-22 14:05 Clôture du mois 2026-07, empreinte ",
-    "    4 2026-12-22 14:05      1 refus          6.00      0.00      0.00      0.00\n",
-    "    5 2026-12-22 14:05      2 paiement      50.00      5.00     17.50      1.40\n",
-    "    6 2026-12-22 14:05      2 non enreg     50.00      5.00     17.50      1.40\n",
+    "    4 2026-12-22 14:05      1 REFUS          6.00      0.00      0.00      0.00\n",
+    "    5 2026-12-22 14:05      2 PAIEMENT      50.00      5.00     17.50      1.40\n",
+    "    6 2026-12-22 14:05      2 NON_ENREG     50.00      5.00     17.50      1.40\n",
 };
 const std::string BILAN_ETE =
     "      1 paiement, 0 refus, chiffre d'affaires 13.98, grand total 13.98\n"
@@ -430,7 +430,7 @@ TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
          essai::rechainer(l);
        },
        2, "clôture différente des ventes qu'elle clôt",
-       "    1 2026-07-02 00:30      2 paiement       3.98      1.40      0.00     13.90\n"},
+       "    1 2026-07-02 00:30      2 PAIEMENT       3.98      1.40      0.00     13.90\n"},
       {"le grand total d'une clôture",
        [&](Lignes& l) {
          retoucher(l, 2, 9, "0.00");

@@ -20,8 +20,8 @@
 
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
-#include "app/core_logic/signature.h"
 #include "app/core_logic/rapports.h"
+#include "app/core_logic/signature.h"
 #include "support/journal_essai.h"
 #include "support/transcript.h"
 
@@ -278,6 +278,7 @@ TEST(Rapport, ComptesDesEnregistrementsSeuls) {
   abandon.type = TypeVente::CagnotteNonEnregistree;
   Vente reprise = v;
   reprise.type = TypeVente::Reprise;
+  reprise.venteReprise = 1;
   vendre(v, J30);
   vendre(abandon, J30);
   const std::string resume =
@@ -286,6 +287,7 @@ TEST(Rapport, ComptesDesEnregistrementsSeuls) {
   EXPECT_NE(rapport().journal.sortie.find(resume), std::string::npos);
   vendre(reprise, J30);
   vendre(v, J30);
+  reprise.venteReprise = 4;
   vendre(reprise, J30);  // a crash after the record: the pot was never given up
   const Rapport r = rapport();
   EXPECT_NE(r.journal.sortie.find("2026-12-30 : 2 paiements, 0 refus, chiffre d'affaires 100.00 "
@@ -293,7 +295,7 @@ TEST(Rapport, ComptesDesEnregistrementsSeuls) {
                                   "euros\n"),
             std::string::npos)
       << r.journal.sortie;
-  EXPECT_NE(r.journal.sortie.find("    3 2026-12-30 10:00      2 reprise       50.00"),
+  EXPECT_NE(r.journal.sortie.find("    3 2026-12-30 10:00      2 REPRISE       50.00"),
             std::string::npos);
 }
 

@@ -12,8 +12,8 @@
 
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/journal.h"
-#include "app/interface/accueil.h"
 #include "app/core_logic/rapports.h"
+#include "app/interface/accueil.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "support/journal_essai.h"
 #include "support/processus.h"

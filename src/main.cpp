@@ -13,6 +13,7 @@
 #include "app/stockage/texte/stockage_texte.h"
 #ifdef DRIVE_AVEC_BASE
 #include "app/stockage/postgresql/commandes.h"
+#include "app/stockage/postgresql/stockage_postgresql.h"
 #endif
 
 namespace {
@@ -72,7 +73,11 @@ int main(int argc, char* argv[]) {
       case LigneDeCommande::Action::InitialiserBase: return initialiser_base(console, base);
       case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
       case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
-      default: return session_base(console, base);
+      default: {
+        HorlogeSysteme horloge;
+        StockagePostgresql stockage(console, horloge, base);
+        return demarrer(console, stockage);
+      }
     }
   }
 #endif

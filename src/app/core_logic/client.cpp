@@ -137,9 +137,11 @@ bool ecrire_clients(Console& console, const TableClients& clients) {
 }
 
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
-                      const std::function<void(std::vector<LigneClient>&)>& completer) {
+                      const std::function<void(std::vector<LigneClient>&)>& completer,
+                      bool nomDurable) {
   return reecrireFichierDonnees(
-      console, CHEMIN_CLIENTS, [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
+      console, CHEMIN_CLIENTS,
+      [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
         // The records a load would take, and no more.
         LigneClient ligne;
         for (int n = 0;; ++n) {
@@ -158,7 +160,8 @@ bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>&
         completer(ajouts);
         for (const LigneClient& ajout : ajouts) ecrire_ligne(sortie, ajout);
         return true;
-      });
+      },
+      nomDurable);
 }
 
 int sauvegarde_clients(Console& console, const TableClients& clients) {

@@ -93,7 +93,8 @@ bool toutCopier(int source, int fd) {
 // The atomic replacement, its content written to the temporary file's
 // descriptor by `remplir(fd)`.
 template <class Remplir>
-bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, Remplir remplir) {
+bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, Remplir remplir,
+                       bool nomDurable = true) {
   const std::string cible = cibleDe(chemin);
   const std::string dossier = dossierDe(cible);
   std::string temporaire = cible;
@@ -149,7 +150,7 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
 
   // The new name must survive a crash too. The file is already in place, so
   // a directory that cannot be synced does not undo the save.
-  synchroniserDossier(dossier.c_str());
+  if (nomDurable) synchroniserDossier(dossier.c_str());
   return true;
 }
 
@@ -207,7 +208,7 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin,
 
 bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
-    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier) {
+    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier, bool nomDurable) {
   int source = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   std::size_t taille = 0;
   if (source < 0) {
@@ -224,14 +225,17 @@ bool reecrireFichierDonnees(
     taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
   }
   LecteurChamps lecteur(source, taille);
-  return remplacerAtomique(chemin, 0666, Droits::Conserver, [&](int fd) {
-    TamponEcriture sortie(fd);
-    bool tronquee = false;
-    if (!recopier(lecteur, sortie, tronquee) || !sortie.vider()) return false;
-    // The old file is still in place: it becomes the backup before the new
-    // one replaces it.
-    return !tronquee || conserverAncienFichier(console, chemin);
-  });
+  return remplacerAtomique(
+      chemin, 0666, Droits::Conserver,
+      [&](int fd) {
+        TamponEcriture sortie(fd);
+        bool tronquee = false;
+        if (!recopier(lecteur, sortie, tronquee) || !sortie.vider()) return false;
+        // The old file is still in place: it becomes the backup before the new
+        // one replaces it.
+        return !tronquee || conserverAncienFichier(console, chemin);
+      },
+      nomDurable);
 }
 
 bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero) {

@@ -381,6 +381,21 @@ int lire_journal(std::string& contenu) {
 
 // ---------------------------------------------------------------- appending
 
+bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {
+  std::array<std::string_view, CHAMPS_MAX> c{};
+  const int n = decouper(derniere, c.data(), CHAMPS_MAX);
+  const bool cloture = n >= 3 && c[2].starts_with("CLOTURE_");
+  const int i = cloture ? CHAMPS_CLOTURE - 1 : CHAMPS_JOURNAL - 1;
+  if ((cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) ||
+      !lire_entier(c[0], sequence) || sequence < 1 || sequence == std::numeric_limits<int>::max() ||
+      !empreinte_lisible(c[i])) {
+    return false;
+  }
+  ++sequence;
+  precedente = c[i];
+  return true;
+}
+
 namespace {
 
 // The closures owed before a sale on `jour`, from the whole journal read
@@ -426,20 +441,16 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, s
   if (!fichier.derniere().empty()) {
     // The chain goes on from the last record; a last line that is not one
     // is left for the shop to look at, not written after.
-    std::array<std::string_view, CHAMPS_MAX> c{};
-    const int n = decouper(fichier.derniere(), c.data(), CHAMPS_MAX);
-    const bool cloture = n >= 3 && c[2].starts_with("CLOTURE_");
-    const int i = cloture ? CHAMPS_CLOTURE - 1 : CHAMPS_JOURNAL - 1;
-    if ((cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) ||
-        !lire_entier(c[0], sequence) || sequence < 1 ||
-        sequence > std::numeric_limits<int>::max() - 16 || !empreinte_lisible(c[i])) {
+    std::string_view suite;
+    if (!suite_du_journal(fichier.derniere(), sequence, suite) ||
+        sequence > std::numeric_limits<int>::max() - 16) {
       errno = EINVAL;
       return false;
     }
-    ++sequence;
-    precedente = c[i];
-    aDernier = lire_date_iso(c[1], dernier);
-    if (aDernier) jourDernier = c[1].substr(0, 10);
+    precedente = suite;
+    const std::string_view date = fichier.derniere().substr(fichier.derniere().find('\t') + 1, 25);
+    aDernier = lire_date_iso(date, dernier);
+    if (aDernier) jourDernier = date.substr(0, 10);
   }
 
   // Times never go back, and never outside what a record can hold.

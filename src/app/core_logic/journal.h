@@ -68,6 +68,12 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
                              const Vente& vente, const Panier& panier, std::string_view precedente,
                              std::string& ligne, Empreinte& empreinte);
 
+// The sequence number and the previous digest of the record that follows
+// `derniere`, the journal's last complete line (without its newline), a sale
+// or a closure; the digest points into it. False when that line is no
+// record to chain to.
+bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente);
+
 // ---------------------------------------------------------------- closures
 
 enum class Periode { Jour, Mois, Annee };

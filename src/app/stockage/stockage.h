@@ -107,6 +107,9 @@ class Stockage {
   // manager's tables, so a payment made meanwhile is kept).
   virtual Resultat enregistrerCatalogue(const TableArticles& catalogue) = 0;
   virtual Resultat enregistrerRegistre(const ModificationsRegistre& modifications) = 0;
+  // Whether the two parts are one transaction, committed by the register's
+  // save: the catalogue is then saved only when the register is.
+  virtual bool enregistrementsLies() const { return false; }
 
   // ---- the sales journal, whole, as text (its format: core_logic/journal.h).
   // Absent when there is none yet.

@@ -11,6 +11,7 @@
 
 #include "app/core_logic/journal.h"
 #include "app/stockage/horloge.h"
+#include "app/stockage/texte/reprise.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "support/journal_essai.h"
 #include "support/transcript.h"
@@ -162,12 +163,19 @@ TEST(Reprise, PointDuJournal) {
     return std::string(texte);
   };
   {
-    // A session's start settles what came before it.
+    // A session's start settles what came before it, once there is enough
+    // of it to be worth a write.
     Boutique d;
     Boutique::session(ACHAT_2);
-    const std::size_t premiere = d.lire("donnee/journal.txt").size();
     Boutique::session("2\n1\n0\n100\n100\n9\n0\n");
-    EXPECT_EQ(d.lire(POINT), point(premiere));
+    EXPECT_FALSE(d.existe(POINT));
+    ConsoleMemoire cm("");
+    while (d.lire("donnee/journal.txt").size() < static_cast<std::size_t>(ECART_POINT_JOURNAL)) {
+      ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, 1797944709));
+    }
+    const std::size_t taille = d.lire("donnee/journal.txt").size();
+    Boutique::session("2\n1\n0\n100\n100\n9\n0\n");
+    EXPECT_EQ(d.lire(POINT), point(taille));
   }
   const struct {
     const char* nom;

@@ -7,8 +7,9 @@
 // afterwards. The checkpoint donnee/journal.txt.applique holds the offset in
 // the journal before which every sale is settled (its pot in the file, or
 // completed since, or superseded by a later sale of that customer), so a
-// session reads only the journal's tail. It is a hint: written in place
-// without a sync, and anything unreadable in it means the journal's start.
+// session reads only the journal's tail, a few hundred records at most. It is
+// a hint: written in place without a sync once the renames before it are
+// synced, and anything unreadable in it means the journal's start.
 
 #include <sys/types.h>
 
@@ -17,6 +18,8 @@
 #include "app/core_logic/journal.h"
 
 inline constexpr const char* CHEMIN_POINT_JOURNAL = "donnee/journal.txt.applique";
+// How much settled journal a session reads before the checkpoint moves on.
+inline constexpr off_t ECART_POINT_JOURNAL = off_t{1} << 16;
 
 // A PAIEMENT or REFUS record read back for its completion.
 struct VenteJournal {

@@ -110,8 +110,11 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
     }
     if (r.cagnotte.cause == 0) faites.push_back(r);
   }
-  // A hint only: skipped while another session writes.
-  if (nouveauPoint > point && verrous_.essayerEcriture() == 0) {
+  // Moved on once the tail is long, and only past renames made durable
+  // first: a checkout's rename is not synced, and a checkpoint past its
+  // record must never outlive it. Skipped while another session writes.
+  if (nouveauPoint - point >= ECART_POINT_JOURNAL && verrous_.essayerEcriture() == 0) {
+    synchroniserDossier(DOSSIER_DONNEES);
     ecrire_point_journal(nouveauPoint);
     verrous_.rendreEcriture();
   }
@@ -171,7 +174,10 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
         }
         return true;
       },
-      [](std::vector<LigneClient>& /*ajouts*/) {});
+      [](std::vector<LigneClient>& /*ajouts*/) {},
+      // The record written, a rename lost in a crash is redone from it by the
+      // next session: the directory's sync can go. Without it, it stays.
+      !etat.vente.ok());
   if (!fait) {
     etat.cagnotte = depuisErrno();
   } else {

@@ -24,7 +24,7 @@ for cible in "$@"; do
     lint) paquets="$paquets g++ cmake make libssl-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
     fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev" ;;
-    bench) paquets="$paquets g++ cmake make libssl-dev libbenchmark-dev python3" ;;
+    bench) paquets="$paquets g++ cmake make libssl-dev libbenchmark-dev python3 libpq-dev postgresql" ;;
     package) paquets="$paquets g++ cmake make libssl-dev libpq-dev dpkg-dev file lintian binutils" ;;
     # What .ci/run adds: clang for the second compiler, debootstrap for the
     # fresh machine test, the PostgreSQL server for the database's tests.
@@ -53,7 +53,14 @@ else
   echo "  apt-get update && $ligne" >&2
   exit 1
 fi
-echo "Installing the missing Debian packages: $manquants" >&2
 $avant apt-get update -q >&2
+# Clang's sanitizer runtime has a package of its own on Debian only (Ubuntu's
+# clang carries it): one the archive does not know is left out.
+if ! apt-cache show libclang-rt-dev >/dev/null 2>&1; then
+  manquants=$(printf '%s\n' $manquants | grep -vx libclang-rt-dev | tr '\n' ' ')
+  manquants=${manquants% }
+  [ -n "$manquants" ] || exit 0
+fi
+echo "Installing the missing Debian packages: $manquants" >&2
 # shellcheck disable=SC2086  # one word per package
 $avant env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $manquants >&2

@@ -95,7 +95,10 @@ void installer(int signal, void (*gestionnaire)(int), int options) {
 void installerInterruptions(void (*nettoyage)()) {
   nettoyageInterruption = nettoyage;
   for (int s : SIGNAUX_ARRET) installer(s, surInterruption, SA_RESETHAND | SA_RESTART);
-  installer(SIGTSTP, surSuspension, SA_RESTART);
+  // Ctrl-Z ignored from the start (no job control there) stays ignored.
+  struct sigaction avant {};
+  ::sigaction(SIGTSTP, nullptr, &avant);
+  if (avant.sa_handler != SIG_IGN) installer(SIGTSTP, surSuspension, SA_RESTART);
   installer(SIGCONT, surReprise, SA_RESTART);
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);

@@ -53,8 +53,11 @@ test-lourds:
 install: build
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+# make package MAINTENEUR="Name <address>": the package names its maintainer
+# (kept in build/ for the next time).
 package: build
 	@$(PREREQUIS) package
+	@[ -z "$(MAINTENEUR)" ] || cmake $(BUILD) "-DDRIVE_MAINTENEUR=$(MAINTENEUR)" >/dev/null
 	cd $(BUILD) && cpack
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.

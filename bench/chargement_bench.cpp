@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Loading the two data files, 100 records each and at full capacity, and the
-// save of the register that ends a checkout.
+// Loading the two data files, 100 records each and at full capacity, a
+// checkout's save on a full register and the save of a full catalogue.
 
 #include <string>
 
@@ -8,6 +8,8 @@
 
 #include "app/core_logic/client.h"
 #include "app/core_logic/responsable.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
 #include "outils.h"
 
 namespace {
@@ -50,16 +52,44 @@ void BM_ChargementUnMillionDeClients(benchmark::State& etat) {
 }
 BENCHMARK(BM_ChargementUnMillionDeClients)->Unit(benchmark::kMillisecond);
 
-// A customer's checkout writes the whole register back: its rows, the sync
-// of the temporary file, the rename.
-void BM_SauvegardeCaisseUnMillionDeClients(benchmark::State& etat) {
+// A customer's checkout: its record appended to the sales journal, then the
+// register as stored rewritten with that customer's pot, both synced.
+void BM_EncaissementUnMillionDeClients(benchmark::State& etat) {
   banc::DossierTemporaire dossier;
   dossier.ecrire(CHEMIN_CLIENTS, banc::registrePlein(CAPACITE_REGISTRE));
   banc::ConsoleBanc cb;
-  TableClients t;
-  charger_clients(cb.console, t, CAPACITE_REGISTRE);
-  for (auto _ : etat) benchmark::DoNotOptimize(sauvegarde_clients(cb.console, t));
+  HorlogeFixe horloge(1'800'000'000);
+  StockageTexte stockage(cb.console, horloge);
+  const int numero = CAPACITE_REGISTRE / 2;
+  if (!stockage.ouvrirSessionClient().ok() || !stockage.prendreClient(numero).ok()) {
+    etat.SkipWithError("the register cannot be held");
+    return;
+  }
+  Panier panier;
+  panier.reference[0] = 7;
+  panier.quantite[0] = 2;
+  panier.nbLignes = 1;
+  const Vente vente{.numeroClient = numero, .prix = 10.0f, .cagnotteFinale = 3.5f};
+  for (auto _ : etat) {
+    Encaissement encaissement;
+    stockage.encaisser(vente, panier, encaissement);
+    if (!encaissement.vente.ok() || !encaissement.cagnotte.ok()) {
+      etat.SkipWithError("the checkout could not be saved");
+      break;
+    }
+  }
 }
-BENCHMARK(BM_SauvegardeCaisseUnMillionDeClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncaissementUnMillionDeClients)->Unit(benchmark::kMillisecond);
+
+// The manager's save of a full catalogue.
+void BM_SauvegardeUnMillionDArticles(benchmark::State& etat) {
+  banc::DossierTemporaire dossier;
+  dossier.ecrire(CHEMIN_ARTICLES, banc::cataloguePlein(CAPACITE_CATALOGUE));
+  banc::ConsoleBanc cb;
+  TableArticles t;
+  chargementArticles(cb.console, t, CAPACITE_CATALOGUE);
+  for (auto _ : etat) benchmark::DoNotOptimize(sauvegardArticles(cb.console, t));
+}
+BENCHMARK(BM_SauvegardeUnMillionDArticles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,8 +31,9 @@ nettoyer() {
 }
 trap nettoyer EXIT
 
+# Each phase with the seconds spent since the start.
 debut=$(date +%s)
-phase() { echo "--- $1 ($(($(date +%s) - debut)) s)"; }
+phase() { echo "--- $1 (at $(($(date +%s) - debut)) s)"; }
 
 phase "debootstrap"
 debootstrap --variant=minbase --include=git,make bookworm "$arbre" >"$journal" 2>&1 ||
@@ -42,14 +43,15 @@ chmod 0700 "$arbre/root"
 
 # Everything in the tree runs in a private mount namespace: /proc, /dev and its
 # pseudo-terminals for the tests, all gone when it ends.
-export arbre
+export arbre debut
 unshare --mount --propagation private bash -euo pipefail -c '
+  phase() { echo "--- $1 (at $(($(date +%s) - debut)) s)"; }
   mount -t proc proc "$arbre/proc"
   mount --rbind /dev "$arbre/dev"
   dans() { chroot "$arbre" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     CI="${CI:-}" "$@"; }
 
-  echo "--- as a user without sudo: make run"
+  phase "as a user without sudo: make run"
   dans cp -r /root/drive /tmp/drive-utilisateur
   dans chown -R nobody:nogroup /tmp/drive-utilisateur
   statut=0
@@ -60,16 +62,16 @@ unshare --mount --propagation private bash -euo pipefail -c '
   grep -qx "  apt-get update && apt-get install -y --no-install-recommends g++ cmake libssl-dev" \
     <<<"$sortie" || { echo "no apt-get line"; exit 1; }
 
-  echo "--- as root: make run"
+  phase "as root: make run"
   sortie=$(dans sh -c "cd /root/drive && make run" 2>&1 </dev/null)
   printf "%s\n" "$sortie"
   grep -q "^Vous choisissez l.interface n°: $" <<<"$sortie" ||
     { echo "make run did not reach the choice screen"; exit 1; }
 
-  echo "--- as root: make test"
+  phase "as root: make test"
   dans sh -c "cd /root/drive && make test JOBS=$(nproc)"
 
-  echo "--- without GoogleTest: make test fails"
+  phase "without GoogleTest: make test fails"
   dans env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q libgtest-dev googletest >/dev/null
   for avant in "" "rm -rf build"; do
     sortie=$(dans sh -c "cd /root/drive && $avant${avant:+ && }DRIVE_PREREQUIS=non make test" 2>&1) &&

@@ -53,7 +53,14 @@ else
   echo "  apt-get update && $ligne" >&2
   exit 1
 fi
-echo "Installing the missing Debian packages: $manquants" >&2
 $avant apt-get update -q >&2
+# Clang's sanitizer runtime has a package of its own on Debian only (Ubuntu's
+# clang carries it): one the archive does not know is left out.
+if ! apt-cache show libclang-rt-dev >/dev/null 2>&1; then
+  manquants=$(printf '%s\n' $manquants | grep -vx libclang-rt-dev | tr '\n' ' ')
+  manquants=${manquants% }
+  [ -n "$manquants" ] || exit 0
+fi
+echo "Installing the missing Debian packages: $manquants" >&2
 # shellcheck disable=SC2086  # one word per package
 $avant env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $manquants >&2

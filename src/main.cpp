@@ -11,6 +11,7 @@
 #include "app/stockage/texte/stockage_texte.h"
 #ifdef DRIVE_AVEC_BASE
 #include "app/stockage/postgresql/commandes.h"
+#include "app/stockage/postgresql/stockage_postgresql.h"
 #endif
 
 int main(int argc, char* argv[]) {
@@ -49,7 +50,11 @@ int main(int argc, char* argv[]) {
       case LigneDeCommande::Action::InitialiserBase: return initialiser_base(console, base);
       case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
       case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
-      default: return session_base(console, base);
+      default: {
+        HorlogeSysteme horloge;
+        StockagePostgresql stockage(console, horloge, base);
+        return demarrer(console, stockage);
+      }
     }
   }
 #endif

@@ -25,8 +25,9 @@ TEST(Installation, ArbreInstalleEtSession) {
   ASSERT_EQ(installation.statut, 0) << installation.combine;
 
   for (const char* chemin :
-       {"bin/drive", "share/man/man1/drive.1", "share/doc/drive/README.md",
-        "share/doc/drive/CHANGELOG.md", "share/doc/drive/examples/donnee/articles.txt",
+       {"bin/drive", "share/man/man1/drive.1.gz", "share/doc/drive/copyright",
+        "share/doc/drive/changelog.gz", "share/doc/drive/README.md", "share/doc/drive/CHANGELOG.md",
+        "share/doc/drive/examples/donnee/articles.txt",
         "share/doc/drive/examples/donnee/client.txt", "share/doc/drive/examples/donnee/mdp.txt"}) {
     EXPECT_TRUE(fs::is_regular_file(prefixe.racine() / chemin)) << chemin;
   }

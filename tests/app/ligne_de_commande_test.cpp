@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +87,42 @@ TEST(LigneDeCommande, AideDecritLeProgramme) {
   } else {
     EXPECT_TRUE(texte.ends_with("\nSignalez les anomalies à <" + contact + ">.\n")) << texte;
   }
+}
+
+// The README's "Command line" table names every option --help lists, and
+// none that it does not.
+TEST(LigneDeCommande, LeReadmeNommeLesOptionsDeLAide) {
+  const auto options = [](const std::string& texte, const std::regex& ligne) {
+    std::set<std::string> r;
+    const std::regex option("(^|[ `,])(--?[A-Za-z][a-z-]*)");
+    for (auto l = std::sregex_iterator(texte.begin(), texte.end(), ligne);
+         l != std::sregex_iterator(); ++l) {
+      const std::string debut = (*l)[1];
+      for (auto o = std::sregex_iterator(debut.begin(), debut.end(), option);
+           o != std::sregex_iterator(); ++o) {
+        r.insert((*o)[2]);
+      }
+    }
+    return r;
+  };
+  const std::string texteAide = aide();
+  const std::size_t debutOptions = texteAide.find("Options :\n");
+  ASSERT_NE(debutOptions, std::string::npos);
+  const std::string blocAide =
+      texteAide.substr(debutOptions, texteAide.find("\n\n", debutOptions) - debutOptions);
+  std::ifstream fichier(DRIVE_RACINE "/README.md");
+  const std::string readme{std::istreambuf_iterator<char>(fichier),
+                           std::istreambuf_iterator<char>()};
+  const std::size_t debutSection = readme.find("\n## Command line\n");
+  ASSERT_NE(debutSection, std::string::npos);
+  const std::string section =
+      readme.substr(debutSection, readme.find("\n## ", debutSection + 1) - debutSection);
+  // "  -C, --repertoire=RÉP  ..." in the help; "| `-C DIR`, `--repertoire=DIR` | ..." in the table.
+  const std::set<std::string> dansAide =
+      options(blocAide, std::regex("\n  ((?:-[A-Za-z], )?--[a-z-]+|    --[a-z-]+)"));
+  const std::set<std::string> dansReadme = options(section, std::regex("\n\\| ([^|]*)\\|"));
+  EXPECT_GE(dansAide.size(), 8U);
+  EXPECT_EQ(dansReadme, dansAide);
 }
 
 // A text command that cannot write its text whole says so and fails.
@@ -253,7 +291,11 @@ TEST(LigneDeCommande, RepertoireDeTravail) {
   };
   for (const std::vector<std::string>& arguments : formes) {
     SCOPED_TRACE(arguments.back());
+    // The shop as before the last run: its sale gone from the journal too,
+    // else the next session would complete it.
     magasin.ecrire("donnee/client.txt", CLIENTS);
+    fs::remove(dossier / "donnee/journal.txt");
+    fs::remove(dossier / "donnee/journal.txt.applique");
     DossierDonnees ailleurs;  // empty: no donnee/ files of its own
     const essai::ExecutionBinaire r =
         executerBinaire(ailleurs.racine(), SESSION_CLIENT, {.arguments = arguments});

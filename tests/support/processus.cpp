@@ -31,12 +31,14 @@ bool toutEcrire(int fd, const std::string& texte) {
   return true;
 }
 
-void confier(const std::filesystem::path& dossier) {
-  ::lchown(dossier.c_str(), PERSONNE, PERSONNE);
+// False when the directory could not be handed over whole.
+bool confier(const std::filesystem::path& dossier) {
+  bool fait = ::lchown(dossier.c_str(), PERSONNE, PERSONNE) == 0;
   std::error_code ec;
   for (const auto& entree : std::filesystem::recursive_directory_iterator(dossier, ec)) {
-    ::lchown(entree.path().c_str(), PERSONNE, PERSONNE);
+    fait = ::lchown(entree.path().c_str(), PERSONNE, PERSONNE) == 0 && fait;
   }
+  return fait && !ec;
 }
 
 // A copy of the program in a fresh directory that every user may enter: the
@@ -74,7 +76,7 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   Issue r;
   ::signal(SIGPIPE, SIG_IGN);
   const bool changerUtilisateur = lancement.commeAutre && ::geteuid() == 0;
-  if (changerUtilisateur) confier(dossier);
+  if (changerUtilisateur && !confier(dossier)) return r;
   int entree[2], sortie[2];
   if (::pipe(entree) != 0 || ::pipe(sortie) != 0) return r;
   if (lancement.sortieFermee) {

@@ -100,8 +100,8 @@ void verifier(const Journal& obtenu, const Attendu& attendu) {
 }
 
 int demarrerTexte(Console& console, Horloge* horloge) {
-  HorlogeSysteme systeme;
-  StockageTexte stockage(console, horloge != nullptr ? *horloge : systeme);
+  HorlogeSansAttente sansAttente;
+  StockageTexte stockage(console, horloge != nullptr ? *horloge : sansAttente);
   return demarrer(console, stockage);
 }
 

@@ -149,8 +149,22 @@ inline constexpr std::string_view FIN_SAISIE =
 // Checks both streams and their order; reports the first difference.
 void verifier(const Journal& obtenu, const Attendu& attendu);
 
+// The system's time, with waits that return at once and only add up: a run in
+// memory never waits (a refused login, say).
+class HorlogeSansAttente final : public Horloge {
+ public:
+  std::time_t maintenant() override { return systeme_.maintenant(); }
+  void attendre(int secondes) override { attenduMs += 1000L * secondes; }
+  void attendreMillisecondes(int millisecondes) override { attenduMs += millisecondes; }
+  long attenduMs = 0;
+
+ private:
+  HorlogeSysteme systeme_;
+};
+
 // Runs the whole program on `console` over the text files of the current
-// directory; the records are dated by `horloge` (the system's clock when null).
+// directory; the records are dated by `horloge` (when null, the system's
+// time without waits).
 int demarrerTexte(Console& console, Horloge* horloge = nullptr);
 
 // Runs the whole program in memory, in the current directory.

@@ -54,15 +54,18 @@ void EntreeFd::masquerEcho(bool masquer) {
     termios sansEcho = *sauves;
     sansEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     // Recorded first: a stop signal at any point finds the settings to restore.
-    retenirReglagesTerminal(fd_, *sauves);
+    retenirReglagesTerminal(fd_, *sauves, sansEcho);
     if (::tcsetattr(fd_, TCSANOW, &sansEcho) == 0) {
       echoMasque_ = true;
     } else {
       oublierReglagesTerminal();
     }
   } else if (!masquer && echoMasque_) {
-    ::tcsetattr(fd_, TCSANOW, sauves);
+    // Forgotten first, with the signals held: a continue cannot hide the
+    // echo again once it is back, nor a stop leave it hidden.
+    BlocageInterruptions blocage;
     oublierReglagesTerminal();
+    ::tcsetattr(fd_, TCSANOW, sauves);
     echoMasque_ = false;
   }
 }

@@ -97,8 +97,9 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
   const int n = chargerEnregistrements(
       console, CHEMIN_CLIENTS, 3, std::clamp(capacite, 0, CAPACITE_REGISTRE), clients.tronquee,
       [&](LecteurChamps& lecteur) { return lecteur.lire(numero, cagnotte, etat); },
-      [&](int) { ajouterLigne(clients, numero, cagnotte, etat); },
+      [&](int) { ajouterLigneNonIndexee(clients, numero, cagnotte, etat); },
       [&](std::size_t lignes) { reserverLignes(clients, lignes); });
+  indexer(clients);
   clients.nbClients = std::max(n, 0);
   return n;
 }
@@ -136,9 +137,11 @@ bool ecrire_clients(Console& console, const TableClients& clients) {
 }
 
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
-                      const std::function<void(std::vector<LigneClient>&)>& completer) {
+                      const std::function<void(std::vector<LigneClient>&)>& completer,
+                      bool nomDurable) {
   return reecrireFichierDonnees(
-      console, CHEMIN_CLIENTS, [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
+      console, CHEMIN_CLIENTS,
+      [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
         // The records a load would take, and no more.
         LigneClient ligne;
         for (int n = 0;; ++n) {
@@ -157,7 +160,8 @@ bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>&
         completer(ajouts);
         for (const LigneClient& ajout : ajouts) ecrire_ligne(sortie, ajout);
         return true;
-      });
+      },
+      nomDurable);
 }
 
 int sauvegarde_clients(Console& console, const TableClients& clients) {

@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include "app/console/console.h"
@@ -90,7 +93,8 @@ bool toutCopier(int source, int fd) {
 // The atomic replacement, its content written to the temporary file's
 // descriptor by `remplir(fd)`.
 template <class Remplir>
-bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, Remplir remplir) {
+bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, Remplir remplir,
+                       bool nomDurable = true) {
   const std::string cible = cibleDe(chemin);
   const std::string dossier = dossierDe(cible);
   std::string temporaire = cible;
@@ -146,7 +150,7 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
 
   // The new name must survive a crash too. The file is already in place, so
   // a directory that cannot be synced does not undo the save.
-  synchroniserDossier(dossier.c_str());
+  if (nomDurable) synchroniserDossier(dossier.c_str());
   return true;
 }
 
@@ -168,6 +172,13 @@ bool conserverAncienFichier(Console& console, const std::string& chemin) {
   bool fait = ::fstat(source, &st) == 0;
   if (fait && !S_ISREG(st.st_mode)) {
     errno = EINVAL;
+    fait = false;
+  }
+  // The backup is the program's own file: a link in its place is refused,
+  // never written through.
+  struct stat lien {};
+  if (fait && ::lstat((chemin + ".bak").c_str(), &lien) == 0 && S_ISLNK(lien.st_mode)) {
+    errno = ELOOP;
     fait = false;
   }
   if (fait) {
@@ -197,7 +208,7 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin,
 
 bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
-    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier) {
+    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier, bool nomDurable) {
   int source = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   std::size_t taille = 0;
   if (source < 0) {
@@ -214,14 +225,17 @@ bool reecrireFichierDonnees(
     taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
   }
   LecteurChamps lecteur(source, taille);
-  return remplacerAtomique(chemin, 0666, Droits::Conserver, [&](int fd) {
-    TamponEcriture sortie(fd);
-    bool tronquee = false;
-    if (!recopier(lecteur, sortie, tronquee) || !sortie.vider()) return false;
-    // The old file is still in place: it becomes the backup before the new
-    // one replaces it.
-    return !tronquee || conserverAncienFichier(console, chemin);
-  });
+  return remplacerAtomique(
+      chemin, 0666, Droits::Conserver,
+      [&](int fd) {
+        TamponEcriture sortie(fd);
+        bool tronquee = false;
+        if (!recopier(lecteur, sortie, tronquee) || !sortie.vider()) return false;
+        // The old file is still in place: it becomes the backup before the new
+        // one replaces it.
+        return !tronquee || conserverAncienFichier(console, chemin);
+      },
+      nomDurable);
 }
 
 bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero) {
@@ -403,13 +417,37 @@ std::size_t LecteurChamps::convertirSimple(const char* texte, int& v) {
 std::size_t LecteurChamps::convertirSimple(const char* texte, float& v) {
   const std::size_t signe = (texte[0] == '-' || texte[0] == '+') ? 1 : 0;
   std::size_t i = signe;
-  while (estChiffreFichier(texte[i])) ++i;
+  // The digits as one integer while it stays exact in a float.
+  std::uint32_t entier = 0;
+  std::size_t chiffres = 0;
+  while (estChiffreFichier(texte[i])) {
+    entier = chiffres < 9 ? entier * 10 + static_cast<std::uint32_t>(texte[i] - '0') : entier;
+    ++chiffres;
+    ++i;
+  }
   if (i == signe) return 0;
+  std::size_t decimales = 0;
   if (texte[i] == '.') {
     ++i;
-    while (estChiffreFichier(texte[i])) ++i;
+    while (estChiffreFichier(texte[i])) {
+      entier = chiffres < 9 ? entier * 10 + static_cast<std::uint32_t>(texte[i] - '0') : entier;
+      ++chiffres;
+      ++decimales;
+      ++i;
+    }
   }
   if (prolongeUnReel(texte[i])) return 0;
+  // An integer and a power of ten both exact in a float: one division,
+  // rounded to nearest by the processor, is the correctly rounded value.
+  static constexpr float PUISSANCES[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                         1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  // (Only where float arithmetic is done in float, without excess precision.)
+  if (FLT_EVAL_METHOD == 0 && chiffres <= 9 && entier < (1U << 24) &&
+      decimales < std::size(PUISSANCES)) {
+    const float valeur = static_cast<float>(entier) / PUISSANCES[decimales];
+    v = texte[0] == '-' ? -valeur : valeur;
+    return i;
+  }
   // from_chars takes no plus sign.
   const char* debut = texte + (texte[0] == '+' ? 1 : 0);
   float valeur = 0.0f;

@@ -211,10 +211,12 @@ class TamponEcriture {
 // it sets `tronquee` (the file was read only in part) the old file is kept
 // as the backup before the new one replaces it, as for a save. False on any
 // failure (a file there that is not a regular one included), errno telling
-// why.
+// why. Without `nomDurable`, the directory is not synced after the rename:
+// for a caller that can redo a rename lost in a crash.
 bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
-    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier);
+    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier,
+    bool nomDurable = true);
 
 // Saves rows 0 to `nb` - 1, each written by `formater(ligne, tampon, taille)`
 // as snprintf does, through remplacerFichierDonnees, a block at a time.

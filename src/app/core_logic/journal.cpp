@@ -30,6 +30,7 @@ const char* nom_type(TypeVente type) {
     case TypeVente::Paiement: return "PAIEMENT";
     case TypeVente::Refus: return "REFUS";
     case TypeVente::CagnotteNonEnregistree: return "CAGNOTTE_NON_ENREGISTREE";
+    case TypeVente::Reprise: return "REPRISE";
   }
   return "";
 }
@@ -172,7 +173,7 @@ bool lire_queue(int fd, off_t taille, Queue& q) {
 // last complete record and the text is kept.
 bool reparer(Console& console, int fd, const Queue& q) {
   const int partiel =
-      ::open(CHEMIN_JOURNAL_PARTIEL, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      ::open(CHEMIN_JOURNAL_PARTIEL, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (partiel < 0) return false;
   std::string texte(q.partielle);
   texte += '\n';
@@ -187,6 +188,24 @@ bool reparer(Console& console, int fd, const Queue& q) {
   return true;
 }
 
+}  // namespace
+
+bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {
+  // The chain goes on from the last record; a last line that is not one is
+  // left for the shop to look at, not written after.
+  std::array<std::string_view, CHAMPS_JOURNAL> champs;
+  if (decouper(derniere, champs) != CHAMPS_JOURNAL || !lire_entier(champs[0], sequence) ||
+      sequence < 1 || sequence == std::numeric_limits<int>::max() ||
+      !hexadecimal(champs[CHAMPS_JOURNAL - 1])) {
+    return false;
+  }
+  ++sequence;
+  precedente = champs[CHAMPS_JOURNAL - 1];
+  return true;
+}
+
+namespace {
+
 bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const Panier& panier,
                            std::time_t quand) {
   if (::flock(fd, LOCK_EX) != 0) return false;  // readers hold it for a moment only
@@ -195,22 +214,11 @@ bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const P
   int sequence = 1;
   std::string_view precedente = EMPREINTE_INITIALE;
   Queue q;
-  std::array<std::string_view, CHAMPS_JOURNAL> champs;  // of the last record
   if (st.st_size > 0) {
     if (!lire_queue(fd, st.st_size, q)) return false;
     if (!q.partielle.empty() && !reparer(console, fd, q)) return false;
   }
-  if (q.finComplete > 0) {
-    // The chain goes on from the last record; a last line that is not one is
-    // left for the shop to look at, not written after.
-    if (decouper(q.derniere, champs) != CHAMPS_JOURNAL || !lire_entier(champs[0], sequence) ||
-        sequence < 1 || sequence == std::numeric_limits<int>::max() ||
-        !hexadecimal(champs[CHAMPS_JOURNAL - 1])) {
-      return false;
-    }
-    ++sequence;
-    precedente = champs[CHAMPS_JOURNAL - 1];
-  }
+  if (q.finComplete > 0 && !suite_du_journal(q.derniere, sequence, precedente)) return false;
 
   CalculEmpreinte calcul;
   std::string ligne;
@@ -314,7 +322,7 @@ void imprimer_csv(Console& console, const Enregistrement& e) {
 
 int lire_journal(std::string& contenu) {
   // Non-blocking: a FIFO in the journal's place must not hang the command.
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fermer_avec(fd, errno);
@@ -382,8 +390,14 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
   ligne += '\t';
   ajouter_entier(ligne, vente.numeroClient);
   ligne += '\t';
-  const int lignes = std::clamp(panier.nbLignes, 0, CAPACITE_PANIER);
-  if (lignes == 0) ligne += '-';
+  const int lignes =
+      vente.type == TypeVente::Reprise ? 0 : std::clamp(panier.nbLignes, 0, CAPACITE_PANIER);
+  if (vente.type == TypeVente::Reprise) {
+    ligne += '#';
+    ajouter_entier(ligne, vente.venteReprise);
+  } else if (lignes == 0) {
+    ligne += '-';
+  }
   for (int i = 0; i < lignes; ++i) {
     if (i > 0) ligne += ' ';
     ajouter_entier(ligne, panier.reference[static_cast<std::size_t>(i)]);
@@ -412,7 +426,7 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
 }
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand) {
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = ::open(CHEMIN_JOURNAL, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool ecrit = ecrire_enregistrement(console, fd, vente, panier, quand);
   return ::close(fd) == 0 && ecrit;
@@ -456,12 +470,18 @@ Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, 
     e.typeVente = TypeVente::Refus;
   } else if (c[2] == "CAGNOTTE_NON_ENREGISTREE") {
     e.typeVente = TypeVente::CagnotteNonEnregistree;
+  } else if (c[2] == "REPRISE") {
+    e.typeVente = TypeVente::Reprise;
   } else {
     return Alteration::Champ;
   }
   int client = 0;
   long long centimes = 0;
-  const bool lisible = date_lisible(c[1]) && lire_entier(c[3], client) && panier_lisible(c[4]) &&
+  int vente = 0;
+  const bool panier = e.typeVente == TypeVente::Reprise
+                          ? c[4].starts_with('#') && lire_entier(c[4].substr(1), vente) && vente > 0
+                          : panier_lisible(c[4]);
+  const bool lisible = date_lisible(c[1]) && lire_entier(c[3], client) && panier &&
                        lire_centimes(c[5], e.prix) && lire_centimes(c[6], centimes) &&
                        lire_centimes(c[7], centimes) &&
                        (c[8] == "-" || lire_centimes(c[8], centimes)) &&

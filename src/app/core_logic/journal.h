@@ -9,7 +9,11 @@
 // budget, pot at the set-up, pot credits kept, pot deducted, pot after, the
 // previous record's digest and this record's digest. The digest is SHA-256
 // over the previous digest, a tab, then the first 13 fields each followed by
-// its tab.
+// its tab. A REPRISE completes an earlier sale whose pot had not reached the
+// customer file: its cart field names that sale ("#12"), its amounts are
+// that sale's.
+//
+// The journal's files are never reached through a symbolic link.
 
 #include <array>
 #include <ctime>
@@ -30,7 +34,7 @@ using Empreinte = std::array<char, TAILLE_EMPREINTE>;
 inline constexpr std::string_view EMPREINTE_INITIALE =
     "0000000000000000000000000000000000000000000000000000000000000000";
 
-enum class TypeVente { Paiement, Refus, CagnotteNonEnregistree };
+enum class TypeVente { Paiement, Refus, CagnotteNonEnregistree, Reprise };
 
 // One checkout, as recorded. A budget not above 0 means none applied.
 struct Vente {
@@ -44,6 +48,7 @@ struct Vente {
   float credits = 0.0f;           // credits of this cart kept in the pot
   float deduit = 0.0f;            // taken from the pot at checkout
   float cagnotteFinale = 0.0f;
+  int venteReprise = 0;  // for a REPRISE: the sequence of the sale it completes
 };
 
 // SHA-256 of `precedente`, a tab, then `corps`, as lowercase hex.
@@ -64,6 +69,11 @@ std::string date_iso(std::time_t quand);
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                              const Vente& vente, const Panier& panier, std::string_view precedente,
                              std::string& ligne, Empreinte& empreinte);
+
+// The sequence number and the previous digest of the record that follows
+// `derniere`, the journal's last complete line (without its newline); the
+// digest points into it. False when that line is no record to chain to.
+bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente);
 
 // Appends the record of `vente` to donnee/journal.txt (created 0600) with one
 // write of the whole line, then flushes it to disk. An incomplete last line

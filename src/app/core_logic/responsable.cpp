@@ -36,8 +36,9 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
   const int n = chargerEnregistrements(
       console, CHEMIN_ARTICLES, 4, std::clamp(capacite, 0, CAPACITE_CATALOGUE), articles.tronquee,
       [&](LecteurChamps& lecteur) { return lecteur.lire(reference, poids, volume, prix); },
-      [&](int) { ajouterLigne(articles, reference, poids, volume, prix); },
+      [&](int) { ajouterLigneNonIndexee(articles, reference, poids, volume, prix); },
       [&](std::size_t lignes) { reserverLignes(articles, lignes); });
+  indexer(articles);
   articles.nbArticles = std::max(n, 0);
   return n;
 }
@@ -232,12 +233,21 @@ bool lire_mot_de_passe(std::string& chiffre, int& decalage) {
   return lireFichierMdp(texte) && lireMotDePasseStocke(texte, chiffre, decalage);
 }
 
-bool ecrire_mot_de_passe(const std::string& chiffre, int decalage) {
+bool lire_mot_de_passe(const std::string& texte, std::string& chiffre, int& decalage) {
+  return lireMotDePasseStocke(texte, chiffre, decalage);
+}
+
+std::string texte_mot_de_passe(const std::string& chiffre, int decalage) {
   std::string contenu = chiffre;
   contenu += ' ';
   contenu += std::to_string(decalage);
+  return contenu;
+}
+
+bool ecrire_mot_de_passe(const std::string& chiffre, int decalage) {
   return remplacable(CHEMIN_MDP) &&
-         ecrireFichierAtomique(CHEMIN_MDP, contenu, 0600, Droits::Imposer);
+         ecrireFichierAtomique(CHEMIN_MDP, texte_mot_de_passe(chiffre, decalage), 0600,
+                               Droits::Imposer);
 }
 
 int decodageMDP(std::string& mot) {

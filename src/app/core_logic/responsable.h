@@ -69,6 +69,10 @@ int decodageMDP(std::string& mot);
 // Reads donnee/mdp.txt: the shifted word and its shift; false when the file
 // cannot be read (as decodageMDP's -1).
 bool lire_mot_de_passe(std::string& chiffre, int& decalage);
+// The same from the password file's text; and the text the file holds for
+// a shifted word and its shift.
+bool lire_mot_de_passe(const std::string& texte, std::string& chiffre, int& decalage);
+std::string texte_mot_de_passe(const std::string& chiffre, int decalage);
 // Writes an already shifted word and its shift to donnee/mdp.txt, private;
 // false, with nothing replaced, as enregistrerMotDePasse's failure.
 bool ecrire_mot_de_passe(const std::string& chiffre, int decalage);

@@ -31,10 +31,11 @@ std::size_t caseDe(const std::vector<int>& index, const std::vector<int>& valeur
   return i;
 }
 
-// Twice the rows, so the index is never more than half full.
-std::size_t casesPour(std::size_t lignes) { return std::max(CASES_MIN, std::bit_ceil(2 * lignes)); }
-
 }  // namespace
+
+std::size_t ColonneCles::casesPour(std::size_t lignes) {
+  return std::max(CASES_MIN, std::bit_ceil(2 * lignes));
+}
 
 void ColonneCles::reserver(std::size_t lignes) {
   valeurs_.reserve(lignes);
@@ -71,7 +72,15 @@ int ColonneCles::trouver(int valeur) const {
 
 void ColonneCles::reindexer(std::size_t cases) {
   index_.assign(cases, -1);
-  for (std::size_t ligne = 0; ligne < valeurs_.size(); ++ligne) {
+  // A large index lies far out of the caches: each row's slot is fetched
+  // while the rows before it are placed.
+  constexpr std::size_t AVANCE = 16;
+  const std::size_t masque = cases - 1;
+  const std::size_t n = valeurs_.size();
+  for (std::size_t ligne = 0; ligne < n; ++ligne) {
+    if (ligne + AVANCE < n) {
+      __builtin_prefetch(index_.data() + (melanger(valeurs_[ligne + AVANCE]) & masque), 1);
+    }
     const std::size_t i = caseDe(index_, valeurs_, valeurs_[ligne]);
     if (index_[i] < 0) index_[i] = static_cast<int>(ligne);
   }
@@ -82,6 +91,19 @@ void ajouterLigne(TableArticles& articles, int reference, float poids, float vol
   articles.poids.push_back(poids);
   articles.volume.push_back(volume);
   articles.prix.push_back(prix);
+  articles.nbArticles = articles.reference.size();
+}
+
+void ajouterLigneNonIndexee(TableArticles& articles, int reference, float poids, float volume,
+                            float prix) {
+  articles.reference.ajouterNonIndexe(reference);
+  articles.poids.push_back(poids);
+  articles.volume.push_back(volume);
+  articles.prix.push_back(prix);
+}
+
+void indexer(TableArticles& articles) {
+  articles.reference.indexer();
   articles.nbArticles = articles.reference.size();
 }
 
@@ -105,6 +127,17 @@ void ajouterLigne(TableClients& clients, int numero, float cagnotte, int etat) {
   clients.numero.ajouter(numero);
   clients.cagnotte.push_back(cagnotte);
   clients.etat.push_back(etat);
+  clients.nbClients = clients.numero.size();
+}
+
+void ajouterLigneNonIndexee(TableClients& clients, int numero, float cagnotte, int etat) {
+  clients.numero.ajouterNonIndexe(numero);
+  clients.cagnotte.push_back(cagnotte);
+  clients.etat.push_back(etat);
+}
+
+void indexer(TableClients& clients) {
+  clients.numero.indexer();
   clients.nbClients = clients.numero.size();
 }
 

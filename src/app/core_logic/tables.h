@@ -36,6 +36,10 @@ class ColonneCles {
   // Room for `lignes` rows, none of it touched yet.
   void reserver(std::size_t lignes);
   void ajouter(int valeur);
+  // A load adds its rows unindexed, then indexes them all at once, which is
+  // faster than row by row; no look-up may come in between.
+  void ajouterNonIndexe(int valeur) { valeurs_.push_back(valeur); }
+  void indexer() { reindexer(casesPour(valeurs_.size())); }
   // The later rows move down by one.
   void retirer(int ligne);
   void vider();
@@ -44,6 +48,8 @@ class ColonneCles {
 
  private:
   void reindexer(std::size_t cases);
+  // Twice the rows, so the index is never more than half full.
+  static std::size_t casesPour(std::size_t lignes);
 
   std::vector<int> valeurs_;
   // Open addressing: each slot a row, or -1; a power of two, at most half used.
@@ -73,6 +79,12 @@ struct TableClients {
 void ajouterLigne(TableArticles& articles, int reference, float poids, float volume, float prix);
 void retirerLigne(TableArticles& articles, int ligne);
 void reserverLignes(TableArticles& articles, std::size_t lignes);
+// For a load: rows added unindexed, then the table indexed once.
+void ajouterLigneNonIndexee(TableArticles& articles, int reference, float poids, float volume,
+                            float prix);
+void indexer(TableArticles& articles);
 void ajouterLigne(TableClients& clients, int numero, float cagnotte, int etat);
 void retirerLigne(TableClients& clients, int ligne);
 void reserverLignes(TableClients& clients, std::size_t lignes);
+void ajouterLigneNonIndexee(TableClients& clients, int numero, float cagnotte, int etat);
+void indexer(TableClients& clients);

@@ -273,6 +273,9 @@ void global_client(Console& console, Stockage& stockage) {
     console.ecrire("Au revoir !\n");
     return;
   }
+  // A checkout of this customer's last visit that did not reach the register
+  // is completed first: this visit starts from its pot.
+  if (!annoncerReprises(console, stockage.reprendre(session.numeroClient, clients))) return;
   configurer_limites(console, session);
   const auto budget = static_cast<float>(session.budget);
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);

@@ -132,7 +132,8 @@ int affichageConnexion(Console& console, Stockage& stockage) {
   std::string chiffre;
   int decalage = 0;
   int resultat = -1;
-  if (stockage.lireMotDePasse(chiffre, decalage).ok()) {
+  const Resultat lu = stockage.lireMotDePasse(chiffre, decalage);
+  if (lu.ok()) {
     // The login compares shifted words.
     dechiffrerCesar(mot, decalage);
     resultat = mot == chiffre ? 0 : -2;
@@ -144,9 +145,13 @@ int affichageConnexion(Console& console, Stockage& stockage) {
     return 0;
   }
   if (resultat == -1) {
-    console.ecrire("\t Problème ouverture fichier !\n");
+    // A storage that could not be reached already said so.
+    if (!lu.signale) console.ecrire("\t Problème ouverture fichier !\n");
     return -1;
   }
+  // A wrong word costs a second, as login(1) makes it: guessing is slow.
+  console.vider();
+  stockage.horloge().attendre(1);
   console.ecrire("+--------------------------------------------------+\n");
   console.ecrire("|| \tMot de passe incorrect, Au revoir ! \t||\n");
   console.ecrire("+--------------------------------------------------+\n");
@@ -232,6 +237,8 @@ void global_resp(Console& console, Stockage& stockage) {
   TableArticles articles;
   TableClients clients;
   if (!stockage.charger(articles, clients).ok()) return;
+  // Checkouts that did not reach the register, of customers in no session.
+  if (!annoncerReprises(console, stockage.reprendre(-1, clients))) return;
   // What the save applies to the register as stored then.
   ModificationsRegistre modifications;
   int choix = 0;
@@ -261,7 +268,8 @@ void global_resp(Console& console, Stockage& stockage) {
         signaler(console, catalogue, Operation::Catalogue);
         const Resultat registre = stockage.enregistrerRegistre(modifications);
         signaler(console, registre, Operation::Registre);
-        const bool articlesSauves = catalogue.ok();
+        const bool articlesSauves =
+            catalogue.ok() && (registre.ok() || !stockage.enregistrementsLies());
         const bool clientsSauves = registre.ok();
         // Saved changes are in the register now: a later save must not apply
         // them twice.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/console/console.h"
+#include "app/stockage/stockage.h"
 
 void signaler(Console& console, const Resultat& resultat, Operation operation, int numero) {
   if (resultat.ok() || resultat.signale) return;
@@ -38,4 +39,25 @@ void signaler(Console& console, const Resultat& resultat, Operation operation, i
       console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
       return;
   }
+}
+
+bool annoncerReprises(Console& console, const std::vector<Reprise>& reprises) {
+  for (const Reprise& r : reprises) {
+    if (!r.cagnotte.ok()) {
+      console.imprimerErreur(
+          "\033[31mERREUR : La vente n°%d du client %d n'a pas pu être terminée ; la session "
+          "s'arrête sans rien modifier.\033[0m\n",
+          r.sequence, r.numeroClient);
+      return false;
+    }
+    console.imprimerErreur(
+        "Attention : la vente n°%d du client %d n'avait pas été enregistrée dans "
+        "donnee/client.txt ; c'est fait.\n",
+        r.sequence, r.numeroClient);
+    if (!r.vente.ok()) {
+      console.ecrireErreur(
+          "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n");
+    }
+  }
+  return true;
 }

@@ -25,6 +25,8 @@
 #include "app/stockage/horloge.h"
 #include "app/stockage/resultat.h"
 
+class Console;
+
 // One change the manager made to the register, in the order made.
 struct ModificationClient {
   enum class Genre {
@@ -44,6 +46,16 @@ struct Encaissement {
   bool venteTentee = false;
   Resultat vente;     // the record in the sales journal
   Resultat cagnotte;  // the customer's pot
+};
+
+// An unfinished checkout found at a session's start and completed: its
+// journal record says the customer paid, the register still shows the pot
+// from before (a crash, a failed save given up).
+struct Reprise {
+  int sequence = 0;  // the sale's, in the journal
+  int numeroClient = 0;
+  Resultat cagnotte;  // the sale's pot written into the register
+  Resultat vente;     // the record of the completion
 };
 
 class Stockage {
@@ -70,6 +82,13 @@ class Stockage {
   // `signale`).
   virtual Resultat charger(TableArticles& articles, TableClients& clients) = 0;
 
+  // Completes the unfinished checkouts this session may: customer `numero`'s
+  // (held), or with `numero` < 0 those of every customer in no session (the
+  // manager's, right after the login). Each completed pot is set in
+  // `clients` too. A failed completion is the list's last: the session must
+  // stop.
+  virtual std::vector<Reprise> reprendre(int numero, TableClients& clients) = 0;
+
   // The checkout of the held customer `vente.numeroClient`: appends the
   // journal's record of `vente` and `panier` (dated by the clock), then sets
   // that customer's pot to `vente.cagnotteFinale`, every other customer as
@@ -85,6 +104,9 @@ class Stockage {
   // manager's tables, so a payment made meanwhile is kept).
   virtual Resultat enregistrerCatalogue(const TableArticles& catalogue) = 0;
   virtual Resultat enregistrerRegistre(const ModificationsRegistre& modifications) = 0;
+  // Whether the two parts are one transaction, committed by the register's
+  // save: the catalogue is then saved only when the register is.
+  virtual bool enregistrementsLies() const { return false; }
 
   // ---- the sales journal, whole, as text (its format: core_logic/journal.h).
   // Absent when there is none yet.
@@ -98,3 +120,7 @@ class Stockage {
   // ---- the session's clock.
   virtual Horloge& horloge() = 0;
 };
+
+// Tells what `reprises` did on standard error; false when one could not be
+// completed, the session then stopping without anything more.
+bool annoncerReprises(Console& console, const std::vector<Reprise>& reprises);

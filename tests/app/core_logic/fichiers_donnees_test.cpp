@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,42 @@ TEST(ChargementClients, ChampsBitABitCommeSscanf) {
   }
 }
 
+// Decimals of every shape around the exact ranges of a float (up to nine
+// digits, up to eleven decimals, near 2^24), loaded from one file: each
+// equals sscanf's value bit for bit.
+TEST(ChargementClients, DecimauxAuHasardCommeSscanf) {
+  std::mt19937 alea(7);
+  std::vector<std::string> reels;
+  std::string texte;
+  for (int i = 0; i < 20000; ++i) {
+    std::string r = alea() % 4 == 0 ? "-" : "";
+    const unsigned avant = alea() % 10;
+    const unsigned apres = alea() % 12;
+    // Often right at 2^24 = 16777216 and its neighbours.
+    if (alea() % 8 == 0) {
+      r += std::to_string(16777200 + alea() % 40);
+    } else {
+      for (unsigned k = 0; k < avant || (k == 0 && apres == 0); ++k) r += char('0' + alea() % 10);
+    }
+    if (apres > 0 || alea() % 2 == 0) r += '.';
+    for (unsigned k = 0; k < apres; ++k) r += char('0' + alea() % 10);
+    if (r == "." || r == "-.") r.insert(r.size() - 1, "0");
+    texte += std::to_string(i + 1) + " " + r + " 0\n";
+    reels.push_back(r);
+  }
+  DossierDonnees d;
+  d.ecrire("donnee/client.txt", texte);
+  ConsoleMemoire cm("");
+  TableClients t;
+  ASSERT_EQ(charger_clients(cm.console, t, CAPACITE_REGISTRE), static_cast<int>(reels.size()));
+  for (std::size_t i = 0; i < reels.size(); ++i) {
+    float attendu = 0.0f;
+    ASSERT_EQ(std::sscanf(reels[i].c_str(), "%f", &attendu), 1) << reels[i];
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(t.cagnotte[i]), std::bit_cast<std::uint32_t>(attendu))
+        << reels[i];
+  }
+}
+
 // A field of 64 KiB is read exactly; one byte more makes its record unreadable.
 TEST(ChargementClients, ChampsALaBorne) {
   const std::string cinq = std::string(LONGUEUR_MAX_CHAMP - 1, '0') + "5";
@@ -396,6 +433,64 @@ TEST(ReecritureClients, DepuisLeFichierTelQuIlEst) {
       cm.console, [](LigneClient&) { return true; }, [](std::vector<LigneClient>&) {}));
   EXPECT_EQ(errno, EISDIR);
   EXPECT_TRUE(fs::is_directory("donnee/client.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// Fields cut by the blocks a large file is read in, and files that grew
+// after their size was taken (the buffer then grows): each field is read
+// whole, and one byte past the bound is still refused.
+TEST(LecteurChamps, ChampsAChevalSurLesBlocs) {
+  struct Cas {
+    const char* nom;
+    std::size_t avant;     // bytes of small records before the long field
+    std::size_t annoncee;  // the size the reader is told
+    std::size_t longueur;  // of the long field, which reads as 5
+    bool lu;               // within the bound
+  };
+  constexpr std::size_t BLOC = std::size_t{1} << 18;
+  const Cas cas[] = {
+      {"a cheval sur le premier bloc", BLOC - 1000, 0, LONGUEUR_MAX_CHAMP, true},
+      {"commence au bord du bloc", BLOC - 2, 0, LONGUEUR_MAX_CHAMP, true},
+      {"trop long a cheval", BLOC - 1000, 0, LONGUEUR_MAX_CHAMP + 1, false},
+      {"fichier agrandi depuis", 6, 3, LONGUEUR_MAX_CHAMP, true},
+      {"fichier agrandi, champ trop long", 6, 3, LONGUEUR_MAX_CHAMP + 1, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    // "1 " repeated, padded with blanks to `avant` bytes.
+    std::string texte;
+    int petits = 0;
+    while (texte.size() + 2 <= c.avant) {
+      texte += "1 ";
+      ++petits;
+    }
+    texte.append(c.avant - texte.size(), ' ');
+    const std::string longChamp = std::string(c.longueur - 1, '0') + "5";
+    texte += longChamp + " 7 8\n";
+    d.ecrire("donnee/client.txt", texte);
+    const int fd = ::open("donnee/client.txt", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    LecteurChamps lecteur(fd, c.annoncee == 0 ? texte.size() : c.annoncee);
+    for (int i = 0; i < petits; ++i) {
+      int un = 0;
+      ASSERT_EQ(lecteur.lire(un), 1);
+      ASSERT_EQ(un, 1);
+    }
+    int champs[3] = {};
+    EXPECT_EQ(lecteur.lire(champs[0], champs[1], champs[2]), c.lu ? 3 : 0);
+    if (c.lu) {
+      EXPECT_EQ(champs[0], 5);
+      EXPECT_EQ(champs[1], 7);
+      EXPECT_EQ(champs[2], 8);
+      int fin = 0;
+      EXPECT_EQ(lecteur.lire(fin), EOF);
+    }
+    EXPECT_FALSE(lecteur.erreur());
+  }
 }
 
 }  // namespace

@@ -600,13 +600,13 @@ TEST(PaiementClient, DeductionObligatoireRefusee) {
 
 TEST(PaiementClient, EchecDeLEnregistrementSignale) {
   const std::string ECHEC =
-      "fopen: No such file or directory\n"
+      "fopen: Too many levels of symbolic links\n"
       "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n";
   const std::string REESSAI = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
   DossierDonnees d;
   d.ecrire("donnee/articles.txt", ARTICLES);
-  // A record that cannot be read makes the save keep a backup first, and the
-  // backup's link leads nowhere: the save fails.
+  // A record that cannot be read makes the save keep a backup first, and a
+  // link stands in the backup's place: never followed, the save fails.
   d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
   std::filesystem::create_symlink("absent/client.txt", "donnee/client.txt.bak");
   // The first retry fails the same way; the customer then gives up.
@@ -623,6 +623,8 @@ TEST(PaiementClient, EchecDeLEnregistrementSignale) {
                QUESTION_DEDUCTION + "Payement effectué.\n") +
              e(ECHEC) + o(REESSAI) + e(ECHEC) + o(REESSAI + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
+  EXPECT_TRUE(std::filesystem::is_symlink("donnee/client.txt.bak"));
+  EXPECT_FALSE(std::filesystem::exists("donnee/absent"));
 }
 
 TEST(PaiementClient, DeduireCagnottePourUnClientInconnu) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/interface/accueil.h"
+#include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "support/transcript.h"
 
@@ -176,7 +177,13 @@ TEST(ConnexionResp, UneSeuleTentative) {
     // Hand-written data files: only a save would rewrite them.
     d.ecrire("donnee/articles.txt", "10 1.5 2 3.25\n");
     d.ecrire("donnee/client.txt", "1 0 0\n");
-    essai::verifier(essai::lancer(c.saisie), o(CHOIX + c.attendu));
+    // A wrong word, and it alone, waits a second before its verdict.
+    essai::ConsoleMemoire cm(c.saisie);
+    HorlogeFixe horloge;
+    EXPECT_EQ(essai::demarrerTexte(cm.console, &horloge), 0);
+    essai::verifier(cm.resultat(), o(CHOIX + c.attendu));
+    EXPECT_EQ(horloge.attenduMillisecondes(),
+              c.attendu.find(REFUS) != std::string::npos ? 1000 : 0);
     const bool session = c.attendu.find(BIENVENUE) != std::string::npos;
     EXPECT_EQ(d.lire("donnee/articles.txt"), session ? A10 : "10 1.5 2 3.25\n");
     EXPECT_EQ(d.lire("donnee/client.txt"), session ? C1 : "1 0 0\n");

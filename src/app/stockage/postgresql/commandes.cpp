@@ -25,20 +25,13 @@
 #include "app/stockage/postgresql/schema.h"
 
 using postgresql::Connexion;
+using postgresql::lireCopie;
 using postgresql::Resultat;
 
 namespace {
 
-constexpr const char* ERREUR_CONNEXION =
-    "\033[31mERREUR : La base ne répond pas (%s) ; la session s'arrête sans rien "
-    "modifier.\033[0m\n";
 constexpr const char* ERREUR_DEJA_INITIALISEE =
     "\033[31mERREUR : La base est déjà initialisée.\033[0m\n";
-constexpr const char* ERREUR_NON_INITIALISEE =
-    "\033[31mERREUR : La base n'est pas initialisée (drive --base=URI "
-    "--initialiser-base).\033[0m\n";
-constexpr const char* ERREUR_VERSION =
-    "\033[31mERREUR : La base est au schéma %d, que ce programme ne connaît pas.\033[0m\n";
 constexpr const char* ERREUR_IMPORT =
     "\033[31mERREUR : La base n'a pas pu être initialisée (%s).\033[0m\n";
 constexpr const char* ERREUR_EXPORT =
@@ -58,7 +51,7 @@ constexpr std::string_view MOT_DE_PASSE = "mdp.txt";
 bool connecter(Console& console, Connexion& connexion, const char* uri) {
   std::string erreur;
   if (connexion.ouvrir(uri, erreur)) return true;
-  console.imprimerErreur(ERREUR_CONNEXION, erreur.c_str());
+  postgresql::signalerBaseMuette(console, erreur);
   return false;
 }
 
@@ -66,21 +59,11 @@ bool connecter(Console& console, Connexion& connexion, const char* uri) {
 void signalerEchec(Console& console, const Connexion& connexion, const char* format,
                    const std::string& erreur) {
   if (!connexion.vivante()) {
-    console.imprimerErreur(ERREUR_CONNEXION, erreur.c_str());
+    postgresql::signalerBaseMuette(console, erreur);
   } else {
     console.imprimerErreur(format, erreur.c_str());
   }
 }
-
-// An amount as the files write it, in a form numeric accepts.
-std::string texteMontant(float valeur) {
-  if (std::isnan(valeur)) return "NaN";
-  char tampon[TAILLE_DEUX_DECIMALES];
-  return {tampon, ecrireDeuxDecimales(tampon, valeur)};
-}
-
-// The float nearest to an amount's text, as a file's reader takes it.
-float lireMontant(const std::string& texte) { return std::strtof(texte.c_str(), nullptr); }
 
 int lireEntier(const std::string& texte) {
   return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
@@ -186,7 +169,7 @@ bool importerArticles(Connexion& connexion, const TableArticles& articles, std::
     t += std::to_string(articles.reference[i]);
     for (const float montant : {articles.poids[rang], articles.volume[rang], articles.prix[rang]}) {
       t += '\t';
-      t += texteMontant(montant);
+      t += postgresql::texteMontant(montant);
     }
     if (!copie.ligneFinie()) break;
   }
@@ -206,7 +189,7 @@ bool importerClients(Connexion& connexion, const TableClients& clients, std::str
     t += '\t';
     t += std::to_string(clients.numero[i]);
     t += '\t';
-    t += texteMontant(clients.cagnotte[rang]);
+    t += postgresql::texteMontant(clients.cagnotte[rang]);
     t += '\t';
     t += std::to_string(clients.etat[rang]);
     if (!copie.ligneFinie()) break;
@@ -294,47 +277,6 @@ bool importerFichiers(Connexion& connexion, const std::vector<std::string>& noms
   return lu && copie_ok;
 }
 
-// Checks that the database holds a schema this program knows; false after
-// saying what is wrong.
-bool schemaConnu(Console& console, Connexion& connexion) {
-  std::string erreur;
-  const int version = postgresql::versionSchema(connexion, erreur);
-  if (version < 0) {
-    signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
-    return false;
-  }
-  if (version == 0) {
-    console.ecrireErreur(ERREUR_NON_INITIALISEE);
-    return false;
-  }
-  if (version > postgresql::VERSION_SCHEMA) {
-    console.imprimerErreur(ERREUR_VERSION, version);
-    return false;
-  }
-  return true;
-}
-
-// Runs `COPY (requete) TO STDOUT` and hands each row's fields to `ranger`.
-template <class Ranger>
-bool lireCopie(Connexion& connexion, const char* requete, std::initializer_list<bool> octets,
-               std::string& erreur, Ranger ranger) {
-  if (!commencerCopie(connexion, requete, erreur)) return false;
-  std::string ligne;
-  std::string champs[4];
-  bool bien = true;
-  while (true) {
-    const int r = connexion.recevoir(ligne, erreur);
-    if (r < 0) return false;
-    if (r == 0) break;
-    if (bien && !postgresql::lireLigneCopie(ligne, octets, champs)) {
-      erreur = "ligne illisible";
-      bien = false;
-    }
-    if (bien) ranger(champs);
-  }
-  return bien;
-}
-
 // Where the export writes, and what: the tables too, or only the journals
 // and the files that go with them.
 struct Destination {
@@ -357,7 +299,7 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
     signalerEchec(console, connexion, ERREUR_EXPORT, connexion.message());
     return false;
   }
-  if (!schemaConnu(console, connexion)) return false;
+  if (!postgresql::schemaConnu(console, connexion)) return false;
   if (destination.tables) {
     char tampon[256];
     std::string contenu;
@@ -366,8 +308,9 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
         "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY position) "
         "TO STDOUT",
         {false, false, false, false}, erreur, [&](const std::string* c) {
-          const int n = formater_article(tampon, lireEntier(c[0]), lireMontant(c[1]),
-                                         lireMontant(c[2]), lireMontant(c[3]));
+          const int n =
+              formater_article(tampon, lireEntier(c[0]), postgresql::lireMontant(c[1]),
+                               postgresql::lireMontant(c[2]), postgresql::lireMontant(c[3]));
           if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
         });
     if (!ok) {
@@ -382,8 +325,8 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
         connexion,
         "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO STDOUT",
         {false, false, false}, erreur, [&](const std::string* c) {
-          const int n =
-              formater_client(tampon, lireEntier(c[0]), lireMontant(c[1]), lireEntier(c[2]));
+          const int n = formater_client(tampon, lireEntier(c[0]), postgresql::lireMontant(c[1]),
+                                        lireEntier(c[2]));
           if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
         });
     if (!clientsLus) {
@@ -473,7 +416,7 @@ int initialiser_base(Console& console, const char* uri) {
   std::string erreur;
   // Two initialisations at once: the second waits, then finds the schema.
   Resultat r = connexion.executer("BEGIN");
-  if (r.ok()) r = connexion.executer("SELECT pg_advisory_xact_lock(1685220725, 0)");
+  if (r.ok()) r = connexion.executer("SELECT pg_advisory_xact_lock(1685219702, 1)");
   if (!r.ok()) {
     signalerEchec(console, connexion, ERREUR_IMPORT, connexion.message());
     return 1;
@@ -495,6 +438,12 @@ int initialiser_base(Console& console, const char* uri) {
        importerClients(connexion, clients, erreur) &&
        importerJournaux(connexion, lignesJournal, erreur) &&
        importerFichiers(connexion, autres, erreur);
+  if (ok) {
+    r = connexion.executer(
+        "INSERT INTO drive.tetes SELECT journal, max(position) FROM drive.journaux GROUP BY journal");
+    ok = r.ok();
+    if (!ok) erreur = r.message();
+  }
   if (ok) {
     r = connexion.executer("COMMIT");
     ok = r.ok();
@@ -546,13 +495,4 @@ int journal_base(Console& console, const char* uri, const OptionsJournal& option
   std::error_code ignore;
   std::filesystem::remove_all(modele, ignore);
   return statut;
-}
-
-int session_base(Console& console, const char* uri) {
-  Connexion connexion;
-  if (!connecter(console, connexion, uri)) return 0;
-  if (!schemaConnu(console, connexion)) return 0;
-  console.ecrireErreur(
-      "drive: les sessions sur une base de données ne sont pas encore possibles.\n");
-  return 2;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What drive-base does with a database: create it from donnee/, write its
-// files back, verify its journal, run a session on it.
+// What drive-base does with a database besides its sessions: create it from
+// donnee/, write its files back, verify its journal.
 
 #include "app/core_logic/journal.h"
 
@@ -21,6 +21,3 @@ int exporter_base(Console& console, const char* uri, const char* dossier);
 // `--journal` on the database: the same verification and report as on
 // donnee/journal.txt. Returns the exit status.
 int journal_base(Console& console, const char* uri, const OptionsJournal& options);
-
-// A session on the database. Returns the exit status.
-int session_base(Console& console, const char* uri);

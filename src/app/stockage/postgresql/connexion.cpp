@@ -107,6 +107,19 @@ int chiffreHex(char c) {
 
 }  // namespace
 
+bool decoderOctets(std::string_view texte, std::string& octets) {
+  if (!texte.starts_with("\\x") || texte.size() % 2 != 0) return false;
+  octets.clear();
+  octets.reserve(texte.size() / 2 - 1);
+  for (std::size_t i = 2; i < texte.size(); i += 2) {
+    const int fort = chiffreHex(texte[i]);
+    const int faible = chiffreHex(texte[i + 1]);
+    if (fort < 0 || faible < 0) return false;
+    octets += static_cast<char>(fort * 16 + faible);
+  }
+  return true;
+}
+
 bool lireLigneCopie(std::string_view ligne, std::initializer_list<bool> octets,
                     std::string* champs) {
   std::size_t position = 0;
@@ -133,15 +146,8 @@ bool lireLigneCopie(std::string_view ligne, std::initializer_list<bool> octets,
       champ += c;
     }
     if (enOctets) {
-      if (!champ.starts_with("\\x") || champ.size() % 2 != 0) return false;
       std::string brut;
-      brut.reserve(champ.size() / 2 - 1);
-      for (std::size_t i = 2; i < champ.size(); i += 2) {
-        const int fort = chiffreHex(champ[i]);
-        const int faible = chiffreHex(champ[i + 1]);
-        if (fort < 0 || faible < 0) return false;
-        brut += static_cast<char>(fort * 16 + faible);
-      }
+      if (!decoderOctets(champ, brut)) return false;
       champ = std::move(brut);
     }
   }
@@ -171,6 +177,10 @@ bool Resultat::ok() const {
 }
 
 int Resultat::lignes() const { return resultat_ == nullptr ? 0 : PQntuples(resultat_); }
+
+long long Resultat::modifiees() const {
+  return resultat_ == nullptr ? 0 : std::strtoll(PQcmdTuples(resultat_), nullptr, 10);
+}
 
 std::string_view Resultat::valeur(int ligne, int colonne) const {
   return {PQgetvalue(resultat_, ligne, colonne),
@@ -236,6 +246,19 @@ Resultat Connexion::executer(const char* sql, std::initializer_list<const char*>
   const std::vector<const char*> valeurs(parametres);
   return Resultat(PQexecParams(pg_, sql, static_cast<int>(valeurs.size()), nullptr, valeurs.data(),
                                nullptr, nullptr, 0));
+}
+
+Resultat Connexion::executer(const char* sql, std::initializer_list<const char*> parametres,
+                             std::string_view octets) {
+  if (pg_ == nullptr) return {};
+  std::vector<const char*> valeurs(parametres);
+  std::vector<int> longueurs(valeurs.size(), 0);
+  std::vector<int> formats(valeurs.size(), 0);
+  valeurs.push_back(octets.data());
+  longueurs.push_back(static_cast<int>(octets.size()));
+  formats.push_back(1);
+  return Resultat(PQexecParams(pg_, sql, static_cast<int>(valeurs.size()), nullptr, valeurs.data(),
+                               longueurs.data(), formats.data(), 0));
 }
 
 Resultat Connexion::executerScript(const char* sql) {

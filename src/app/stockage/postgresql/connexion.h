@@ -29,6 +29,8 @@ class Resultat {
   // The statement ran (commands and queries alike, COPY started included).
   bool ok() const;
   int lignes() const;
+  // The rows a command changed.
+  long long modifiees() const;
   // The text of a column (empty for NULL); valid while the result lives.
   std::string_view valeur(int ligne, int colonne) const;
   bool nul(int ligne, int colonne) const;
@@ -63,6 +65,9 @@ class Connexion {
 
   // Runs one statement with text parameters (null for SQL NULL).
   Resultat executer(const char* sql, std::initializer_list<const char*> parametres = {});
+  // The same with one more parameter, last, given as bytes (for bytea).
+  Resultat executer(const char* sql, std::initializer_list<const char*> parametres,
+                    std::string_view octets);
   // Runs statements separated by semicolons, without parameters.
   Resultat executerScript(const char* sql);
   // The first line of the connection's last error message, masked.
@@ -81,6 +86,13 @@ class Connexion {
   std::string uri_;
 };
 
+// Runs `COPY (query) TO STDOUT` on `connexion` (started with `requete`) and
+// hands each row's fields to `ranger(const std::string*)`; `octets` marks the
+// bytea columns, at most 4. False with `erreur` on a failure or a malformed row.
+template <class Ranger>
+bool lireCopie(Connexion& connexion, const char* requete, std::initializer_list<bool> octets,
+               std::string& erreur, Ranger ranger);
+
 // `message` cut at its first line, any password of `uri` or PGPASSWORD and
 // any password in a URI or a key=value pair replaced with "***".
 std::string premiereLigneMasquee(std::string_view message, const char* uri);
@@ -89,10 +101,37 @@ std::string premiereLigneMasquee(std::string_view message, const char* uri);
 void echapperCopie(std::string& copie, std::string_view texte);
 // Appends `octets` to `copie` as a bytea value in COPY's text format.
 void echapperOctetsCopie(std::string& copie, std::string_view octets);
+// A bytea value as the server writes it in text ("\\x" and hexadecimal
+// digits) turned back into its bytes; false when it is not one.
+bool decoderOctets(std::string_view texte, std::string& octets);
 // Splits a row of COPY's text format into its fields, unescaped; a bytea
 // field (hexadecimal) is turned back into its bytes when `octets` marks it.
 // False when the row is malformed.
 bool lireLigneCopie(std::string_view ligne, std::initializer_list<bool> octets,
                     std::string* champs);
+
+template <class Ranger>
+bool lireCopie(Connexion& connexion, const char* requete, std::initializer_list<bool> octets,
+               std::string& erreur, Ranger ranger) {
+  const Resultat debut = connexion.executer(requete);
+  if (!debut.ok()) {
+    erreur = debut.message().empty() ? connexion.message() : debut.message();
+    return false;
+  }
+  std::string ligne;
+  std::string champs[4];
+  bool bien = true;
+  while (true) {
+    const int r = connexion.recevoir(ligne, erreur);
+    if (r < 0) return false;
+    if (r == 0) break;
+    if (bien && !lireLigneCopie(ligne, octets, champs)) {
+      erreur = "ligne illisible";
+      bien = false;
+    }
+    if (bien) ranger(champs);
+  }
+  return bien;
+}
 
 }  // namespace postgresql

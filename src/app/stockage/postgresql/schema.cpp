@@ -2,7 +2,11 @@
 #include "app/stockage/postgresql/schema.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
+#include "app/console/console.h"
+#include "app/console/deux_decimales.h"
 #include "app/stockage/postgresql/connexion.h"
 
 namespace postgresql {
@@ -33,12 +37,61 @@ CREATE TABLE drive.journaux (
   complete boolean NOT NULL,
   PRIMARY KEY (journal, position)
 );
+-- The end of each journal: locked by every append, so that records chain
+-- one after the other; the position of its last line.
+CREATE TABLE drive.tetes (
+  journal text PRIMARY KEY,
+  position bigint NOT NULL
+);
+-- The transactions committed, named by their session: one whose commit was
+-- lost with the connection is found here, never applied twice.
+CREATE TABLE drive.transactions (
+  jeton text PRIMARY KEY,
+  nombre bigint NOT NULL DEFAULT 1
+);
 CREATE TABLE drive.fichiers (
   nom text PRIMARY KEY,
   droits integer NOT NULL,
   contenu bytea NOT NULL
 );
 )sql";
+
+std::string texteMontant(float valeur) {
+  if (std::isnan(valeur)) return "NaN";
+  char tampon[TAILLE_DEUX_DECIMALES];
+  return {tampon, ecrireDeuxDecimales(tampon, valeur)};
+}
+
+float lireMontant(const std::string& texte) { return std::strtof(texte.c_str(), nullptr); }
+
+void signalerBaseMuette(Console& console, const std::string& raison) {
+  console.imprimerErreur(
+      "\033[31mERREUR : La base ne répond pas (%s) ; la session s'arrête sans rien "
+      "modifier.\033[0m\n",
+      raison.c_str());
+}
+
+bool schemaConnu(Console& console, Connexion& connexion) {
+  std::string erreur;
+  const int version = versionSchema(connexion, erreur);
+  if (version < 0) {
+    signalerBaseMuette(console, erreur);
+    return false;
+  }
+  if (version == 0) {
+    console.ecrireErreur(
+        "\033[31mERREUR : La base n'est pas initialisée (drive --base=URI "
+        "--initialiser-base).\033[0m\n");
+    return false;
+  }
+  if (version > VERSION_SCHEMA) {
+    console.imprimerErreur(
+        "\033[31mERREUR : La base est au schéma %d, que ce programme ne connaît pas.\033[0m\n",
+        version);
+    return false;
+  }
+  return true;
+}
 
 int versionSchema(Connexion& connexion, std::string& erreur) {
   Resultat r = connexion.executer("SELECT to_regclass('drive.version_schema') IS NOT NULL");

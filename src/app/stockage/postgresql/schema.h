@@ -11,9 +11,23 @@
 
 #include <string>
 
+class Console;
+
 namespace postgresql {
 
 class Connexion;
+
+// An amount as the files write it (two decimals), in a form numeric takes.
+std::string texteMontant(float valeur);
+// The float nearest to an amount's text, as the files' reader takes it.
+float lireMontant(const std::string& texte);
+
+// "La base ne répond pas (raison) ; la session s'arrête sans rien modifier."
+void signalerBaseMuette(Console& console, const std::string& raison);
+
+// Whether the database holds a schema this program knows; false after
+// saying what is wrong (not initialised, too new, no answer).
+bool schemaConnu(Console& console, Connexion& connexion);
 
 inline constexpr int VERSION_SCHEMA = 1;
 
@@ -22,6 +36,13 @@ extern const char* const SCRIPT_SCHEMA;
 
 // The names the journal rows carry.
 inline constexpr const char* JOURNAL_VENTES = "journal.txt";
+
+// The advisory locks, as pairs of keys: the manager's session, the
+// initialisation, and one per customer number.
+inline constexpr int CLASSE_DRIVE = 1685219702;
+inline constexpr int OBJET_RESPONSABLE = 0;
+inline constexpr int OBJET_INITIALISATION = 1;
+inline constexpr int CLASSE_CLIENTS = 1685219703;
 
 // The schema's version, 0 when the database holds none, -1 when the question
 // failed (`erreur` then says why).

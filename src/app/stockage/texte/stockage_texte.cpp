@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/stockage/texte/stockage_texte.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <unordered_map>
 
 #include "app/console/console.h"
+#include "app/core_logic/argent.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 #include "app/stockage/texte/fusion_registre.h"
+#include "app/stockage/texte/reprise.h"
 
 namespace {
 
@@ -58,6 +62,93 @@ Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) 
   return Resultat::reussi();
 }
 
+std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients) {
+  std::vector<Reprise> faites;
+  const off_t point = lire_point_journal();
+  std::unordered_map<int, VenteJournal> dernieres;
+  off_t fin = 0;
+  if (!lire_ventes_recentes(point, dernieres, fin)) return faites;  // the checkout will say so
+  off_t nouveauPoint = fin;
+  // In the journal's order, so that completions are told in that order.
+  std::vector<const VenteJournal*> ventes;
+  ventes.reserve(dernieres.size());
+  for (const auto& [client, v] : dernieres) ventes.push_back(&v);
+  std::sort(ventes.begin(), ventes.end(),
+            [](const VenteJournal* a, const VenteJournal* b) { return a->debut < b->debut; });
+  for (const VenteJournal* vente : ventes) {
+    const VenteJournal& v = *vente;
+    const int client = v.vente.numeroClient;
+    if (v.apres == v.avant) continue;  // the pot did not move
+    const int i = trouver_index_client(client, clients.numero, clients.nbClients);
+    if (i < 0) continue;
+    const double montre = centimes(clients.cagnotte[static_cast<std::size_t>(i)]);
+    // Applied, or a pot that is neither (edited by hand): settled.
+    if (montre != static_cast<double>(v.avant)) continue;
+    // Unfinished, or in progress at another till: only its holder completes it.
+    const bool tenu = client == numero || (numero < 0 && verrous_.prendreClient(client) == 0);
+    if (!tenu) {
+      nouveauPoint = std::min(nouveauPoint, v.debut);
+      continue;
+    }
+    Reprise r;
+    r.sequence = v.sequence;
+    r.numeroClient = client;
+    r.cagnotte = completer(v, clients.cagnotte[static_cast<std::size_t>(i)]);
+    if (r.cagnotte.ok() && r.cagnotte.cause == 0) {
+      Vente reprise = v.vente;
+      reprise.type = TypeVente::Reprise;
+      reprise.venteReprise = v.sequence;
+      errno = 0;
+      r.vente = ajouter_vente(console_, reprise, Panier{}, horloge_.maintenant())
+                    ? Resultat::reussi()
+                    : depuisErrno();
+    }
+    if (numero < 0) verrous_.rendreClient(client);
+    if (!r.cagnotte.ok()) {
+      faites.push_back(r);
+      return faites;  // the point stays: nothing settled is recorded
+    }
+    if (r.cagnotte.cause == 0) faites.push_back(r);
+  }
+  // Moved on once the tail is long, and only past renames made durable
+  // first: a checkout's rename is not synced, and a checkpoint past its
+  // record must never outlive it. Skipped while another session writes.
+  if (nouveauPoint - point >= ECART_POINT_JOURNAL && verrous_.essayerEcriture() == 0) {
+    synchroniserDossier(DOSSIER_DONNEES);
+    ecrire_point_journal(nouveauPoint);
+    verrous_.rendreEcriture();
+  }
+  return faites;
+}
+
+Resultat StockageTexte::completer(const VenteJournal& v, float& cagnotte) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
+  // Under the write lock, on the register as stored now: the pot from before
+  // becomes the sale's; one that reached the file meanwhile stays.
+  bool vu = false;
+  bool pose = false;
+  errno = 0;
+  const bool fait = reecrire_clients(
+      console_,
+      [&](LigneClient& ligne) {
+        if (!vu && ligne.numero == v.vente.numeroClient) {
+          vu = true;
+          if (centimes(ligne.cagnotte) == static_cast<double>(v.avant)) {
+            ligne.cagnotte = v.vente.cagnotteFinale;
+            pose = true;
+          }
+          cagnotte = ligne.cagnotte;
+        }
+        return true;
+      },
+      [](std::vector<LigneClient>& /*ajouts*/) {});
+  if (!fait) return depuisErrno();
+  // Done by someone else, or gone: nothing to record.
+  if (!pose) return {.echec = Echec::Aucun, .cause = EALREADY};
+  return Resultat::reussi();
+}
+
 void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {
   if (!etat.venteTentee) {
     etat.venteTentee = true;
@@ -83,7 +174,10 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
         }
         return true;
       },
-      [](std::vector<LigneClient>& /*ajouts*/) {});
+      [](std::vector<LigneClient>& /*ajouts*/) {},
+      // The record written, a rename lost in a crash is redone from it by the
+      // next session: the directory's sync can go. Without it, it stays.
+      !etat.vente.ok());
   if (!fait) {
     etat.cagnotte = depuisErrno();
   } else {

@@ -7,6 +7,7 @@
 // applied to the file as stored at that moment.
 
 #include "app/stockage/stockage.h"
+#include "app/stockage/texte/reprise.h"
 #include "app/stockage/texte/verrous.h"
 
 class Console;
@@ -21,6 +22,7 @@ class StockageTexte final : public Stockage {
   Resultat ouvrirSessionResponsable() override;
   void libererClient(int numero) override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
+  std::vector<Reprise> reprendre(int numero, TableClients& clients) override;
   void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
   Resultat enregistrerCatalogue(const TableArticles& catalogue) override;
@@ -36,6 +38,10 @@ class StockageTexte final : public Stockage {
  private:
   // Opens the lock file, then removes the debris of dead sessions.
   Resultat ouvrir();
+  // Sets the sale's pot into the register when it still shows the one from
+  // before; `cagnotte` receives the pot stored then. EALREADY as the cause
+  // of a success when there was nothing to write.
+  Resultat completer(const VenteJournal& v, float& cagnotte);
 
   Console& console_;
   Horloge& horloge_;

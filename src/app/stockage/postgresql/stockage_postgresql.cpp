@@ -1,0 +1,455 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/stockage/postgresql/stockage_postgresql.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/console/console.h"
+#include "app/core_logic/journal.h"
+#include "app/core_logic/responsable.h"
+#include "app/stockage/postgresql/schema.h"
+
+using postgresql::lireCopie;
+
+namespace {
+
+constexpr const char* AVIS_PARTIEL =
+    "Attention : donnee/journal.txt : dernière ligne incomplète déplacée dans "
+    "donnee/journal.txt.partiel.\n";
+
+// A transaction given up by the server is run again, this many times at most.
+constexpr int ESSAIS = 20;
+
+// A name no other session's transaction can have: 128 random bits.
+std::string nouveauJeton() {
+  unsigned char octets[16] = {};
+  if (::getrandom(octets, sizeof octets, 0) != static_cast<ssize_t>(sizeof octets)) {
+    // No randomness: the process and the time are unique enough on one server.
+    const auto pid = static_cast<unsigned long long>(::getpid());
+    const auto quand = static_cast<unsigned long long>(std::time(nullptr));
+    for (std::size_t i = 0; i < 8; ++i) {
+      octets[i] = static_cast<unsigned char>(pid >> (8 * i));
+      octets[8 + i] = static_cast<unsigned char>(quand >> (8 * i));
+    }
+  }
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string jeton;
+  for (const unsigned char o : octets) {
+    jeton += HEX[o >> 4U];
+    jeton += HEX[o & 15U];
+  }
+  return jeton;
+}
+
+int lireEntier(const std::string& texte) {
+  return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
+}
+
+// The first row holding a customer number, as the files' look-up finds it.
+constexpr const char* PREMIERE_LIGNE =
+    "(SELECT position FROM drive.clients WHERE numero = $1 ORDER BY position LIMIT 1)";
+
+}  // namespace
+
+// ---------------------------------------------------------------- connection
+
+bool StockagePostgresql::ouvrir() {
+  if (ouverte_) return true;
+  std::string erreur;
+  if (!connexion_.ouvrir(uri_.c_str(), erreur)) {
+    postgresql::signalerBaseMuette(console_, erreur);
+    return false;
+  }
+  if (!postgresql::schemaConnu(console_, connexion_)) {
+    connexion_.fermer();
+    return false;
+  }
+  ouverte_ = true;
+  return true;
+}
+
+Resultat StockagePostgresql::retablir() {
+  if (connexion_.vivante() && tenus_) return Resultat::reussi();
+  if (!connexion_.vivante()) {
+    std::string erreur;
+    tenus_ = false;
+    if (!connexion_.ouvrir(uri_.c_str(), erreur)) return Resultat::es(ECONNREFUSED);
+  }
+  // The server let the holds go with the old connection: taken again, or
+  // the save cannot go on (another session took one meanwhile).
+  const auto prendre = [&](int classe, int objet) {
+    const std::string c = std::to_string(classe);
+    const std::string o = std::to_string(objet);
+    const postgresql::Resultat r = connexion_.executer(
+        "SELECT pg_try_advisory_lock($1::int, $2::int)", {c.c_str(), o.c_str()});
+    return r.ok() && r.lignes() == 1 && r.valeur(0, 0) == "t";
+  };
+  if (responsable_ && !prendre(postgresql::CLASSE_DRIVE, postgresql::OBJET_RESPONSABLE)) {
+    return Resultat::es(connexion_.vivante() ? EAGAIN : ECONNRESET);
+  }
+  for (const int numero : clients_) {
+    if (!prendre(postgresql::CLASSE_CLIENTS, numero)) {
+      return Resultat::es(connexion_.vivante() ? EAGAIN : ECONNRESET);
+    }
+  }
+  tenus_ = true;
+  return Resultat::reussi();
+}
+
+bool StockagePostgresql::etape(const postgresql::Resultat& resultat) {
+  if (resultat.ok()) return true;
+  etat_ = resultat.etat();
+  return false;
+}
+
+Resultat StockagePostgresql::echec() const {
+  return Resultat::es(connexion_.vivante() ? EIO : ECONNRESET);
+}
+
+template <class Corps>
+Resultat StockagePostgresql::transaction(Corps corps) {
+  for (int essai = 1;; ++essai) {
+    const Resultat pret = retablir();
+    if (!pret.ok()) return pret;
+    etat_.clear();
+    avis_.clear();
+    if (etape(connexion_.executer("BEGIN")) && corps() && etape(connexion_.executer("COMMIT"))) {
+      if (!avis_.empty()) console_.ecrireErreur(avis_);
+      return Resultat::reussi();
+    }
+    if (connexion_.vivante()) connexion_.executer("ROLLBACK");
+    const bool reprise =
+        etat_ == postgresql::ECHEC_SERIALISATION || etat_ == postgresql::INTERBLOCAGE;
+    if (!reprise || essai >= ESSAIS || !connexion_.vivante()) return echec();
+  }
+}
+
+// ---------------------------------------------------------------- sessions
+
+Resultat StockagePostgresql::ouvrirSessionClient() {
+  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
+  return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::prendreClient(int numero) {
+  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
+  const std::string c = std::to_string(postgresql::CLASSE_CLIENTS);
+  const std::string o = std::to_string(numero);
+  const postgresql::Resultat r =
+      connexion_.executer("SELECT pg_try_advisory_lock($1::int, $2::int)", {c.c_str(), o.c_str()});
+  if (!r.ok() || r.lignes() != 1) return echec();
+  if (r.valeur(0, 0) != "t") return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
+  clients_.push_back(numero);
+  return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::ouvrirSessionResponsable() {
+  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
+  const std::string c = std::to_string(postgresql::CLASSE_DRIVE);
+  const std::string o = std::to_string(postgresql::OBJET_RESPONSABLE);
+  const postgresql::Resultat r =
+      connexion_.executer("SELECT pg_try_advisory_lock($1::int, $2::int)", {c.c_str(), o.c_str()});
+  if (!r.ok() || r.lignes() != 1) return echec();
+  if (r.valeur(0, 0) != "t") return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
+  responsable_ = true;
+  return Resultat::reussi();
+}
+
+void StockagePostgresql::libererClient(int numero) {
+  const auto tenu = std::find(clients_.begin(), clients_.end(), numero);
+  if (tenu == clients_.end()) return;
+  clients_.erase(tenu);
+  const std::string c = std::to_string(postgresql::CLASSE_CLIENTS);
+  const std::string o = std::to_string(numero);
+  // A lost connection let it go already.
+  if (connexion_.vivante()) {
+    connexion_.executer("SELECT pg_advisory_unlock($1::int, $2::int)", {c.c_str(), o.c_str()});
+  }
+}
+
+// ---------------------------------------------------------------- data
+
+Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clients) {
+  const Resultat arret{.echec = Echec::Illisible, .signale = true};
+  if (!ouvrir()) return arret;
+  articles = TableArticles{};
+  clients = TableClients{};
+  bool plein = false;
+  const auto tableauPlein = [&](bool& tronquee) {
+    if (!plein) console_.ecrireErreur("Tableau plein");
+    plein = true;
+    tronquee = true;
+  };
+  std::string erreur;
+  // One snapshot: the catalogue and the register as they stood together.
+  bool ok = connexion_.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok();
+  ok = ok && lireCopie(connexion_,
+                       "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY "
+                       "position) TO STDOUT",
+                       {false, false, false, false}, erreur, [&](const std::string* c) {
+                         if (articles.nbArticles >= CAPACITE_CATALOGUE) {
+                           tableauPlein(articles.tronquee);
+                           return;
+                         }
+                         ajouterLigne(articles, lireEntier(c[0]), postgresql::lireMontant(c[1]),
+                                      postgresql::lireMontant(c[2]), postgresql::lireMontant(c[3]));
+                       });
+  plein = false;
+  ok = ok &&
+       lireCopie(connexion_,
+                 "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO "
+                 "STDOUT",
+                 {false, false, false}, erreur, [&](const std::string* c) {
+                   if (clients.nbClients >= CAPACITE_REGISTRE) {
+                     tableauPlein(clients.tronquee);
+                     return;
+                   }
+                   ajouterLigne(clients, lireEntier(c[0]), postgresql::lireMontant(c[1]),
+                                lireEntier(c[2]));
+                 });
+  ok = ok && connexion_.executer("COMMIT").ok();
+  if (!ok) {
+    postgresql::signalerBaseMuette(console_, erreur.empty() ? connexion_.message() : erreur);
+    return arret;
+  }
+  // The database keeps no backup copies: what it holds is whole.
+  articles.tronquee = false;
+  clients.tronquee = false;
+  return Resultat::reussi();
+}
+
+bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) {
+  // The lock of the journal's end: records chain one after the other.
+  postgresql::Resultat tete = connexion_.executer(
+      "SELECT position FROM drive.tetes WHERE journal = 'journal.txt' FOR UPDATE");
+  if (!etape(tete)) return false;
+  if (tete.lignes() == 0) {
+    if (!etape(connexion_.executer("INSERT INTO drive.tetes VALUES ('journal.txt', 0) ON "
+                                   "CONFLICT DO NOTHING"))) {
+      return false;
+    }
+    tete = connexion_.executer(
+        "SELECT position FROM drive.tetes WHERE journal = 'journal.txt' FOR UPDATE");
+    if (!etape(tete) || tete.lignes() != 1) return false;
+  }
+  long long position = std::strtoll(std::string(tete.valeur(0, 0)).c_str(), nullptr, 10);
+  const auto ligneA = [&](long long p, std::string& ligne, bool& complete) {
+    const std::string texte = std::to_string(p);
+    const postgresql::Resultat r = connexion_.executer(
+        "SELECT ligne, complete FROM drive.journaux WHERE journal = 'journal.txt' AND position "
+        "= $1",
+        {texte.c_str()});
+    if (!etape(r) || r.lignes() != 1) return false;
+    complete = r.valeur(0, 1) == "t";
+    return postgresql::decoderOctets(r.valeur(0, 0), ligne);
+  };
+  std::string derniere;
+  bool complete = true;
+  if (position > 0 && !ligneA(position, derniere, complete)) return false;
+  if (!complete) {
+    // A line a crash left unfinished goes aside, as in the files.
+    derniere += '\n';
+    const std::string p = std::to_string(position);
+    if (!etape(connexion_.executer(
+            "INSERT INTO drive.fichiers (nom, droits, contenu) VALUES ('journal.txt.partiel', "
+            "384, $1) ON CONFLICT (nom) DO UPDATE SET contenu = drive.fichiers.contenu || "
+            "EXCLUDED.contenu",
+            {}, derniere)) ||
+        !etape(connexion_.executer(
+            "DELETE FROM drive.journaux WHERE journal = 'journal.txt' AND position = $1",
+            {p.c_str()}))) {
+      return false;
+    }
+    avis_ = AVIS_PARTIEL;
+    --position;
+    derniere.clear();
+    if (position > 0 && !ligneA(position, derniere, complete)) return false;
+  }
+  int sequence = 1;
+  std::string_view precedente = EMPREINTE_INITIALE;
+  if (position > 0 && !suite_du_journal(derniere, sequence, precedente)) return false;
+  CalculEmpreinte calcul;
+  std::string ligne;
+  Empreinte empreinte{};
+  if (!formater_enregistrement(calcul, sequence, horloge_.maintenant(), vente, panier, precedente,
+                               ligne, empreinte)) {
+    return false;
+  }
+  ligne.pop_back();  // the newline: the rows are the lines
+  const std::string suivante = std::to_string(position + 1);
+  return etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
+                                   "complete) VALUES ('journal.txt', $1, $2, true)",
+                                   {suivante.c_str()}, ligne)) &&
+         etape(connexion_.executer(
+             "UPDATE drive.tetes SET position = $1 WHERE journal = 'journal.txt'",
+             {suivante.c_str()}));
+}
+
+void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {
+  etat.venteTentee = true;
+  // The record and the pot are one transaction: the journal never fails on
+  // its own.
+  etat.vente = Resultat::reussi();
+  if (jetonVente_.empty()) jetonVente_ = nouveauJeton();
+  const std::string pot = postgresql::texteMontant(vente.cagnotteFinale);
+  const std::string numero = std::to_string(vente.numeroClient);
+  bool absent = false;
+  etat.cagnotte = transaction([&] {
+    // Committed already, its answer lost with the connection: done.
+    const postgresql::Resultat fait = connexion_.executer(
+        "SELECT 1 FROM drive.transactions WHERE jeton = $1", {jetonVente_.c_str()});
+    if (!etape(fait)) return false;
+    if (fait.lignes() > 0) return true;
+    if (!ajouterVente(vente, panier)) return false;
+    const postgresql::Resultat pose = connexion_.executer(
+        (std::string("UPDATE drive.clients SET cagnotte = $2 WHERE position = ") + PREMIERE_LIGNE)
+            .c_str(),
+        {numero.c_str(), pot.c_str()});
+    if (!etape(pose)) return false;
+    // Deleted meanwhile: the sale is recorded all the same, as in the files.
+    absent = pose.modifiees() == 0;
+    return etape(
+        connexion_.executer("INSERT INTO drive.transactions VALUES ($1)", {jetonVente_.c_str()}));
+  });
+  if (etat.cagnotte.ok() && absent) etat.cagnotte = {.echec = Echec::Absent, .cause = ENOENT};
+}
+
+Resultat StockagePostgresql::renoncer(const Vente& /*vente*/, const Panier& /*panier*/) {
+  // The checkout's transaction never committed: the sale is absent, pot and
+  // record alike, and there is nothing more to record.
+  return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::enregistrerCatalogue(const TableArticles& catalogue) {
+  // Written with the register's changes, in their transaction.
+  catalogue_ = &catalogue;
+  return Resultat::reussi();
+}
+
+bool StockagePostgresql::ecrireCatalogue(const TableArticles& catalogue) {
+  if (!etape(connexion_.executer("DELETE FROM drive.articles")) ||
+      !etape(connexion_.executer(
+          "COPY drive.articles (position, reference, poids, volume, prix) FROM STDIN"))) {
+    return false;
+  }
+  std::string tampon;
+  bool envoye = true;
+  for (int i = 0; i < catalogue.nbArticles && envoye; ++i) {
+    const auto rang = static_cast<std::size_t>(i);
+    tampon += std::to_string(i + 1);
+    tampon += '\t';
+    tampon += std::to_string(catalogue.reference[i]);
+    for (const float montant :
+         {catalogue.poids[rang], catalogue.volume[rang], catalogue.prix[rang]}) {
+      tampon += '\t';
+      tampon += postgresql::texteMontant(montant);
+    }
+    tampon += '\n';
+    if (tampon.size() >= (1U << 20)) {
+      envoye = connexion_.envoyer(tampon);
+      tampon.clear();
+    }
+  }
+  if (envoye && !tampon.empty()) envoye = connexion_.envoyer(tampon);
+  std::string erreur;
+  return connexion_.terminer(erreur) && envoye;
+}
+
+Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& modifications) {
+  const TableArticles* catalogue = catalogue_;
+  catalogue_ = nullptr;
+  if (jetonResponsable_.empty()) jetonResponsable_ = nouveauJeton();
+  long long appliquees = appliquees_;
+  const Resultat r = transaction([&] {
+    // A save whose commit was lost with the connection applied the first of
+    // these changes already: the count committed says how many.
+    const postgresql::Resultat deja =
+        connexion_.executer("SELECT nombre FROM drive.transactions WHERE jeton = $1 FOR UPDATE",
+                            {jetonResponsable_.c_str()});
+    if (!etape(deja)) return false;
+    const long long faites =
+        deja.lignes() > 0 ? std::strtoll(std::string(deja.valeur(0, 0)).c_str(), nullptr, 10) : 0;
+    const auto sauter = static_cast<std::size_t>(std::clamp<long long>(
+        faites - appliquees_, 0, static_cast<long long>(modifications.size())));
+    if (catalogue != nullptr && !ecrireCatalogue(*catalogue)) return false;
+    for (std::size_t i = sauter; i < modifications.size(); ++i) {
+      const ModificationClient& m = modifications[i];
+      const std::string numero = std::to_string(m.numero);
+      const std::string etat = std::to_string(m.etat);
+      bool ok = false;
+      switch (m.genre) {
+        case ModificationClient::Genre::Ajout:
+          ok = etape(connexion_.executer(
+              "INSERT INTO drive.clients (position, numero, cagnotte, etat) SELECT "
+              "coalesce(max(position), 0) + 1, $1, 0.00, 0 FROM drive.clients",
+              {numero.c_str()}));
+          break;
+        case ModificationClient::Genre::Suppression:
+          ok = etape(connexion_.executer(
+              (std::string("DELETE FROM drive.clients WHERE position = ") + PREMIERE_LIGNE).c_str(),
+              {numero.c_str()}));
+          break;
+        case ModificationClient::Genre::Etat:
+          ok = etape(connexion_.executer(
+              (std::string("UPDATE drive.clients SET etat = $2 WHERE position = ") + PREMIERE_LIGNE)
+                  .c_str(),
+              {numero.c_str(), etat.c_str()}));
+          break;
+      }
+      if (!ok) return false;
+    }
+    appliquees = appliquees_ + static_cast<long long>(modifications.size());
+    const std::string total = std::to_string(appliquees);
+    return etape(connexion_.executer(
+        "INSERT INTO drive.transactions (jeton, nombre) VALUES ($1, $2) ON CONFLICT (jeton) DO "
+        "UPDATE SET nombre = EXCLUDED.nombre",
+        {jetonResponsable_.c_str(), total.c_str()}));
+  });
+  if (r.ok()) appliquees_ = appliquees;
+  return r;
+}
+
+Resultat StockagePostgresql::lireJournal(std::string& contenu) {
+  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
+  contenu.clear();
+  std::string erreur;
+  bool present = false;
+  const bool ok = lireCopie(connexion_,
+                            "COPY (SELECT ligne, complete FROM drive.journaux WHERE journal = "
+                            "'journal.txt' ORDER BY position) TO STDOUT",
+                            {true, false}, erreur, [&](const std::string* c) {
+                              present = true;
+                              contenu += c[0];
+                              if (c[1] == "t") contenu += '\n';
+                            });
+  if (!ok) return echec();
+  if (!present) return {.echec = Echec::Absent, .cause = ENOENT};
+  return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::lireMotDePasse(std::string& chiffre, int& decalage) {
+  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
+  const postgresql::Resultat r =
+      connexion_.executer("SELECT contenu FROM drive.fichiers WHERE nom = 'mdp.txt'");
+  std::string texte;
+  if (!r.ok() || r.lignes() != 1 || !postgresql::decoderOctets(r.valeur(0, 0), texte) ||
+      texte.size() > TAILLE_MAX_FICHIER_MDP || !lire_mot_de_passe(texte, chiffre, decalage)) {
+    return {.echec = Echec::Illisible};
+  }
+  return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::enregistrerMotDePasse(const std::string& chiffre, int decalage) {
+  const std::string texte = texte_mot_de_passe(chiffre, decalage);
+  return transaction([&] {
+    return etape(connexion_.executer(
+        "INSERT INTO drive.fichiers (nom, droits, contenu) VALUES ('mdp.txt', 384, $1) ON "
+        "CONFLICT (nom) DO UPDATE SET contenu = EXCLUDED.contenu, droits = 384",
+        {}, texte));
+  });
+}

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The storage in a PostgreSQL database (schema.h): the same sessions as on
+// the text files, for tills on several machines.
+//
+// Holds are advisory locks of the session's connection, so a till that dies
+// holds nothing once the server drops its connection. A checkout is one
+// transaction: the customer's row and the journal's record, chained under the
+// lock of the journal's end. The manager's save is one transaction applying
+// the catalogue and the session's changes to the register. A transaction the
+// server gives up (a serialization failure, a deadlock) is run again; a lost
+// connection fails the save, and the next try connects again and takes the
+// holds again first. Each transaction is named, so one whose commit was lost
+// with the connection is never applied twice.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/stockage/postgresql/connexion.h"
+#include "app/stockage/stockage.h"
+
+class Console;
+
+class StockagePostgresql final : public Stockage {
+ public:
+  // Nothing is connected before the session first needs its data.
+  StockagePostgresql(Console& console, Horloge& horloge, const char* uri)
+      : console_(console), horloge_(horloge), uri_(uri) {}
+
+  Resultat ouvrirSessionClient() override;
+  Resultat prendreClient(int numero) override;
+  Resultat ouvrirSessionResponsable() override;
+  void libererClient(int numero) override;
+  Resultat charger(TableArticles& articles, TableClients& clients) override;
+  // A checkout is one transaction: none is ever left half done.
+  std::vector<Reprise> reprendre(int /*numero*/, TableClients& /*clients*/) override { return {}; }
+  void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
+  Resultat renoncer(const Vente& vente, const Panier& panier) override;
+  Resultat enregistrerCatalogue(const TableArticles& catalogue) override;
+  Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
+  bool enregistrementsLies() const override { return true; }
+  Resultat lireJournal(std::string& contenu) override;
+  Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
+  Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
+  Horloge& horloge() override { return horloge_; }
+
+ private:
+  // The session's first connection; false after printing why.
+  bool ouvrir();
+  // Before a save: a lost connection is made again and the holds are taken
+  // again. The failure to report otherwise.
+  Resultat retablir();
+  // Runs `corps()` (false on a failed statement) in one transaction, again
+  // when the server gave it up.
+  template <class Corps>
+  Resultat transaction(Corps corps);
+  // One statement of a transaction; false, its state kept, on a failure.
+  bool etape(const postgresql::Resultat& resultat);
+  Resultat echec() const;
+  bool ecrireCatalogue(const TableArticles& catalogue);
+  // Appends the record of `vente` under the lock of the journal's end.
+  bool ajouterVente(const Vente& vente, const Panier& panier);
+
+  Console& console_;
+  Horloge& horloge_;
+  std::string uri_;
+  postgresql::Connexion connexion_;
+  bool ouverte_ = false;
+  bool responsable_ = false;
+  std::vector<int> clients_;  // the customers held
+  bool tenus_ = true;         // the holds are on the current connection
+  std::string etat_;          // the SQLSTATE of the last failed statement
+  // The catalogue to save with the register's changes, in one transaction.
+  const TableArticles* catalogue_ = nullptr;
+  // The checkout in progress: its transaction's name, and whether it is done.
+  std::string jetonVente_;
+  // The manager's saves: their name, and how many changes they committed.
+  std::string jetonResponsable_;
+  long long appliquees_ = 0;
+  // A message a statement printed for the journal (a line moved aside),
+  // shown once the transaction is committed.
+  std::string avis_;
+};

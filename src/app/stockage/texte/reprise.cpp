@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/stockage/texte/reprise.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int CHAMPS_VENTE = 15;
+// The checkpoint's text: the offset on 20 digits and a newline, so that it
+// is always rewritten whole at the file's start.
+constexpr std::size_t TAILLE_POINT = 21;
+
+template <class Entier>
+bool lire_entier(std::string_view texte, Entier& valeur) {
+  if (texte.empty()) return false;
+  const auto r = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
+  return r.ec == std::errc() && r.ptr == texte.data() + texte.size();
+}
+
+// "12.50" or "-0.40" as cents.
+bool lire_centimes(std::string_view texte, long long& centimes) {
+  const bool negatif = texte.starts_with('-');
+  if (negatif) texte.remove_prefix(1);
+  if (texte.size() < 4 || texte[texte.size() - 3] != '.') return false;
+  long long euros = 0;
+  int cents = 0;
+  if (!lire_entier(texte.substr(0, texte.size() - 3), euros) ||
+      !lire_entier(texte.substr(texte.size() - 2), cents) || euros > 1'000'000'000'000LL) {
+    return false;
+  }
+  centimes = (euros * 100 + cents) * (negatif ? -1 : 1);
+  return true;
+}
+
+bool lire_reel(std::string_view texte, float& valeur) {
+  const auto r = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
+  return r.ec == std::errc() && r.ptr == texte.data() + texte.size();
+}
+
+// A sale's line (PAIEMENT or REFUS) read into `v`; false for any other line.
+bool lire_vente(std::string_view ligne, VenteJournal& v) {
+  std::array<std::string_view, CHAMPS_VENTE> c{};
+  std::size_t n = 0;
+  while (true) {
+    const std::size_t tab = ligne.find('\t');
+    if (n == c.size()) return false;
+    c[n++] = ligne.substr(0, tab);
+    if (tab == std::string_view::npos) break;
+    ligne.remove_prefix(tab + 1);
+  }
+  if (n != c.size()) return false;
+  if (c[2] == "PAIEMENT") {
+    v.vente.type = TypeVente::Paiement;
+  } else if (c[2] == "REFUS") {
+    v.vente.type = TypeVente::Refus;
+  } else {
+    return false;
+  }
+  Vente& w = v.vente;
+  w.budget = -1.0f;
+  return lire_entier(c[0], v.sequence) && lire_entier(c[3], w.numeroClient) &&
+         lire_centimes(c[9], v.avant) && lire_centimes(c[12], v.apres) && lire_reel(c[5], w.prix) &&
+         lire_reel(c[6], w.volume) && lire_reel(c[7], w.poids) &&
+         (c[8] == "-" || lire_reel(c[8], w.budget)) && lire_reel(c[9], w.cagnotteInitiale) &&
+         lire_reel(c[10], w.credits) && lire_reel(c[11], w.deduit) &&
+         lire_reel(c[12], w.cagnotteFinale);
+}
+
+bool lire_a(int fd, off_t position, char* tampon, std::size_t taille, std::size_t& lu) {
+  while (true) {
+    const ssize_t n = ::pread(fd, tampon, taille, position);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    lu = static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+// Reads the complete lines from `depuis` on, handing each sale to the map.
+bool parcourir(int fd, off_t depuis, off_t taille, std::unordered_map<int, VenteJournal>& dernieres,
+               off_t& fin) {
+  std::string reste;
+  char bloc[1 << 16];
+  off_t position = depuis;
+  fin = depuis;
+  while (position < taille) {
+    std::size_t lu = 0;
+    if (!lire_a(fd, position, bloc, sizeof bloc, lu)) return false;
+    if (lu == 0) break;
+    reste.append(bloc, lu);
+    std::size_t debut = 0;
+    for (std::size_t nl; (nl = reste.find('\n', debut)) != std::string::npos; debut = nl + 1) {
+      VenteJournal v;
+      v.debut = fin;
+      if (lire_vente(std::string_view(reste).substr(debut, nl - debut), v)) {
+        dernieres[v.vente.numeroClient] = v;
+      }
+      fin += static_cast<off_t>(nl + 1 - debut);
+    }
+    reste.erase(0, debut);
+    position += static_cast<off_t>(lu);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool lire_ventes_recentes(off_t depuis, std::unordered_map<int, VenteJournal>& dernieres,
+                          off_t& fin) {
+  dernieres.clear();
+  fin = 0;
+  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH) == 0;
+  if (ok) {
+    // The checkpoint must fall at a line's start within the journal, else
+    // the journal was replaced: read it all.
+    char avant = '\n';
+    std::size_t lu = 0;
+    if (depuis > st.st_size ||
+        (depuis > 0 && (!lire_a(fd, depuis - 1, &avant, 1, lu) || lu != 1 || avant != '\n'))) {
+      depuis = 0;
+    }
+    ok = parcourir(fd, depuis, st.st_size, dernieres, fin);
+  }
+  ::close(fd);
+  return ok;
+}
+
+off_t lire_point_journal() {
+  const int fd = ::open(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char texte[TAILLE_POINT];
+  std::size_t lu = 0;
+  const bool ok = lire_a(fd, 0, texte, sizeof texte, lu);
+  ::close(fd);
+  off_t point = 0;
+  if (!ok || lu != TAILLE_POINT || texte[TAILLE_POINT - 1] != '\n' ||
+      !lire_entier(std::string_view(texte, TAILLE_POINT - 1), point) || point < 0) {
+    return 0;
+  }
+  return point;
+}
+
+void ecrire_point_journal(off_t point) {
+  if (point <= lire_point_journal()) return;
+  const int fd = ::open(CHEMIN_POINT_JOURNAL, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char texte[TAILLE_POINT + 1];
+    std::snprintf(texte, sizeof texte, "%020lld\n", static_cast<long long>(point));
+    ssize_t n;
+    do n = ::pwrite(fd, texte, TAILLE_POINT, 0);
+    while (n < 0 && errno == EINTR);
+  }
+  ::close(fd);
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the completion of unfinished checkouts reads of donnee/: the sales
+// the journal holds past its checkpoint, and the checkpoint itself.
+//
+// A checkout is committed by its journal record; its pot reaches client.txt
+// afterwards. The checkpoint donnee/journal.txt.applique holds the offset in
+// the journal before which every sale is settled (its pot in the file, or
+// completed since, or superseded by a later sale of that customer), so a
+// session reads only the journal's tail, a few hundred records at most. It is
+// a hint: written in place without a sync once the renames before it are
+// synced, and anything unreadable in it means the journal's start.
+
+#include <sys/types.h>
+
+#include <unordered_map>
+
+#include "app/core_logic/journal.h"
+
+inline constexpr const char* CHEMIN_POINT_JOURNAL = "donnee/journal.txt.applique";
+// How much settled journal a session reads before the checkpoint moves on.
+inline constexpr off_t ECART_POINT_JOURNAL = off_t{1} << 16;
+
+// A PAIEMENT or REFUS record read back for its completion.
+struct VenteJournal {
+  int sequence = 0;
+  off_t debut = 0;      // where its line starts in the journal
+  long long avant = 0;  // the pot at the set-up, in cents
+  long long apres = 0;  // the pot after, in cents
+  Vente vente;          // its fields, for a REPRISE
+};
+
+// The last sale of each customer from offset `depuis` (a line's start, else
+// the journal's start is taken) to the journal's end; `fin` receives where
+// its complete lines end. False when the journal cannot be read; a missing
+// one holds nothing.
+bool lire_ventes_recentes(off_t depuis, std::unordered_map<int, VenteJournal>& dernieres,
+                          off_t& fin);
+
+// The checkpoint, or 0 when there is none or it cannot be read.
+off_t lire_point_journal();
+// Writes `point` when it is past the one written; best effort.
+void ecrire_point_journal(off_t point);

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sessions on the database that the files cannot show: a server restarted
+// under a session, holds of another connection, a till killed in the middle
+// of its checkout, tills on two machines at once.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/interface/accueil.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/postgresql/commandes.h"
+#include "app/stockage/postgresql/stockage_postgresql.h"
+#include "app/stockage/texte/stockage_texte.h"
+#include "base/grappe.h"
+#include "support/journal_essai.h"
+#include "support/processus.h"
+#include "support/transcript.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using essai::DossierDonnees;
+using essai::Journal;
+
+constexpr char ARTICLES[] = "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n";
+constexpr char CLIENTS[] = "1 0.00 0\n2 12.50 0\n3 5.00 1\n4 7.00 0\n5 1.00 0\n6 2.00 0\n";
+constexpr std::time_t QUAND = 1797944709;
+
+// Customer 2 buys article 2 once, then answers the deduction question.
+constexpr char ACHAT[] = "2\n2\n0\n100\n100\n3\n2\n1\n9\n";
+constexpr char REESSAI[] = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
+
+// Typed text handed over in pieces; before the console gets piece k (k > 0),
+// `avant(k)` runs: the program has used everything typed before it.
+class EntreeParMorceaux final : public Entree {
+ public:
+  EntreeParMorceaux(std::vector<std::string> morceaux, std::function<void(std::size_t)> avant)
+      : morceaux_(std::move(morceaux)), avant_(std::move(avant)) {}
+  std::size_t lire(char* tampon, std::size_t taille) override {
+    while (courant_ < morceaux_.size() && position_ == morceaux_[courant_].size()) {
+      ++courant_;
+      position_ = 0;
+      if (courant_ < morceaux_.size()) avant_(courant_);
+    }
+    if (courant_ >= morceaux_.size()) return 0;
+    const std::size_t n = std::min(taille, morceaux_[courant_].size() - position_);
+    morceaux_[courant_].copy(tampon, n, position_);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::vector<std::string> morceaux_;
+  std::function<void(std::size_t)> avant_;
+  std::size_t courant_ = 0;
+  std::size_t position_ = 0;
+};
+
+struct Console2 {
+  explicit Console2(Entree& entree) : console(entree, sortie, erreur) {}
+  Journal journal;
+  essai::SortieMemoire sortie{journal, Flux::Sortie};
+  essai::SortieMemoire erreur{journal, Flux::Erreur};
+  Console console;
+};
+
+std::string lire(const fs::path& chemin) {
+  std::ifstream flux(chemin, std::ios::binary);
+  return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+}
+
+// A shop's donnee/ imported into a new database; gives its connection string.
+std::string baseDe(const DossierDonnees& d) {
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", CLIENTS);
+  d.ecrire("donnee/mdp.txt", "sdwurq 3");
+  const std::string uri = essai::grappe().nouvelleBase();
+  essai::ConsoleMemoire cm("");
+  EXPECT_EQ(initialiser_base(cm.console, uri.c_str()), 0) << cm.resultat().erreur;
+  return uri;
+}
+
+// The database written back as files, in `dossier`/donnee/.
+void exporter(const std::string& uri, const std::string& dossier) {
+  essai::ConsoleMemoire cm("");
+  ASSERT_EQ(exporter_base(cm.console, uri.c_str(), dossier.c_str()), 0) << cm.resultat().erreur;
+}
+
+// The server restarted while a customer shops: the checkout's save fails as
+// a write does, the retry connects again, takes the customer again and
+// saves the sale once.
+TEST(LourdBaseSessions, ServeurRedemarreEnCoursDeSession) {
+  EXIGER_GRAPPE();
+  Journal surFichiers;
+  {
+    DossierDonnees d;
+    baseDe(d);
+    HorlogeFixe horloge(QUAND);
+    essai::ConsoleMemoire cm(std::string(ACHAT) + "0\n");
+    StockageTexte stockage(cm.console, horloge);
+    ASSERT_EQ(demarrer(cm.console, stockage), 0);
+    surFichiers = cm.resultat();
+  }
+  DossierDonnees d;
+  const std::string uri = baseDe(d);
+  bool redemarre = false;
+  EntreeParMorceaux entree({ACHAT, "0\n", "1\n"}, [&](std::size_t morceau) {
+    if (morceau == 1) redemarre = essai::grappe().arreter() && essai::grappe().demarrer();
+  });
+  Console2 c(entree);
+  HorlogeFixe horloge(QUAND);
+  StockagePostgresql stockage(c.console, horloge, uri.c_str());
+  ASSERT_EQ(demarrer(c.console, stockage), 0);
+  c.console.vider();
+  ASSERT_TRUE(redemarre);
+  std::string sortie = surFichiers.sortie;
+  sortie.insert(sortie.rfind("Au revoir !\n"), REESSAI);
+  EXPECT_EQ(c.journal.sortie, sortie);
+  EXPECT_EQ(c.journal.erreur,
+            surFichiers.erreur +
+                "fopen: Connection reset by peer\n"
+                "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
+  exporter(uri, "copie");
+  EXPECT_EQ(lire(d.racine() / "copie/donnee/client.txt"),
+            "1 0.00 0\n2 14.99 0\n3 5.00 1\n4 7.00 0\n5 1.00 0\n6 2.00 0\n");
+  const auto lignes = essai::champsDuJournal(lire(d.racine() / "copie/donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 1u);
+  essai::verifierChaine(lignes);
+}
+
+// A second manager, and a customer another till serves, get the busy texts;
+// once that connection is gone, its holds are gone with it.
+TEST(LourdBaseSessions, DeuxResponsablesEtUnClientDejaEnSession) {
+  EXIGER_GRAPPE();
+  DossierDonnees d;
+  const std::string uri = baseDe(d);
+  HorlogeFixe horloge(QUAND);
+  const auto seance = [&](const std::string& saisie) {
+    essai::ConsoleMemoire cm(saisie);
+    StockagePostgresql stockage(cm.console, horloge, uri.c_str());
+    EXPECT_EQ(demarrer(cm.console, stockage), 0);
+    return cm.resultat();
+  };
+  {
+    essai::ConsoleMemoire autre("");
+    StockagePostgresql ailleurs(autre.console, horloge, uri.c_str());
+    ASSERT_TRUE(ailleurs.ouvrirSessionResponsable().ok());
+    ASSERT_TRUE(ailleurs.prendreClient(2).ok());
+    Journal j = seance("1\npatron\n");
+    EXPECT_TRUE(
+        j.sortie.ends_with("|| Mot de passe correct, bienvenue patron ! ||\n"
+                           "+--------------------------------------------+\n"))
+        << j.sortie;
+    EXPECT_EQ(j.erreur, "Les données sont utilisées par une autre session. Réessayez plus tard.\n");
+    j = seance(ACHAT);
+    EXPECT_TRUE(j.sortie.ends_with(std::string(essai::INVITE_NUMERO_CLIENT) + "Au revoir !\n"))
+        << j.sortie;
+    EXPECT_EQ(j.erreur,
+              "\033[31mERREUR : Le client 2 est déjà en session sur un autre poste.\033[0m\n");
+  }
+  const Journal j = seance(std::string(ACHAT) + "0\n");
+  EXPECT_EQ(j.erreur, "");
+  EXPECT_TRUE(j.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << j.sortie;
+}
+
+// Waits until no session of the program is connected to the database any
+// more: the server lets a killed till's holds go once it sees it gone.
+void attendreDeconnexion(const std::string& uri) {
+  for (int i = 0; i < 6000; ++i) {
+    if (essai::grappe().sql(uri,
+                            "SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                            "'drive' AND datname = current_database()") == "0") {
+      return;
+    }
+    ::usleep(10000);
+  }
+  ADD_FAILURE() << "a killed session stayed connected";
+}
+
+// A till killed at each message it sends to the server, through the whole
+// session: afterwards the sale is whole or absent (its record and the pot
+// together), the journal verifies, and the customer is free.
+TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
+  EXIGER_GRAPPE();
+  if (!essai::straceDisponible()) GTEST_SKIP() << "strace cannot trace here";
+  bool fini = false;
+  int absentes = 0;
+  int entieres = 0;
+  for (int n = 1; n < 200 && !fini; ++n) {
+    SCOPED_TRACE("killed at message " + std::to_string(n));
+    DossierDonnees d;
+    const std::string uri = baseDe(d);
+    ::setenv("DRIVE_BASE", uri.c_str(), 1);
+    essai::Lancement lancement;
+    lancement.saisie = std::string(ACHAT) + "0\n";
+    lancement.devant = {
+        "strace",       "-f",        "-qq",
+        "-o",           "/dev/null", "-e",
+        "trace=sendto", "-e",        "inject=sendto:signal=KILL:when=" + std::to_string(n)};
+    const essai::Issue r = essai::lancerProgramme(d.racine(), lancement);
+    ::unsetenv("DRIVE_BASE");
+    fini = r.signal == 0;
+    attendreDeconnexion(uri);
+    exporter(uri, "copie");
+    const std::string clients = lire(d.racine() / "copie/donnee/client.txt");
+    const fs::path chemin = d.racine() / "copie/donnee/journal.txt";
+    const auto lignes = essai::champsDuJournal(fs::exists(chemin) ? lire(chemin) : "");
+    essai::verifierChaine(lignes);
+    ASSERT_LE(lignes.size(), 1u);
+    EXPECT_EQ(clients, lignes.empty()
+                           ? std::string(CLIENTS)
+                           : "1 0.00 0\n2 14.99 0\n3 5.00 1\n4 7.00 0\n5 1.00 0\n6 2.00 0\n");
+    (lignes.empty() ? absentes : entieres) += 1;
+    if (fini) {
+      EXPECT_EQ(lignes.size(), 1u);
+    }
+    // The customer is free again: a new session takes it.
+    if (!fini) {
+      const essai::ExecutionBinaire suite = essai::executerBinaire(
+          d.racine(), "2\n2\n", {.arguments = {"--base=" + uri}, .fluxSepares = true});
+      EXPECT_EQ(suite.erreur.find("déjà en session"), std::string::npos) << suite.erreur;
+    }
+  }
+  EXPECT_TRUE(fini);
+  EXPECT_GT(absentes, 10);  // killed before the commit, at each statement of the session
+  EXPECT_GE(entieres, 2);   // and after it
+}
+
+// Sessions of six customers on two machines at once (processes with
+// connections of their own) end as the same sessions one after the other:
+// every pot, and one chained record per checkout.
+TEST(LourdBaseSessions, DeuxMachinesEnParallele) {
+  EXIGER_GRAPPE();
+  std::vector<std::string> saisies;
+  for (int client = 1; client <= 6; ++client) {
+    if (client == 3) continue;  // suspended
+    saisies.push_back(std::to_string(2) + "\n" + std::to_string(client) +
+                      "\n0\n100\n100\n3\n1\n2\n3\n2\n1\n9\n" + (client == 4 ? "1\n2\n" : "0\n"));
+  }
+  const auto executer = [&](const std::string& uri, bool ensemble) {
+    DossierDonnees ici;
+    std::vector<std::thread> postes;
+    for (const std::string& saisie : saisies) {
+      const auto une = [&, saisie] {
+        const essai::ExecutionBinaire r =
+            essai::executerBinaire(ici.racine(), saisie, {.arguments = {"--base=" + uri}});
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_NE(r.combine.find("Au revoir !\n"), std::string::npos) << r.combine;
+      };
+      if (ensemble) {
+        postes.emplace_back(une);
+      } else {
+        une();
+      }
+    }
+    for (std::thread& t : postes) t.join();
+  };
+  DossierDonnees d;
+  const std::string seule = baseDe(d);
+  const std::string ensemble = essai::grappe().nouvelleBase();
+  {
+    essai::ConsoleMemoire cm("");
+    ASSERT_EQ(initialiser_base(cm.console, ensemble.c_str()), 0);
+  }
+  executer(seule, false);
+  executer(ensemble, true);
+  exporter(seule, "seule");
+  exporter(ensemble, "ensemble");
+  EXPECT_EQ(lire(d.racine() / "ensemble/donnee/client.txt"),
+            lire(d.racine() / "seule/donnee/client.txt"));
+  for (const char* dossier : {"seule", "ensemble"}) {
+    const auto lignes = essai::champsDuJournal(lire(d.racine() / dossier / "donnee/journal.txt"));
+    EXPECT_EQ(lignes.size(), saisies.size());
+    essai::verifierChaine(lignes);
+  }
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // Tables at full capacity: a million articles and a million customers, loaded,
 // searched, edited and saved, by the real program within 64 MB.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -43,8 +45,15 @@ void verifierMemoire(const essai::Issue& r) {
   EXPECT_LT(r.memoireMaxKo, LIMITE_MEMOIRE_KO);
 }
 
-// Written line by line, so that the test process stays small: the program's
-// peak resident size counts the process it was forked from.
+// The program's peak resident size counts the copy of the test process it
+// was forked from: that copy is made small first, whatever the tests before
+// it in this process held.
+essai::Issue lancer(const fs::path& dossier, const essai::Lancement& lancement) {
+  ::malloc_trim(0);
+  return essai::lancerProgramme(dossier, lancement);
+}
+
+// Written line by line, so that the test process stays small.
 void ecrireLignes(const std::string& chemin, int premier, int dernier,
                   const std::function<std::string(int)>& ligne) {
   std::FILE* f = std::fopen(chemin.c_str(), "w");
@@ -120,14 +129,22 @@ TEST(LourdMillion, ChargementALaCapacitePuisTableauPlein) {
     essai::verifier(cm.resultat(), {});
   }
 
+  // One past each capacity, each table on its own constant.
+  ecrireLignes("donnee/articles.txt", 1, MILLION + 1, article);
   ecrireLignes("donnee/client.txt", 1, MILLION + 1, client);
   essai::ConsoleMemoire cm("");
+  TableArticles articles;
   TableClients clients;
+  EXPECT_EQ(chargementArticles(cm.console, articles, CAPACITE_CATALOGUE), MILLION);
   EXPECT_EQ(charger_clients(cm.console, clients, CAPACITE_REGISTRE), MILLION);
-  EXPECT_TRUE(clients.tronquee);
+  EXPECT_TRUE(articles.tronquee && clients.tronquee);
+  EXPECT_EQ(sauvegardArticles(cm.console, articles), 0);
   EXPECT_EQ(sauvegarde_clients(cm.console, clients), 0);
-  essai::verifier(cm.resultat(),
-                  e("Tableau plein") + e("Ancien fichier conservé sous donnee/client.txt.bak\n"));
+  essai::verifier(cm.resultat(), e("Tableau plein") + e("Tableau plein") +
+                                     e("Ancien fichier conservé sous donnee/articles.txt.bak\n") +
+                                     e("Ancien fichier conservé sous donnee/client.txt.bak\n"));
+  EXPECT_EQ(d.lire("donnee/articles.txt.bak"), lignes(1, MILLION + 1, article));
+  EXPECT_EQ(d.lire("donnee/articles.txt"), lignes(1, MILLION, article));
   EXPECT_EQ(d.lire("donnee/client.txt.bak"), lignes(1, MILLION + 1, client));
   EXPECT_EQ(d.lire("donnee/client.txt"), lignes(1, MILLION, client));
 }
@@ -173,7 +190,7 @@ TEST(LourdMillion, SessionResponsableSurDesTablesPleines) {
       "8\n999999\n"         // and added again, at the end
       "3\n999999\n"
       "12\n";
-  const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+  const essai::Issue r = lancer(d.racine(), l);
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.combine, CHOIX_RESP + CONNEXION + CHOISIR + CHERCHER_ARTICLE + ENTETE_ARTICLE +
                            "\t 999999\t 1.00\t 2.00\t  0.50\n\n" + CHOISIR + CHERCHER_CLIENT +
@@ -206,7 +223,7 @@ TEST(LourdMillion, VisiteDuDernierClientDUnRegistrePlein) {
   // Customer 1000000, no budget, 100 l and 100 kg; two of the last article;
   // checkout without deduction.
   l.saisie = "2\n1000000\n0\n100\n100\n3\n1000000\n2\n9\n0\n";
-  const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+  const essai::Issue r = lancer(d.racine(), l);
   EXPECT_EQ(r.statut, 0);
   const std::string menu =
       "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n"

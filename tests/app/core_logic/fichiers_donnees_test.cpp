@@ -436,3 +436,61 @@ TEST(ReecritureClients, DepuisLeFichierTelQuIlEst) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fields cut by the blocks a large file is read in, and files that grew
+// after their size was taken (the buffer then grows): each field is read
+// whole, and one byte past the bound is still refused.
+TEST(LecteurChamps, ChampsAChevalSurLesBlocs) {
+  struct Cas {
+    const char* nom;
+    std::size_t avant;     // bytes of small records before the long field
+    std::size_t annoncee;  // the size the reader is told
+    std::size_t longueur;  // of the long field, which reads as 5
+    bool lu;               // within the bound
+  };
+  constexpr std::size_t BLOC = std::size_t{1} << 18;
+  const Cas cas[] = {
+      {"a cheval sur le premier bloc", BLOC - 1000, 0, LONGUEUR_MAX_CHAMP, true},
+      {"commence au bord du bloc", BLOC - 2, 0, LONGUEUR_MAX_CHAMP, true},
+      {"trop long a cheval", BLOC - 1000, 0, LONGUEUR_MAX_CHAMP + 1, false},
+      {"fichier agrandi depuis", 6, 3, LONGUEUR_MAX_CHAMP, true},
+      {"fichier agrandi, champ trop long", 6, 3, LONGUEUR_MAX_CHAMP + 1, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    // "1 " repeated, padded with blanks to `avant` bytes.
+    std::string texte;
+    int petits = 0;
+    while (texte.size() + 2 <= c.avant) {
+      texte += "1 ";
+      ++petits;
+    }
+    texte.append(c.avant - texte.size(), ' ');
+    const std::string longChamp = std::string(c.longueur - 1, '0') + "5";
+    texte += longChamp + " 7 8\n";
+    d.ecrire("donnee/client.txt", texte);
+    const int fd = ::open("donnee/client.txt", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    LecteurChamps lecteur(fd, c.annoncee == 0 ? texte.size() : c.annoncee);
+    for (int i = 0; i < petits; ++i) {
+      int un = 0;
+      ASSERT_EQ(lecteur.lire(un), 1);
+      ASSERT_EQ(un, 1);
+    }
+    int champs[3] = {};
+    EXPECT_EQ(lecteur.lire(champs[0], champs[1], champs[2]), c.lu ? 3 : 0);
+    if (c.lu) {
+      EXPECT_EQ(champs[0], 5);
+      EXPECT_EQ(champs[1], 7);
+      EXPECT_EQ(champs[2], 8);
+      int fin = 0;
+      EXPECT_EQ(lecteur.lire(fin), EOF);
+    }
+    EXPECT_FALSE(lecteur.erreur());
+  }
+}
+
+}  // namespace

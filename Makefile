@@ -109,6 +109,7 @@ bench:
 	cmake --build --preset benchmarks -j $(JOBS)
 	$(BENCH_BUILD)/drive_bench
 	$(BENCH_BUILD)/drive_bench --exhaustif
+	@if [ -x $(BENCH_BUILD)/drive_bench_base ]; then $(BENCH_BUILD)/drive_bench_base; fi
 	@if [ -n "$(BASELINE)" ]; then \
 	  python3 bench/comparer.py "$(BASELINE)" --drive $(BENCH_BUILD)/drive; \
 	else \

@@ -12,6 +12,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/journal.h"
+#include "app/core_logic/rapports.h"
 
 namespace {
 

@@ -21,24 +21,6 @@ std::size_t EntreeBoucle::lire(char* tampon, std::size_t taille) {
   return n;
 }
 
-DossierTemporaire::DossierTemporaire() {
-  std::string modele = (std::filesystem::temp_directory_path() / "drive-banc-XXXXXX").string();
-  if (::mkdtemp(modele.data()) == nullptr) std::abort();
-  racine_ = modele;
-  precedent_ = std::filesystem::current_path().string();
-  std::filesystem::create_directory(racine_ + "/donnee");
-  std::filesystem::current_path(racine_);
-}
-
-DossierTemporaire::~DossierTemporaire() {
-  std::filesystem::current_path(precedent_);
-  std::filesystem::remove_all(racine_);
-}
-
-void DossierTemporaire::ecrire(const std::string& chemin, std::string_view contenu) const {
-  std::ofstream(racine_ + "/" + chemin, std::ios::binary) << contenu;
-}
-
 std::string cataloguePlein(int n) {
   std::string texte;
   texte.reserve(static_cast<std::size_t>(n) * 32);

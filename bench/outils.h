@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/console/console.h"
+#include "support/dossier.h"
 
 namespace banc {
 
@@ -36,19 +37,9 @@ struct ConsoleBanc {
   Console console{entree, sortie, erreur};
 };
 
-// Made under the system's temporary directory and entered while it lives.
-class DossierTemporaire {
- public:
-  DossierTemporaire();
-  ~DossierTemporaire();
-  DossierTemporaire(const DossierTemporaire&) = delete;
-  DossierTemporaire& operator=(const DossierTemporaire&) = delete;
-  void ecrire(const std::string& chemin, std::string_view contenu) const;
-
- private:
-  std::string racine_;
-  std::string precedent_;
-};
+// The tests' data directory: made under the system's temporary directory,
+// with its donnee/ folder, and entered while it lives.
+using DossierTemporaire = essai::DossierDonnees;
 
 // The catalogue of the whole-session benchmarks: 100 articles (or `n`),
 // references 1 to 100, as donnee/articles.txt holds them.

@@ -24,7 +24,7 @@ for cible in "$@"; do
     lint) paquets="$paquets g++ cmake make libssl-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
     fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev" ;;
-    bench) paquets="$paquets g++ cmake make libssl-dev libbenchmark-dev python3" ;;
+    bench) paquets="$paquets g++ cmake make libssl-dev libbenchmark-dev python3 libpq-dev postgresql" ;;
     package) paquets="$paquets g++ cmake make libssl-dev libpq-dev dpkg-dev file lintian binutils" ;;
     # What .ci/run adds: clang for the second compiler, debootstrap for the
     # fresh machine test, the PostgreSQL server for the database's tests.

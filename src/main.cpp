@@ -3,7 +3,9 @@
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
+#include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/signature.h"
 #include "app/interface/accueil.h"
 #include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
@@ -14,10 +16,29 @@
 #include "app/stockage/postgresql/stockage_postgresql.h"
 #endif
 
+namespace {
+
+// What a stop signal leaves of a session: no half-written save, and the
+// stop in the events log.
+void arret_de_session() {
+  supprimerTemporaireEnCours();
+  ajouter_evenement_interruption();
+}
+
+// A report's status, or 1 when its text could not be written whole.
+int rapport(Console& console, SortieFd& sortie, int statut) {
+  const int ecrit = terminerTexte(console, sortie);
+  return statut != 0 ? statut : ecrit;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   const LigneDeCommande ligne = analyserLigneDeCommande(argc, argv);
   // Stop signals restore the terminal and drop a half-written save.
-  installerInterruptions(supprimerTemporaireEnCours);
+  const bool session = ligne.action == LigneDeCommande::Action::Session;
+  if (session) preparer_evenement_interruption();
+  installerInterruptions(session ? arret_de_session : supprimerTemporaireEnCours);
   EntreeFd entree(0);
   SortieFd sortie(1);
   SortieFd erreur(2);
@@ -35,7 +56,9 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::Journal:
     case LigneDeCommande::Action::Initialiser:
     case LigneDeCommande::Action::InitialiserBase:
-    case LigneDeCommande::Action::Exporter: break;
+    case LigneDeCommande::Action::Exporter:
+    case LigneDeCommande::Action::Evenements:
+    case LigneDeCommande::Action::CreerCle: break;
   }
   const char* base = baseDemandee(ligne, std::getenv("DRIVE_BASE"));
   if (baseManquante(console, ligne, base)) return STATUT_USAGE;
@@ -58,8 +81,14 @@ int main(int argc, char* argv[]) {
     }
   }
 #endif
-  if (ligne.action == LigneDeCommande::Action::Journal) {
-    return commande_journal(console, ligne.journal);
+  switch (ligne.action) {
+    case LigneDeCommande::Action::Journal:
+      return rapport(console, sortie, commande_journal(console, ligne.journal));
+    case LigneDeCommande::Action::Evenements:
+      return rapport(console, sortie, commande_evenements(console, ligne.journal));
+    case LigneDeCommande::Action::CreerCle:
+      return rapport(console, sortie, creer_cle(console, ligne.fichierCle));
+    default: break;
   }
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "app/console/console.h"
+#include "app/core_logic/enregistrement.h"
 
 #ifndef DRIVE_VERSION
 #error "DRIVE_VERSION comes from the build (the project version)"
@@ -32,6 +34,11 @@ constexpr int OPTION_BASE = 259;
 constexpr int OPTION_INITIALISER_BASE = 260;
 constexpr int OPTION_EXPORTER = 261;
 constexpr int OPTION_INITIALISER = 300;
+constexpr int OPTION_EVENEMENTS = 301;
+constexpr int OPTION_ANCRE = 302;
+constexpr int OPTION_CLE_PUBLIQUE = 303;
+constexpr int OPTION_EMPREINTE_CLE = 304;
+constexpr int OPTION_CREER_CLE = 305;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -45,6 +52,11 @@ constexpr option OPTIONS_LONGUES[] = {
     {"initialiser-base", no_argument, nullptr, OPTION_INITIALISER_BASE},
     {"exporter", required_argument, nullptr, OPTION_EXPORTER},
     {"initialiser", no_argument, nullptr, OPTION_INITIALISER},
+    {"evenements", no_argument, nullptr, OPTION_EVENEMENTS},
+    {"ancre", required_argument, nullptr, OPTION_ANCRE},
+    {"cle-publique", required_argument, nullptr, OPTION_CLE_PUBLIQUE},
+    {"empreinte-cle", required_argument, nullptr, OPTION_EMPREINTE_CLE},
+    {"creer-cle", required_argument, nullptr, OPTION_CREER_CLE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -63,9 +75,17 @@ constexpr char AIDE[] =
     "  -h, --help            afficher cette aide et quitter\n"
     "  -V, --version         afficher la version et quitter\n"
     "  -j, --journal         vérifier le journal des ventes, l'afficher et quitter\n"
-    "      --depuis=DATE     avec -j : les ventes à partir du jour DATE (AAAA-MM-JJ)\n"
-    "      --jusqu-a=DATE    avec -j : les ventes jusqu'au jour DATE inclus\n"
-    "      --format=csv      avec -j : les ventes en CSV, sans tableau ni résumé\n"
+    "      --evenements      vérifier le journal des événements, l'afficher et quitter\n"
+    "      --depuis=DATE     les enregistrements à partir du jour DATE (AAAA-MM-JJ)\n"
+    "      --jusqu-a=DATE    les enregistrements jusqu'au jour DATE inclus\n"
+    "      --format=csv      en CSV, sans tableau ni résumé ; csv-fr : « ; » et virgule\n"
+    "      --ancre=HEX       avec -j : exiger l'enregistrement dont l'empreinte commence\n"
+    "                        par HEX (16 à 64 chiffres hexadécimaux, notés à une clôture)\n"
+    "      --cle-publique=FICHIER  avec -j : vérifier les signatures avec cette clé\n"
+    "                        (sinon donnee/journal.pub)\n"
+    "      --empreinte-cle=HEX  avec -j : exiger une clé publique de cette empreinte\n"
+    "      --creer-cle=FICHIER  créer une paire de clés Ed25519 : la clé privée dans\n"
+    "                        FICHIER (hors de donnee/), la publique dans donnee/journal.pub\n"
     "      --base=URI        les données dans la base PostgreSQL URI (chaîne de\n"
     "                        connexion libpq) au lieu des fichiers de donnee/\n"
     "      --initialiser-base  créer les tables de la base et y importer donnee/\n"
@@ -81,10 +101,12 @@ constexpr char AIDE[] =
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
+    "  DRIVE_CLE     la clé privée qui signe chaque clôture du journal\n"
     "  DRIVE_BASE    défini et non vide, sans --base : la base à utiliser\n"
     "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
     "\n"
-    "Statut de sortie : 0, 1 si --journal trouve le journal altéré ou illisible,\n"
+    "Statut de sortie : 0, 1 si --journal ou --evenements trouve le journal altéré\n"
+    "ou illisible (ou l'ancre absente),\n"
     "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue\n"
     "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
     "incorrecte.\n";
@@ -143,7 +165,8 @@ bool demanderAction(LigneDeCommande& ligne, std::string_view& commande, std::str
 
 LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   LigneDeCommande ligne;
-  std::string_view sansJournal;  // the first report option, which needs --journal
+  std::string_view sansRapport;  // the first report option, which needs a report
+  std::string_view sansJournal;  // the first option of --journal alone
   std::string_view commande;     // the option of the command asked, if any
   opterr = 0;                    // the diagnostics below are the program's own
   optind = 0;                    // a fresh scan, also when called more than once
@@ -192,15 +215,51 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
           return ligne;
         }
         (c == OPTION_DEPUIS ? ligne.journal.depuis : ligne.journal.jusqua) = optarg;
-        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        if (sansRapport.empty()) sansRapport = sansValeur(mot);
         break;
       case OPTION_FORMAT:
-        if (std::string_view(optarg) != "csv") {
-          refuser(ligne, "drive: format inconnu « %.*s » (csv attendu)\n", optarg);
+        if (std::string_view(optarg) != "csv" && std::string_view(optarg) != "csv-fr") {
+          refuser(ligne, "drive: format inconnu « %.*s » (csv ou csv-fr attendu)\n", optarg);
           return ligne;
         }
         ligne.journal.csv = true;
+        ligne.journal.csvFr = std::string_view(optarg) == "csv-fr";
+        if (sansRapport.empty()) sansRapport = sansValeur(mot);
+        break;
+      case OPTION_EVENEMENTS:
+        if (!demanderAction(ligne, commande, sansValeur(mot),
+                            LigneDeCommande::Action::Evenements)) {
+          return ligne;
+        }
+        break;
+      case OPTION_ANCRE:
+      case OPTION_EMPREINTE_CLE: {
+        std::string hex = optarg;
+        std::transform(hex.begin(), hex.end(), hex.begin(),
+                       [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+        if (hex.size() < 16 || hex.size() > 64 ||
+            hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+          refuser(ligne,
+                  c == OPTION_ANCRE
+                      ? "drive: ancre invalide « %.*s » (16 à 64 chiffres hexadécimaux attendus)\n"
+                      : "drive: empreinte invalide « %.*s » (16 à 64 chiffres hexadécimaux "
+                        "attendus)\n",
+                  optarg);
+          return ligne;
+        }
+        (c == OPTION_ANCRE ? ligne.journal.ancre : ligne.journal.empreinteCle) = hex;
         if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      }
+      case OPTION_CLE_PUBLIQUE:
+        ligne.journal.clePublique = optarg;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      case OPTION_CREER_CLE:
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::CreerCle)) {
+          return ligne;
+        }
+        ligne.fichierCle = optarg;
         break;
       case ':':
         refuser(ligne, "drive: l'option « %.*s » demande un argument\n",
@@ -213,7 +272,8 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         if (optopt == 0) {
           refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
         } else if (optopt == 'h' || optopt == 'V' || optopt == 'j' ||
-                   optopt == OPTION_INITIALISER || optopt == OPTION_INITIALISER_BASE) {
+                   optopt == OPTION_INITIALISER || optopt == OPTION_INITIALISER_BASE ||
+                   optopt == OPTION_EVENEMENTS) {
           refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
         } else {
           refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);
@@ -226,6 +286,10 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
     refuser(ligne, "drive: opérande inattendu « %.*s »\n", argv[optind]);
   } else if (!sansJournal.empty() && ligne.action != LigneDeCommande::Action::Journal) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal\n", sansJournal);
+  } else if (!sansRapport.empty() && ligne.action != LigneDeCommande::Action::Journal &&
+             ligne.action != LigneDeCommande::Action::Evenements) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal ou --evenements\n",
+            sansRapport);
   }
   return ligne;
 }

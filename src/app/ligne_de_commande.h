@@ -23,14 +23,19 @@ struct LigneDeCommande {
     Initialiser,
     InitialiserBase,
     Exporter,
+    Evenements,
+    CreerCle,
   };
   Action action = Action::Session;
 
   // -C DIR, in the order given; each one relative to the one before.
   std::vector<const char*> repertoires;
 
-  // -j, --journal and the choices of its report.
+  // -j, --journal, --evenements and the choices of their reports.
   OptionsJournal journal;
+
+  // --creer-cle: where the private key goes.
+  const char* fichierCle = nullptr;
 
   // --base=URI: the PostgreSQL database (a libpq connection string); null
   // for the text files, unless DRIVE_BASE names one (baseDemandee).

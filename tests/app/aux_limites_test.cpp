@@ -81,6 +81,7 @@ Etat etatDonnees() {
   Etat etat;
   for (const auto& entree : fs::directory_iterator("donnee")) {
     const std::string nom = entree.path().filename();
+    if (nom == "evenements.txt") continue;  // the manager's acts: checked on their own
     const auto statut = fs::symlink_status(entree.path());
     if (fs::is_symlink(statut)) {
       etat[nom] = "-> " + fs::read_symlink(entree.path()).string();

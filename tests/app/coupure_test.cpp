@@ -55,7 +55,7 @@ std::set<std::string> debris() {
   std::set<std::string> r;
   for (const auto& entree : fs::directory_iterator("donnee")) {
     const std::string nom = entree.path().filename();
-    bool connu = nom == ".verrou";
+    bool connu = nom == ".verrou" || nom == "evenements.txt";
     for (const char* f : FICHIERS) connu = connu || nom == f;
     if (!connu) r.insert(nom);
   }
@@ -130,9 +130,11 @@ TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
 // temporary file itself before it ends.
 TEST(Coupure, SignalPendantUneSauvegardeNeLaissePasDeDebris) {
   if (!essai::straceDisponible()) GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
-  // Each save syncs its temporary file, then the directory: the odd calls
-  // are the temporary files of mdp.txt, articles.txt, the backup, client.txt.
-  for (const char* quand : {"1", "3", "5", "7"}) {
+  // Each save syncs its temporary file, then the directory; the events log
+  // syncs the login (and its new name), the password change and the save:
+  // calls 3, 6, 8 and 10 are the temporary files of mdp.txt, articles.txt,
+  // the backup, client.txt.
+  for (const char* quand : {"3", "6", "8", "10"}) {
     SCOPED_TRACE(quand);
     DossierDonnees d;
     preparer(d);

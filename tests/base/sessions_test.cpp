@@ -168,9 +168,24 @@ TEST(LourdBaseSessions, DeuxResponsablesEtUnClientDejaEnSession) {
     EXPECT_EQ(j.erreur,
               "\033[31mERREUR : Le client 2 est déjà en session sur un autre poste.\033[0m\n");
   }
+  {
+    // The manager cannot delete a customer another till serves; another one, yes.
+    essai::ConsoleMemoire autre("");
+    StockagePostgresql ailleurs(autre.console, horloge, uri.c_str());
+    ASSERT_TRUE(ailleurs.prendreClient(2).ok());
+    const Journal j = seance("1\npatron\n10\n2\n10\n4\n0\n12\n");
+    EXPECT_EQ(
+        j.erreur,
+        "\t /!/ Le client 2 est en session sur un autre poste : il ne peut pas être supprimé. "
+        "/!/\n");
+    EXPECT_NE(j.sortie.find("Le client 4 a été supprimé."), std::string::npos) << j.sortie;
+  }
   const Journal j = seance(std::string(ACHAT) + "0\n");
   EXPECT_EQ(j.erreur, "");
   EXPECT_TRUE(j.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << j.sortie;
+  exporter(uri, "copie");
+  EXPECT_EQ(lire(d.racine() / "copie/donnee/client.txt"),
+            "1 0.00 0\n2 14.99 0\n3 5.00 1\n5 1.00 0\n6 2.00 0\n");
 }
 
 // Waits until no session of the program is connected to the database any

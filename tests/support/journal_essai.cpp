@@ -68,13 +68,39 @@ void verifierChaine(const std::vector<std::vector<std::string>>& lignes) {
   for (std::size_t i = 0; i < lignes.size(); ++i) {
     SCOPED_TRACE("record " + std::to_string(i + 1));
     const auto& champs = lignes[i];
-    ASSERT_EQ(champs.size(), 15u);
+    // A closure has 12 fields, and a signature after its digest.
+    const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
+    const std::size_t p = cloture ? 10 : 13;
+    if (cloture) {
+      ASSERT_TRUE(champs.size() == 12u || champs.size() == 13u) << champs.size();
+    } else {
+      ASSERT_EQ(champs.size(), 15u);
+    }
     EXPECT_EQ(champs[0], std::to_string(i + 1));
-    EXPECT_EQ(champs[13], precedente);
+    EXPECT_EQ(champs[p], precedente);
     std::string couvert = precedente + "\t";
-    for (std::size_t c = 0; c < 13; ++c) couvert += champs[c] + "\t";
-    EXPECT_EQ(champs[14], sha256(couvert));
-    precedente = champs[14];
+    for (std::size_t c = 0; c < p; ++c) couvert += champs[c] + "\t";
+    EXPECT_EQ(champs[p + 1], sha256(couvert));
+    precedente = champs[p + 1];
+  }
+}
+
+void rechainer(std::vector<std::string>& lignes) {
+  std::string precedente(64, '0');
+  for (std::string& ligne : lignes) {
+    std::vector<std::string> champs;
+    std::size_t d = 0;
+    for (std::size_t tab; (tab = ligne.find('\t', d)) != std::string::npos; d = tab + 1) {
+      champs.push_back(ligne.substr(d, tab - d));
+    }
+    champs.push_back(ligne.substr(d));
+    const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
+    const std::size_t p = cloture ? 10 : champs.size() - 2;
+    std::string corps;
+    for (std::size_t c = 0; c < p; ++c) corps += champs[c] + "\t";
+    const std::string empreinte = sha256(precedente + "\t" + corps);
+    ligne = corps + precedente + "\t" + empreinte;
+    precedente = empreinte;
   }
 }
 

@@ -25,9 +25,15 @@ class FuseauParis {
 // Each complete line of the journal split at its tabs.
 std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu);
 
-// Checks that every line has 15 fields, is numbered from 1, chains to the
-// previous digest (64 zeros first) and carries the SHA-256 of the previous
-// digest, a tab and its first 13 fields each followed by a tab.
+// Checks that every line has 15 fields (a closure 12, or 13 signed), is
+// numbered from 1, chains to the previous digest (64 zeros first) and
+// carries the SHA-256 of the previous digest, a tab and every field before
+// the previous digest, each followed by a tab.
 void verifierChaine(const std::vector<std::vector<std::string>>& lignes);
+
+// Recomputes every digest of the lines (each a record's line without its
+// newline), as whoever can write the file but holds no key can: signatures
+// are dropped.
+void rechainer(std::vector<std::string>& lignes);
 
 }  // namespace essai

@@ -10,6 +10,7 @@
 
 #include "app/console/console.h"
 #include "app/stockage/horloge.h"
+#include "support/dossier.h"
 
 namespace essai {
 
@@ -169,26 +170,6 @@ int demarrerTexte(Console& console, Horloge* horloge = nullptr);
 
 // Runs the whole program in memory, in the current directory.
 Journal lancer(std::string saisie);
-
-// A fresh temporary working directory with a `donnee` folder, entered for
-// the life of the object.
-class DossierDonnees {
- public:
-  DossierDonnees();
-  ~DossierDonnees();
-  DossierDonnees(const DossierDonnees&) = delete;
-  DossierDonnees& operator=(const DossierDonnees&) = delete;
-
-  const std::filesystem::path& racine() const { return racine_; }
-  // Paths are relative to the working directory, e.g. "donnee/client.txt".
-  void ecrire(const std::string& chemin, std::string_view contenu) const;
-  std::string lire(const std::string& chemin) const;
-  bool existe(const std::string& chemin) const;
-
- private:
-  std::filesystem::path racine_;
-  std::filesystem::path precedent_;
-};
 
 // While it lives, no file can grow past `octets` bytes, as on a full disk: a
 // write beyond fails with EFBIG instead of stopping the process.

@@ -2,11 +2,6 @@
 #include "app/core_logic/journal.h"
 
 #include <fcntl.h>
-// The low-level SHA-256 (deprecated in OpenSSL 3, still there). EVP's first
-// digest starts the library's providers, about a millisecond: more than the
-// rest of a short visit. The digest is the same.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstdlib>
 #include <limits>
-#include <map>
 
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
-#include "app/core_logic/fichier.h"
+#include "app/core_logic/evenements.h"
+#include "app/core_logic/signature.h"
 #include "app/core_logic/tables.h"
 
 namespace {
@@ -35,6 +30,10 @@ const char* nom_type(TypeVente type) {
   return "";
 }
 
+constexpr const char* NOMS_CLOTURE[NOMBRE_PERIODES] = {"CLOTURE_JOUR", "CLOTURE_MOIS",
+                                                       "CLOTURE_ANNEE"};
+
+// A float's "%.2f", which the reader takes whatever it is (inf and nan too).
 void ajouter_montant(std::string& ligne, float valeur) {
   char tampon[TAILLE_DEUX_DECIMALES];
   ligne.append(tampon, ecrireDeuxDecimales(tampon, valeur));
@@ -48,46 +47,21 @@ void ajouter_entier(std::string& ligne, Entier valeur) {
   ligne.append(tampon, r.ptr);
 }
 
-// Splits a line at its tabs into at most CHAMPS_JOURNAL fields; gives the
-// number of fields the line really has.
-int decouper(std::string_view texte, std::array<std::string_view, CHAMPS_JOURNAL>& champs) {
-  int n = 0;
-  while (true) {
-    const std::size_t tab = texte.find('\t');
-    if (n < CHAMPS_JOURNAL) champs[static_cast<std::size_t>(n)] = texte.substr(0, tab);
-    ++n;
-    if (tab == std::string_view::npos) return n;
-    texte.remove_prefix(tab + 1);
-  }
+void ajouter_total(std::string& ligne, const Total& total) {
+  ligne += texte_total(total);
+  ligne += '\t';
 }
 
-template <class Entier>
-bool lire_entier(std::string_view texte, Entier& valeur) {
-  if (texte.empty()) return false;
-  const auto r = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
-  return r.ec == std::errc() && r.ptr == texte.data() + texte.size();
-}
-
-// "12.50" or "-0.40" as a number of cents.
-bool lire_centimes(std::string_view texte, long long& centimes) {
-  const bool negatif = !texte.empty() && texte.front() == '-';
-  if (negatif) texte.remove_prefix(1);
-  if (texte.size() < 4 || texte[texte.size() - 3] != '.') return false;
-  long long euros = 0;
-  int cents = 0;
-  if (texte.front() == '-' || texte[texte.size() - 2] == '-' ||
-      !lire_entier(texte.substr(0, texte.size() - 3), euros) ||
-      !lire_entier(texte.substr(texte.size() - 2), cents) || euros > 1'000'000'000'000LL) {
-    return false;
+bool lire_total(std::string_view texte, Total& total) {
+  total = {};
+  if (texte == "hors-limites") {
+    total.horsLimites = true;
+    return true;
   }
-  centimes = (euros * 100 + cents) * (negatif ? -1 : 1);
+  Montant m;
+  if (!lire_montant(texte, m) || m.horsLimites) return false;
+  total.centimes = m.centimes;
   return true;
-}
-
-bool hexadecimal(std::string_view texte) {
-  return texte.size() == TAILLE_EMPREINTE && std::all_of(texte.begin(), texte.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
 }
 
 bool panier_lisible(std::string_view texte) {
@@ -107,276 +81,32 @@ bool panier_lisible(std::string_view texte) {
   }
 }
 
-// The time field: a calendar date, 'T', hh:mm:ss and a ±hh:mm offset.
-bool date_lisible(std::string_view texte) {
-  if (texte.size() != 25 || !date_valide(texte.substr(0, 10)) || texte[10] != 'T') return false;
-  for (std::size_t i = 11; i < 25; ++i) {
-    const char c = texte[i];
-    const bool attendu = (i == 13 || i == 16 || i == 22) ? c == ':'
-                         : i == 19                       ? (c == '+' || c == '-')
-                                                         : (c >= '0' && c <= '9');
-    if (!attendu) return false;
+bool periode_lisible(Periode p, std::string_view nom) {
+  switch (p) {
+    case Periode::Jour: return date_valide(nom);
+    case Periode::Mois: return nom.size() == 7 && date_valide(std::string(nom) + "-01");
+    case Periode::Annee: return nom.size() == 4 && date_valide(std::string(nom) + "-01-01");
   }
-  return true;
+  return false;
 }
 
-int fermer_avec(int fd, int erreur) {
-  ::close(fd);
-  errno = erreur;
-  return -1;
-}
-
-bool lire_a(int fd, off_t debut, std::size_t taille, std::string& texte) {
-  texte.resize(taille);
-  std::size_t lu = 0;
-  while (lu < taille) {
-    const ssize_t n = ::pread(fd, texte.data() + lu, taille - lu, debut + static_cast<off_t>(lu));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    lu += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// The end of the journal: where its complete lines end, the last complete
-// line, and the text after it (a line whose write never completed).
-struct Queue {
-  std::string texte;
-  off_t finComplete = 0;
-  std::string_view derniere;
-  std::string_view partielle;
-};
-
-bool lire_queue(int fd, off_t taille, Queue& q) {
-  for (off_t fenetre = 1 << 16;; fenetre *= 2) {
-    const off_t debut = std::max<off_t>(0, taille - fenetre);
-    if (!lire_a(fd, debut, static_cast<std::size_t>(taille - debut), q.texte)) return false;
-    const std::string_view t = q.texte;
-    const std::size_t dernier = t.rfind('\n');
-    if (dernier == std::string_view::npos) {
-      if (debut > 0) continue;
-      q.finComplete = 0;
-      q.partielle = t;
-      return true;
-    }
-    const std::size_t avant = dernier == 0 ? std::string_view::npos : t.rfind('\n', dernier - 1);
-    if (avant == std::string_view::npos && debut > 0) continue;
-    const std::size_t depart = avant == std::string_view::npos ? 0 : avant + 1;
-    q.finComplete = debut + static_cast<off_t>(dernier) + 1;
-    q.derniere = t.substr(depart, dernier - depart);
-    q.partielle = t.substr(dernier + 1);
-    return true;
-  }
-}
-
-// Moves an unfinished last line aside, so that the chain goes on from the
-// last complete record and the text is kept.
-bool reparer(Console& console, int fd, const Queue& q) {
-  const int partiel =
-      ::open(CHEMIN_JOURNAL_PARTIEL, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (partiel < 0) return false;
-  std::string texte(q.partielle);
-  texte += '\n';
-  if (!toutEcrire(partiel, texte) || ::fsync(partiel) != 0) {
-    fermer_avec(partiel, errno);
-    return false;
-  }
-  if (::close(partiel) != 0) return false;
-  if (::ftruncate(fd, q.finComplete) != 0 || ::fsync(fd) != 0) return false;
-  console.imprimerErreur("Attention : %s : dernière ligne incomplète déplacée dans %s.\n",
-                         CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL);
-  return true;
+Sommes& en_cours(std::map<std::string, Sommes, std::less<>>& m, std::string_view nom) {
+  auto it = m.find(nom);
+  if (it == m.end()) it = m.emplace(std::string(nom), Sommes{}).first;
+  return it->second;
 }
 
 }  // namespace
 
-bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {
-  // The chain goes on from the last record; a last line that is not one is
-  // left for the shop to look at, not written after.
-  std::array<std::string_view, CHAMPS_JOURNAL> champs;
-  if (decouper(derniere, champs) != CHAMPS_JOURNAL || !lire_entier(champs[0], sequence) ||
-      sequence < 1 || sequence == std::numeric_limits<int>::max() ||
-      !hexadecimal(champs[CHAMPS_JOURNAL - 1])) {
-    return false;
-  }
-  ++sequence;
-  precedente = champs[CHAMPS_JOURNAL - 1];
-  return true;
-}
-
-namespace {
-
-bool ecrire_enregistrement(Console& console, int fd, const Vente& vente, const Panier& panier,
-                           std::time_t quand) {
-  if (::flock(fd, LOCK_EX) != 0) return false;  // readers hold it for a moment only
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  int sequence = 1;
-  std::string_view precedente = EMPREINTE_INITIALE;
-  Queue q;
-  if (st.st_size > 0) {
-    if (!lire_queue(fd, st.st_size, q)) return false;
-    if (!q.partielle.empty() && !reparer(console, fd, q)) return false;
-  }
-  if (q.finComplete > 0 && !suite_du_journal(q.derniere, sequence, precedente)) return false;
-
-  CalculEmpreinte calcul;
-  std::string ligne;
-  Empreinte empreinte{};
-  if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne,
-                               empreinte)) {
-    return false;
-  }
-  // One write of the whole line: a crash leaves it whole or unfinished, and
-  // an unfinished one is moved aside by the next append.
-  ssize_t n;
-  do n = ::write(fd, ligne.data(), ligne.size());
-  while (n < 0 && errno == EINTR);
-  if (n != static_cast<ssize_t>(ligne.size()) || ::fsync(fd) != 0) return false;
-  if (st.st_size == 0)
-    synchroniserDossier(DOSSIER_DONNEES);  // a new file's name must survive a crash too
-  return true;
-}
-
-struct Somme {
-  int paiements = 0;
-  int refus = 0;
-  long long chiffre = 0, credits = 0, deduit = 0;
-  void ajouter(const Enregistrement& e) {
-    if (e.typeVente == TypeVente::Paiement) {
-      ++paiements;
-      chiffre += e.prix;
-    } else if (e.typeVente == TypeVente::Refus) {
-      ++refus;
-    } else {
-      return;  // repeats a record already counted
-    }
-    credits += e.credits;
-    deduit += e.deduit;
-  }
-};
-
-// Cents as "%.2f" would print the amount.
-std::string_view texte_centimes(long long centimes, char (&tampon)[32]) {
-  const unsigned long long absolu = centimes < 0 ? 0ULL - static_cast<unsigned long long>(centimes)
-                                                 : static_cast<unsigned long long>(centimes);
-  const int n = std::snprintf(tampon, sizeof tampon, "%s%llu.%02llu", centimes < 0 ? "-" : "",
-                              absolu / 100, absolu % 100);
-  return {tampon, n > 0 ? static_cast<std::size_t>(n) : 0};
-}
-
-void imprimer_somme(Console& console, std::string_view titre, const Somme& s) {
-  char a[32];
-  char b[32];
-  char c[32];
-  const auto chiffre = texte_centimes(s.chiffre, a);
-  const auto credits = texte_centimes(s.credits, b);
-  const auto deduit = texte_centimes(s.deduit, c);
-  console.imprimer(
-      "%.*s : %d paiements, %d refus, chiffre d'affaires %.*s euros, cagnotte créditée %.*s "
-      "euros, cagnotte dépensée %.*s euros\n",
-      static_cast<int>(titre.size()), titre.data(), s.paiements, s.refus,
-      static_cast<int>(chiffre.size()), chiffre.data(), static_cast<int>(credits.size()),
-      credits.data(), static_cast<int>(deduit.size()), deduit.data());
-}
-
-constexpr const char* EN_TETE =
-    " Séq.  Date                       Client  Type                           Total     Crédits "
-    "     Déduit    Cagnotte\n";
-
-constexpr const char* EN_TETE_CSV =
-    "sequence,date,type,client,panier,total,volume,charge,budget,cagnotte_initiale,"
-    "cagnotte_creditee,cagnotte_deduite,cagnotte_finale,empreinte_precedente,empreinte\r\n";
-
-int largeur(std::string_view s) { return static_cast<int>(s.size()); }
-
-void imprimer_ligne(Console& console, const Enregistrement& e) {
-  const auto& c = e.champs;
-  console.imprimer("%5d  %-25.*s  %6.*s  %-24.*s  %10.*s  %10.*s  %10.*s  %10.*s\n", e.sequence,
-                   largeur(c[1]), c[1].data(), largeur(c[3]), c[3].data(), largeur(c[2]),
-                   c[2].data(), largeur(c[5]), c[5].data(), largeur(c[10]), c[10].data(),
-                   largeur(c[11]), c[11].data(), largeur(c[12]), c[12].data());
-}
-
-void imprimer_csv(Console& console, const Enregistrement& e) {
-  std::string ligne;
-  for (std::size_t i = 0; i < e.champs.size(); ++i) {
-    const std::string_view champ = e.champs[i];
-    if (i > 0) ligne += ',';
-    if (champ.find_first_of(",\"\r\n") == std::string_view::npos) {
-      ligne += champ;
-      continue;
-    }
-    ligne += '"';
-    for (char ch : champ) {
-      if (ch == '"') ligne += '"';
-      ligne += ch;
-    }
-    ligne += '"';
-  }
-  ligne += "\r\n";
-  console.ecrire(ligne);
-}
-
-}  // namespace
-
-int lire_journal(std::string& contenu) {
-  // Non-blocking: a FIFO in the journal's place must not hang the command.
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fermer_avec(fd, errno);
-  if (!S_ISREG(st.st_mode)) return fermer_avec(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  if (::flock(fd, LOCK_SH) != 0) return fermer_avec(fd, errno);
-  char bloc[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, bloc, sizeof bloc);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fermer_avec(fd, errno);
-    if (n == 0) break;
-    contenu.append(bloc, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return 0;
-}
-
-// ---------------------------------------------------------------- digest
-
-static_assert(sizeof(SHA256_CTX) <= 128 && alignof(SHA256_CTX) <= 8,
-              "the SHA-256 state must fit its room");
-static_assert(std::size_t{2} * SHA256_DIGEST_LENGTH == TAILLE_EMPREINTE,
-              "a digest is 64 hex digits");
-
-bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view corps,
-                               Empreinte& resultat) {
-  auto* ctx = reinterpret_cast<SHA256_CTX*>(contexte_.data());
-  unsigned char brut[SHA256_DIGEST_LENGTH];
-  if (SHA256_Init(ctx) != 1 || SHA256_Update(ctx, precedente.data(), precedente.size()) != 1 ||
-      SHA256_Update(ctx, "\t", 1) != 1 || SHA256_Update(ctx, corps.data(), corps.size()) != 1 ||
-      SHA256_Final(brut, ctx) != 1) {
-    return false;
-  }
-  static constexpr char CHIFFRES[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < sizeof brut; ++i) {
-    resultat[2 * i] = CHIFFRES[brut[i] >> 4];
-    resultat[2 * i + 1] = CHIFFRES[brut[i] & 0x0f];
-  }
-  return true;
+void Sommes::ajouter(const Sommes& s) {
+  paiements += s.paiements;
+  refus += s.refus;
+  chiffre.ajouter(s.chiffre);
+  credits.ajouter(s.credits);
+  deduit.ajouter(s.deduit);
 }
 
 // ---------------------------------------------------------------- writing
-
-std::string date_iso(std::time_t quand) {
-  std::tm local{};
-  char tampon[40] = {};
-  if (::localtime_r(&quand, &local) == nullptr) return {};
-  const std::size_t n = std::strftime(tampon, sizeof tampon, "%Y-%m-%dT%H:%M:%S", &local);
-  const long decalage = local.tm_gmtoff / 60;
-  const long absolu = decalage < 0 ? -decalage : decalage;
-  std::snprintf(tampon + n, sizeof tampon - n, "%c%02ld:%02ld", decalage < 0 ? '-' : '+',
-                absolu / 60, absolu % 60);
-  return tampon;
-}
 
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                              const Vente& vente, const Panier& panier, std::string_view precedente,
@@ -417,19 +147,42 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
   ajouter_montant(ligne, vente.credits);
   ajouter_montant(ligne, vente.deduit);
   ajouter_montant(ligne, vente.cagnotteFinale);
-  if (!calcul.calculer(precedente, ligne, empreinte)) return false;
-  ligne += precedente;
-  ligne += '\t';
-  ligne.append(empreinte.data(), empreinte.size());
+  if (!sceller(calcul, ligne, precedente, empreinte)) return false;
   ligne += '\n';
   return true;
 }
 
-bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand) {
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool ecrit = ecrire_enregistrement(console, fd, vente, panier, quand);
-  return ::close(fd) == 0 && ecrit;
+bool formater_cloture(CalculEmpreinte& calcul, int sequence, std::time_t quand,
+                      const Cloture& cloture, std::string_view precedente, CleSignature* cle,
+                      std::string& ligne, Empreinte& empreinte) {
+  ligne.clear();
+  ajouter_entier(ligne, sequence);
+  ligne += '\t';
+  ligne += date_iso(quand);
+  ligne += '\t';
+  ligne += NOMS_CLOTURE[static_cast<int>(cloture.periode)];
+  ligne += '\t';
+  ligne += cloture.nom;
+  ligne += '\t';
+  ajouter_entier(ligne, cloture.sommes.paiements);
+  ligne += '\t';
+  ajouter_entier(ligne, cloture.sommes.refus);
+  ligne += '\t';
+  ajouter_total(ligne, cloture.sommes.chiffre);
+  ajouter_total(ligne, cloture.sommes.credits);
+  ajouter_total(ligne, cloture.sommes.deduit);
+  ajouter_total(ligne, cloture.grandTotal);
+  if (!sceller(calcul, ligne, precedente, empreinte)) return false;
+  if (cle != nullptr) {
+    std::string signature;
+    if (!cle->signer(std::string_view(empreinte.data(), empreinte.size()), signature)) {
+      return false;
+    }
+    ligne += '\t';
+    ligne += signature;
+  }
+  ligne += '\n';
+  return true;
 }
 
 // ---------------------------------------------------------------- reading back
@@ -443,27 +196,48 @@ const char* texte_alteration(Alteration alteration) {
     case Alteration::EmpreintePrecedente: return "empreinte précédente";
     case Alteration::Empreinte: return "empreinte";
     case Alteration::Champ: return "champ illisible";
+    case Alteration::Cloture: return "clôture différente des ventes qu'elle clôt";
+    case Alteration::GrandTotal: return "grand total";
+    case Alteration::Signature: return "signature invalide";
+    case Alteration::NonSignee: return "clôture non signée après une clôture signée";
   }
   return "";
 }
 
-Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, int position,
-                               std::string_view precedente, Enregistrement& e) {
+Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) {
   auto& c = e.champs;
-  if (decouper(texte, c) != CHAMPS_JOURNAL) return Alteration::NombreDeChamps;
-  if (!lire_entier(c[0], e.sequence) || e.sequence != position) return Alteration::Sequence;
-  if (c[13] != precedente) return Alteration::EmpreintePrecedente;
-  // The digest covers the line up to and with the tab after the 13th field.
-  const auto corps = static_cast<std::size_t>(c[13].data() - texte.data());
+  const int n = decouper(ligne, c.data(), CHAMPS_MAX);
+  e.nombreChamps = n;
+  e.cloture = n >= 3 && c[2].starts_with("CLOTURE_");
+  if (e.cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) {
+    return Alteration::NombreDeChamps;
+  }
+  if (!lire_entier(c[0], e.sequence) || e.sequence != nombre_ + 1) return Alteration::Sequence;
+  const int iPrecedente = e.cloture ? CHAMPS_CLOTURE - 2 : CHAMPS_JOURNAL - 2;
+  const std::string_view precedente(precedente_.data(), precedente_.size());
+  if (c[iPrecedente] != precedente) return Alteration::EmpreintePrecedente;
+  // The digest covers the line up to and with the tab before the previous digest.
+  const auto corps = static_cast<std::size_t>(c[iPrecedente].data() - ligne.data());
   Empreinte calculee{};
-  if (!calcul.calculer(precedente, texte.substr(0, corps), calculee) ||
-      c[14] != std::string_view(calculee.data(), calculee.size())) {
+  e.empreinte = c[iPrecedente + 1];
+  if (!calcul_.calculer(precedente, ligne.substr(0, corps), calculee) ||
+      e.empreinte != std::string_view(calculee.data(), calculee.size())) {
     return Alteration::Empreinte;
   }
-
   // A sound digest over fields the program never writes: say so rather than
   // sum what cannot be read.
+  std::time_t quand = 0;
+  if (!lire_date_iso(c[1], quand)) return Alteration::Champ;
   e.jour = c[1].substr(0, 10);
+  const Alteration a = e.cloture ? lire_cloture(e) : lire_vente(e);
+  if (a != Alteration::Aucune) return a;
+  precedente_ = calculee;
+  ++nombre_;
+  return Alteration::Aucune;
+}
+
+Alteration VerificationJournal::lire_vente(Enregistrement& e) {
+  const auto& c = e.champs;
   if (c[2] == "PAIEMENT") {
     e.typeVente = TypeVente::Paiement;
   } else if (c[2] == "REFUS") {
@@ -475,82 +249,258 @@ Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, 
   } else {
     return Alteration::Champ;
   }
-  int client = 0;
-  long long centimes = 0;
-  int vente = 0;
-  const bool panier = e.typeVente == TypeVente::Reprise
-                          ? c[4].starts_with('#') && lire_entier(c[4].substr(1), vente) && vente > 0
-                          : panier_lisible(c[4]);
-  const bool lisible = date_lisible(c[1]) && lire_entier(c[3], client) && panier &&
-                       lire_centimes(c[5], e.prix) && lire_centimes(c[6], centimes) &&
-                       lire_centimes(c[7], centimes) &&
-                       (c[8] == "-" || lire_centimes(c[8], centimes)) &&
-                       lire_centimes(c[9], centimes) && lire_centimes(c[10], e.credits) &&
-                       lire_centimes(c[11], e.deduit) && lire_centimes(c[12], e.cagnotteFinale);
-  return lisible ? Alteration::Aucune : Alteration::Champ;
+  Montant m;
+  int completee = 0;
+  const bool panier =
+      e.typeVente == TypeVente::Reprise
+          ? c[4].starts_with('#') && lire_entier(c[4].substr(1), completee) && completee > 0
+          : panier_lisible(c[4]);
+  const bool lisible = lire_entier(c[3], e.client) && panier && lire_montant(c[5], e.prix) &&
+                       lire_montant(c[6], m) && lire_montant(c[7], m) &&
+                       (c[8] == "-" || lire_montant(c[8], m)) && lire_montant(c[9], m) &&
+                       lire_montant(c[10], e.credits) && lire_montant(c[11], e.deduit) &&
+                       lire_montant(c[12], m);
+  if (!lisible) return Alteration::Champ;
+
+  Sommes& s = e.effet;
+  switch (e.typeVente) {
+    case TypeVente::Paiement:
+      s.paiements = 1;
+      s.chiffre.ajouter(e.prix);
+      s.credits.ajouter(e.credits);
+      s.deduit.ajouter(e.deduit);
+      break;
+    case TypeVente::Refus:
+      s.refus = 1;
+      s.credits.ajouter(e.credits);
+      s.deduit.ajouter(e.deduit);
+      break;
+    case TypeVente::CagnotteNonEnregistree: {
+      // The pot did not move: what its sale counted is taken back.
+      s.credits.ajouter(e.credits, -1);
+      s.deduit.ajouter(e.deduit, -1);
+      Sommes abandon;
+      abandon.credits.ajouter(e.credits);
+      abandon.deduit.ajouter(e.deduit);
+      abandons_[e.client] = abandon;
+      break;
+    }
+    case TypeVente::Reprise: {
+      // Completes a sale; it moves the pot again only if it had been given up.
+      const auto it = abandons_.find(e.client);
+      if (it != abandons_.end()) {
+        s.credits.ajouter(e.credits);
+        s.deduit.ajouter(e.deduit);
+        abandons_.erase(it);
+      }
+      break;
+    }
+  }
+  en_cours(enCours_[0], e.jour).ajouter(s);
+  en_cours(enCours_[1], e.jour.substr(0, 7)).ajouter(s);
+  en_cours(enCours_[2], e.jour.substr(0, 4)).ajouter(s);
+  grandTotal_.ajouter(s.chiffre);
+  return Alteration::Aucune;
 }
 
-// ---------------------------------------------------------------- the command
+Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
+  const auto& c = e.champs;
+  Cloture& b = e.bilan;
+  int p = 0;
+  while (p < NOMBRE_PERIODES && c[2] != NOMS_CLOTURE[p]) ++p;
+  if (p == NOMBRE_PERIODES) return Alteration::Champ;
+  b.periode = static_cast<Periode>(p);
+  b.nom = c[3];
+  const bool lisible = periode_lisible(b.periode, c[3]) && lire_entier(c[4], b.sommes.paiements) &&
+                       lire_entier(c[5], b.sommes.refus) && lire_total(c[6], b.sommes.chiffre) &&
+                       lire_total(c[7], b.sommes.credits) && lire_total(c[8], b.sommes.deduit) &&
+                       lire_total(c[9], b.grandTotal);
+  if (!lisible) return Alteration::Champ;
+  auto& enCours = enCours_[static_cast<std::size_t>(p)];
+  const auto it = enCours.find(c[3]);
+  const Sommes attendu = it == enCours.end() ? Sommes{} : it->second;
+  if (!(b.sommes == attendu)) return Alteration::Cloture;
+  Total cumul = grandsTotaux_[static_cast<std::size_t>(p)];
+  cumul.ajouter(attendu.chiffre);
+  if (!(b.grandTotal == cumul)) return Alteration::GrandTotal;
 
-bool date_valide(std::string_view texte) {
-  int annee = 0;
-  int mois = 0;
-  int jour = 0;
-  const auto chiffres = [](std::string_view t) {
-    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-' || !chiffres(texte.substr(0, 4)) ||
-      !chiffres(texte.substr(5, 2)) || !chiffres(texte.substr(8, 2))) {
+  if (e.nombreChamps == CHAMPS_CLOTURE + 1) {
+    e.signature = c[CHAMPS_CLOTURE];
+    if (e.signature.size() != TAILLE_SIGNATURE) return Alteration::Champ;
+    signatureVue_ = true;
+    if (cle_ != nullptr) {
+      if (!cle_->verifier(e.empreinte, e.signature)) return Alteration::Signature;
+      e.signatureVerifiee = true;
+    }
+    ++signees_;
+  } else {
+    if (signatureVue_) return Alteration::NonSignee;
+    ++nonSignees_;
+  }
+  if (it != enCours.end()) enCours.erase(it);
+  grandsTotaux_[static_cast<std::size_t>(p)] = cumul;
+  return Alteration::Aucune;
+}
+
+std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) const {
+  std::vector<Cloture> dues;
+  const std::string_view bornes[NOMBRE_PERIODES] = {jour, jour.substr(0, 7), jour.substr(0, 4)};
+  for (std::size_t p = 0; p < NOMBRE_PERIODES; ++p) {
+    Total cumul = grandsTotaux_[p];
+    for (const auto& [nom, sommes] : enCours_[p]) {
+      if (nom >= bornes[p]) break;
+      cumul.ajouter(sommes.chiffre);
+      dues.push_back({static_cast<Periode>(p), nom, sommes, cumul});
+    }
+  }
+  return dues;
+}
+
+int lire_journal(std::string& contenu) {
+  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int erreur = 0;
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH) != 0)) {
+    erreur = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  char bloc[1 << 16];
+  while (erreur == 0) {
+    const ssize_t n = ::read(fd, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) erreur = errno;
+    if (n <= 0) break;
+    contenu.append(bloc, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  errno = erreur;
+  return erreur == 0 ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- appending
+
+bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {
+  std::array<std::string_view, CHAMPS_MAX> c{};
+  const int n = decouper(derniere, c.data(), CHAMPS_MAX);
+  const bool cloture = n >= 3 && c[2].starts_with("CLOTURE_");
+  const int i = cloture ? CHAMPS_CLOTURE - 1 : CHAMPS_JOURNAL - 1;
+  if ((cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) ||
+      !lire_entier(c[0], sequence) || sequence < 1 || sequence == std::numeric_limits<int>::max() ||
+      !empreinte_lisible(c[i])) {
     return false;
   }
-  lire_entier(texte.substr(0, 4), annee);
-  lire_entier(texte.substr(5, 2), mois);
-  lire_entier(texte.substr(8, 2), jour);
-  static constexpr int JOURS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (mois < 1 || mois > 12 || jour < 1) return false;
-  const bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
-  return jour <= JOURS[mois - 1] + (mois == 2 && bissextile ? 1 : 0);
+  ++sequence;
+  precedente = c[i];
+  return true;
 }
 
-int commande_journal(Console& console, const OptionsJournal& options) {
-  std::string contenu;
-  if (lire_journal(contenu) != 0) {
-    if (errno != ENOENT) {
-      console.signalerErreurSysteme(CHEMIN_JOURNAL, errno);
-      return 1;
-    }
-    contenu.clear();
+namespace {
+
+// The closures owed before a sale on `jour`, from the whole journal read
+// again. None when the journal does not verify: its report says why.
+std::vector<Cloture> clotures_dues(std::string_view jour) {
+  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  LecteurLignes lecteur(fd);
+  VerificationJournal verification;
+  bool sain = true;
+  while (sain) {
+    std::string_view ligne;
+    const LecteurLignes::Etat etat = lecteur.suivante(ligne);
+    if (etat == LecteurLignes::Etat::Fin) break;
+    Enregistrement e;
+    sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
   }
-  if (contenu.empty()) {
-    console.ecrire(options.csv ? EN_TETE_CSV : "Aucune vente enregistrée.\n");
-    return 0;
+  ::close(fd);
+  return sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
+}
+
+// The oldest time a record can name in every time zone, for a journal
+// without a record to take the time from.
+constexpr std::time_t PREMIER_INSTANT = std::time_t{86400} * 2;
+
+}  // namespace
+
+bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
+                   Attendre attendre) {
+  AjoutChaine fichier;
+  if (!fichier.ouvrir(console, CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL, attendre)) return false;
+  std::vector<Evenement> evenements;
+  if (fichier.deplaces() > 0) {
+    evenements.push_back({TypeEvenement::LigneIncompleteDeplacee, CHEMIN_JOURNAL,
+                          std::to_string(fichier.deplaces()) + " octets", CHEMIN_JOURNAL_PARTIEL});
   }
 
-  console.ecrire(options.csv ? EN_TETE_CSV : EN_TETE);
-  std::map<std::string_view, Somme> jours;
-  Somme total;
-  int nombre = 0;
-  int ligne = 0;
-  const Alteration a = verifier_journal(contenu, nombre, ligne, [&](const Enregistrement& e) {
-    // Dates compare as text: AAAA-MM-JJ sorts like the calendar.
-    if (!options.depuis.empty() && e.jour < std::string_view(options.depuis)) return;
-    if (!options.jusqua.empty() && e.jour > std::string_view(options.jusqua)) return;
-    if (options.csv) {
-      imprimer_csv(console, e);
-      return;
+  int sequence = 1;
+  std::string precedente(EMPREINTE_INITIALE);
+  std::time_t dernier = 0;
+  bool aDernier = false;
+  std::string jourDernier;
+  if (!fichier.derniere().empty()) {
+    // The chain goes on from the last record; a last line that is not one
+    // is left for the shop to look at, not written after.
+    std::string_view suite;
+    if (!suite_du_journal(fichier.derniere(), sequence, suite) ||
+        sequence > std::numeric_limits<int>::max() - 16) {
+      errno = EINVAL;
+      return false;
     }
-    imprimer_ligne(console, e);
-    jours[e.jour].ajouter(e);
-    total.ajouter(e);
-  });
-  if (a != Alteration::Aucune) {
-    console.imprimerErreur("\033[31mERREUR : Journal altéré à l'enregistrement %d (%s).\033[0m\n",
-                           ligne, texte_alteration(a));
-    return 1;
+    precedente = suite;
+    const std::string_view date = fichier.derniere().substr(fichier.derniere().find('\t') + 1, 25);
+    aDernier = lire_date_iso(date, dernier);
+    if (aDernier) jourDernier = date.substr(0, 10);
   }
-  if (options.csv) return 0;
-  for (const auto& [jour, somme] : jours) imprimer_somme(console, jour, somme);
-  imprimer_somme(console, "Total", total);
-  console.imprimer("Journal intègre : %d enregistrements, chaîne vérifiée.\n", nombre);
-  return 0;
+
+  // Times never go back, and never outside what a record can hold.
+  if (!date_acceptee(quand)) {
+    console.ecrireErreur(
+        "\033[31mERREUR : L'horloge donne une date hors des années 1970 à 9999 : la vente est "
+        "datée du dernier enregistrement.\033[0m\n");
+    quand = aDernier ? dernier : PREMIER_INSTANT;
+  } else if (aDernier && quand < dernier) {
+    evenements.push_back(
+        {TypeEvenement::HorlogeReculee, "horloge", date_iso(quand), date_iso(dernier)});
+    quand = dernier;
+  }
+
+  CalculEmpreinte calcul;
+  std::string lignes;
+  std::string ligne;
+  Empreinte empreinte{};
+  const std::string jour = date_iso(quand).substr(0, 10);
+  if (aDernier && jourDernier < jour) {
+    const std::vector<Cloture> dues = clotures_dues(jour);
+    CleSignature cle;
+    const char* chemin = std::getenv("DRIVE_CLE");
+    const bool signer = chemin != nullptr && chemin[0] != '\0';
+    const bool cleLue = !dues.empty() && signer && cle.charger(chemin);
+    if (!dues.empty() && signer && !cleLue) {
+      // Closures owed stay owed: written, signed, at the next day's first sale.
+      console.ecrireErreur(
+          "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
+          "attendront la prochaine journée.\033[0m\n");
+    } else {
+      for (const Cloture& cloture : dues) {
+        if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cleLue ? &cle : nullptr,
+                              ligne, empreinte)) {
+          return false;
+        }
+        ++sequence;
+        lignes += ligne;
+        precedente.assign(empreinte.data(), empreinte.size());
+      }
+    }
+  }
+  if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne,
+                               empreinte)) {
+    return false;
+  }
+  lignes += ligne;
+  // One write of all the lines: a crash leaves them whole or an unfinished
+  // last one, which the next append moves aside.
+  if (!fichier.ecrire(lignes)) return false;
+  if (!evenements.empty()) ajouter_evenements(console, evenements, quand, attendre);
+  return true;
 }

@@ -1,38 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The sales journal: one line per checkout in donnee/journal.txt, appended
-// only, each record carrying a SHA-256 digest chained to the one before, so
-// that an edited, deleted, inserted or reordered record is detected.
+// The sales journal: donnee/journal.txt, appended only, one line per record,
+// each chained to the one before by its SHA-256 digest (enregistrement.h), so
+// that a record edited, deleted, inserted or reordered without recomputing
+// the chain is detected.
 //
-// A line holds 15 fields separated by tabs: sequence, local time with its
-// offset, kind, customer, cart, total price, total volume, total load,
-// budget, pot at the set-up, pot credits kept, pot deducted, pot after, the
-// previous record's digest and this record's digest. The digest is SHA-256
-// over the previous digest, a tab, then the first 13 fields each followed by
-// its tab. A REPRISE completes an earlier sale whose pot had not reached the
-// customer file: its cart field names that sale ("#12"), its amounts are
-// that sale's.
-//
+// A sale's line holds 15 fields: sequence, local time with its offset, kind
+// (PAIEMENT, REFUS, CAGNOTTE_NON_ENREGISTREE, REPRISE), customer, cart, total
+// price, total volume, total load, budget ("-" for none), pot at the set-up,
+// pot credits kept, pot deducted, pot after, previous digest, digest. A
+// REPRISE completes an earlier sale whose pot had not reached the customer
+// file: its cart field names that sale ("#12"), its amounts are that sale's.
 // The journal's files are never reached through a symbolic link.
+//
+// A closure's line holds 12 fields, 13 when signed: sequence, time, kind
+// (CLOTURE_JOUR, CLOTURE_MOIS, CLOTURE_ANNEE), period (AAAA-MM-JJ, AAAA-MM,
+// AAAA), payments, refusals, revenue, pot credited, pot spent, grand total,
+// previous digest, digest, then the Ed25519 signature of the digest's 64
+// characters (128 hex digits). The grand total is the previous closure of
+// the same kind's, plus this revenue: the revenue of every payment closed
+// since the journal's first record.
 
 #include <array>
 #include <ctime>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "app/core_logic/client.h"
+#include "app/core_logic/enregistrement.h"
+#include "app/core_logic/rapports.h"  // the report over this journal
 
 class Console;
+class CleSignature;
+class CleVerification;
 
 inline constexpr const char* CHEMIN_JOURNAL = "donnee/journal.txt";
 inline constexpr const char* CHEMIN_JOURNAL_PARTIEL = "donnee/journal.txt.partiel";
+inline constexpr const char* CHEMIN_CLE_PUBLIQUE = "donnee/journal.pub";
 inline constexpr int CHAMPS_JOURNAL = 15;
-inline constexpr std::size_t TAILLE_EMPREINTE = 64;  // lowercase hex digits
-
-using Empreinte = std::array<char, TAILLE_EMPREINTE>;
-// What the first record chains to.
-inline constexpr std::string_view EMPREINTE_INITIALE =
-    "0000000000000000000000000000000000000000000000000000000000000000";
+inline constexpr int CHAMPS_CLOTURE = 12;
+inline constexpr int CHAMPS_MAX = 16;  // room to tell a line with too many
 
 enum class TypeVente { Paiement, Refus, CagnotteNonEnregistree, Reprise };
 
@@ -51,19 +61,7 @@ struct Vente {
   int venteReprise = 0;  // for a REPRISE: the sequence of the sale it completes
 };
 
-// SHA-256 of `precedente`, a tab, then `corps`, as lowercase hex.
-class CalculEmpreinte {
- public:
-  bool calculer(std::string_view precedente, std::string_view corps, Empreinte& resultat);
-
- private:
-  alignas(8) std::array<unsigned char, 128> contexte_{};  // the library's SHA-256 state
-};
-
-// "2026-12-22T14:05:09+01:00": local time with its offset, 25 characters.
-std::string date_iso(std::time_t quand);
-
-// The whole line of the record numbered `sequence`, newline included, chained
+// The whole line of the sale numbered `sequence`, newline included, chained
 // to `precedente`; `empreinte` receives its digest. False only when the
 // digest cannot be computed.
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
@@ -71,31 +69,64 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
                              std::string& ligne, Empreinte& empreinte);
 
 // The sequence number and the previous digest of the record that follows
-// `derniere`, the journal's last complete line (without its newline); the
-// digest points into it. False when that line is no record to chain to.
+// `derniere`, the journal's last complete line (without its newline), a sale
+// or a closure; the digest points into it. False when that line is no
+// record to chain to.
 bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente);
 
-// Appends the record of `vente` to donnee/journal.txt (created 0600) with one
-// write of the whole line, then flushes it to disk. An incomplete last line
-// left by a crash is first moved to donnee/journal.txt.partiel, with a
-// warning on standard error. False when the record could not be written.
-bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand);
+// ---------------------------------------------------------------- closures
+
+enum class Periode { Jour, Mois, Annee };
+inline constexpr int NOMBRE_PERIODES = 3;
+
+// What records count for: a payment its revenue; a payment or a refusal the
+// pot credited and spent, taken back by a CAGNOTTE_NON_ENREGISTREE (the pot
+// did not move) and given again by a REPRISE that completes it.
+struct Sommes {
+  long long paiements = 0;
+  long long refus = 0;
+  Total chiffre, credits, deduit;
+  void ajouter(const Sommes& s);
+  bool operator==(const Sommes&) const = default;
+};
+
+struct Cloture {
+  Periode periode = Periode::Jour;
+  std::string nom;  // AAAA-MM-JJ, AAAA-MM or AAAA
+  Sommes sommes;
+  Total grandTotal;
+};
+
+// The closure's line, newline included; signed when `cle` is given. False
+// when the digest or the signature cannot be made.
+bool formater_cloture(CalculEmpreinte& calcul, int sequence, std::time_t quand,
+                      const Cloture& cloture, std::string_view precedente, CleSignature* cle,
+                      std::string& ligne, Empreinte& empreinte);
 
 // ---------------------------------------------------------------- reading back
 
 // The whole of donnee/journal.txt, read under a shared lock so that a record
 // being appended is seen whole or not at all. -1 with errno on failure
-// (ENOENT when there is none).
+// (ENOENT when there is none). The report reads it record by record instead.
 int lire_journal(std::string& contenu);
 
 // A record read back from its line; the strings point into the line.
 struct Enregistrement {
   int sequence = 0;
+  bool cloture = false;
+  std::array<std::string_view, CHAMPS_MAX> champs{};
+  int nombreChamps = 0;
   std::string_view jour;  // the date, AAAA-MM-JJ
+  std::string_view empreinte;
+  // A sale:
   TypeVente typeVente = TypeVente::Paiement;
-  std::array<std::string_view, CHAMPS_JOURNAL> champs{};
-  // Cents of the total price, the credits, the deduction and the pot after.
-  long long prix = 0, credits = 0, deduit = 0, cagnotteFinale = 0;
+  int client = 0;
+  Montant prix, credits, deduit;
+  Sommes effet;  // what it counts for
+  // A closure:
+  Cloture bilan;
+  std::string_view signature;  // empty when not signed
+  bool signatureVerifiee = false;
 };
 
 // What is wrong with the first broken record, or Aucune.
@@ -107,22 +138,61 @@ enum class Alteration {
   EmpreintePrecedente,
   Empreinte,
   Champ,
+  Cloture,
+  GrandTotal,
+  Signature,
+  NonSignee,
 };
 const char* texte_alteration(Alteration alteration);
 
-// Checks the line of the record at `position` (from 1), which must chain to
-// `precedente`, and reads its fields.
-Alteration lire_enregistrement(CalculEmpreinte& calcul, std::string_view texte, int position,
-                               std::string_view precedente, Enregistrement& enregistrement);
+// Checks a journal record by record: the chain, then each closure against
+// the records it closes and its grand total, and, given a public key, its
+// signature. Holds the sums still to close, a few per period: memory does
+// not grow with the journal.
+class VerificationJournal {
+ public:
+  explicit VerificationJournal(const CleVerification* cle = nullptr) : cle_(cle) {}
+  // The next line, without its newline. Aucune when the record is sound;
+  // after a fault, nothing more should be read.
+  Alteration lire(std::string_view ligne, Enregistrement& e);
+  int nombre() const { return nombre_; }
+  // The revenue of every payment since the first record.
+  const Total& grandTotal() const { return grandTotal_; }
+  int cloturesSignees() const { return signees_; }
+  int cloturesNonSignees() const { return nonSignees_; }
+  // The closures a sale on `jour` (AAAA-MM-JJ) must follow: each earlier
+  // day with records not closed yet, then each earlier month, then each
+  // earlier year, in that order.
+  std::vector<Cloture> cloturesDues(std::string_view jour) const;
 
-// Checks the chain over the journal's text, line by line, handing each sound
-// record to `visiter(const Enregistrement&)`. Stops at the first broken
-// record: `ligne` is then its position from 1. Gives the number of sound
-// records through `nombre`.
+ private:
+  Alteration lire_vente(Enregistrement& e);
+  Alteration lire_cloture(Enregistrement& e);
+
+  const CleVerification* cle_;
+  CalculEmpreinte calcul_;
+  Empreinte precedente_ = [] {
+    Empreinte z{};
+    z.fill('0');
+    return z;
+  }();
+  int nombre_ = 0;
+  Total grandTotal_;
+  std::array<std::map<std::string, Sommes, std::less<>>, NOMBRE_PERIODES> enCours_;
+  std::array<Total, NOMBRE_PERIODES> grandsTotaux_;
+  // Pot movements given up, per customer, until a REPRISE completes them.
+  std::unordered_map<int, Sommes> abandons_;
+  bool signatureVue_ = false;
+  int signees_ = 0;
+  int nonSignees_ = 0;
+};
+
+// Checks the chain over a journal's text, handing each sound record to
+// `visiter(const Enregistrement&)`; stops at the first broken one, `ligne`
+// being then its position from 1. `nombre` receives the sound records.
 template <class Visiter>
 Alteration verifier_journal(std::string_view contenu, int& nombre, int& ligne, Visiter visiter) {
-  CalculEmpreinte calcul;
-  std::string_view precedente = EMPREINTE_INITIALE;
+  VerificationJournal verification;
   nombre = 0;
   ligne = 0;
   while (!contenu.empty()) {
@@ -130,34 +200,27 @@ Alteration verifier_journal(std::string_view contenu, int& nombre, int& ligne, V
     const std::string_view texte = contenu.substr(0, fin);
     contenu.remove_prefix(fin == std::string_view::npos ? contenu.size() : fin + 1);
     Enregistrement e;
-    // A last line without its newline was never completely written.
-    const Alteration faute = fin == std::string_view::npos
-                                 ? Alteration::LigneIncomplete
-                                 : lire_enregistrement(calcul, texte, nombre + 1, precedente, e);
+    const Alteration faute =
+        fin == std::string_view::npos ? Alteration::LigneIncomplete : verification.lire(texte, e);
     if (faute != Alteration::Aucune) {
       ligne = nombre + 1;
       return faute;
     }
     ++nombre;
-    precedente = e.champs[CHAMPS_JOURNAL - 1];
     visiter(e);
   }
   return Alteration::Aucune;
 }
 
-// ---------------------------------------------------------------- the command
+// ---------------------------------------------------------------- writing
 
-struct OptionsJournal {
-  std::string depuis;  // AAAA-MM-JJ, empty for no bound
-  std::string jusqua;
-  bool csv = false;
-};
-
-// A calendar date written AAAA-MM-JJ.
-bool date_valide(std::string_view texte);
-
-// `drive --journal`: checks the whole chain and prints the records of the
-// chosen days, then a summary per day and for the period (or the records as
-// CSV). Returns the exit status: 0, or 1 when the journal is altered or
-// cannot be read.
-int commande_journal(Console& console, const OptionsJournal& options);
+// Appends the record of `vente` to donnee/journal.txt (created 0600), after
+// the closures it must follow, with one write of the lines, then flushes it
+// to disk. The record's time is `quand`, never earlier than the last
+// record's, and the last record's when the clock is outside years
+// 1970-9999 (said in red). The closures are signed when DRIVE_CLE names a
+// private key. An incomplete last line left by a crash is first moved to
+// donnee/journal.txt.partiel, with a warning on standard error. False when
+// the record could not be written.
+bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
+                   Attendre attendre = attendre_vraiment);

@@ -105,16 +105,32 @@ int ajouterArticle(Console& console, TableArticles& articles, int capacite,
   return 0;
 }
 
-void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue) {
+namespace {
+
+void retenir(const TableArticles& articles, int i, ArticleAvant* avant) {
+  if (avant == nullptr) return;
+  *avant = {.fait = true,
+            .reference = articles.reference[i],
+            .poids = articles.poids[static_cast<std::size_t>(i)],
+            .volume = articles.volume[static_cast<std::size_t>(i)],
+            .prix = articles.prix[static_cast<std::size_t>(i)]};
+}
+
+}  // namespace
+
+void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue,
+                      ArticleAvant* avant) {
   int reference = 0;
   dialogue(console, reference);
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
+  retenir(articles, i, avant);
   retirerLigne(articles, i);
 }
 
-void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue) {
+void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue,
+                     ArticleAvant* avant) {
   int reference = 0;
   float poids = 0.0f;
   float volume = 0.0f;
@@ -123,6 +139,7 @@ void modifierArticle(Console& console, TableArticles& articles, DialogueModifArt
   int i = -1;
   rechercheRefArticle(console, articles.reference, reference, i, articles.nbArticles);
   if (i == -1) return;
+  retenir(articles, i, avant);
   articles.poids[i] = poids;
   articles.volume[i] = volume;
   articles.prix[i] = prix;

@@ -41,10 +41,19 @@ using DialogueAjoutClient = void (*)(Console&, const TableClients&, int& numero)
 // 0: added; -1: reference already there; -2: table full.
 int ajouterArticle(Console& console, TableArticles& articles, int capacite,
                    DialogueAjoutArticle dialogue);
+// A row as it was before an edit, for the events log; `fait` when the edit
+// found its row.
+struct ArticleAvant {
+  bool fait = false;
+  int reference = 0;
+  float poids = 0.0f, volume = 0.0f, prix = 0.0f;
+};
 // Runs the delete dialogue; the later rows move down to close the gap.
-void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue);
+void supprimerArticle(Console& console, TableArticles& articles, DialogueReference dialogue,
+                      ArticleAvant* avant = nullptr);
 // Runs the modify dialogue; the row keeps its place and its reference.
-void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue);
+void modifierArticle(Console& console, TableArticles& articles, DialogueModifArticle dialogue,
+                     ArticleAvant* avant = nullptr);
 // Runs the add dialogue; a new customer starts with an empty, active pot.
 // True when one was added (at the end).
 bool ajouterClient(Console& console, TableClients& clients, int capacite,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/interface/interface_resp.h"
 
+#include "app/core_logic/evenements.h"
+
 #include <algorithm>
 
 #include "app/console/console.h"
@@ -137,6 +139,11 @@ int affichageConnexion(Console& console, Stockage& stockage) {
     // The login compares shifted words.
     dechiffrerCesar(mot, decalage);
     resultat = mot == chiffre ? 0 : -2;
+    ajouter_evenement(
+        console,
+        {resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
+         "responsable"},
+        stockage.horloge().maintenant());
   }
   if (resultat == 0) {
     console.ecrire("+--------------------------------------------+\n");
@@ -208,6 +215,9 @@ int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::stri
     enregistre = r.ok();
   }
   if (enregistre) {
+    // That it changed, never what it is.
+    ajouter_evenement(console, {TypeEvenement::MotDePasseModifie, CHEMIN_MDP},
+                      stockage.horloge().maintenant());
     console.ecrire("\t Mot de passe modifié !\n");
     return 0;
   }
@@ -228,6 +238,46 @@ void menu_resp(Console& console, int& choix) {
                       .relance = "Veuillez entrer un choix valide : "});
 }
 
+namespace {
+
+// What a save at choice 12 leaves in the events log: each change of the
+// parts saved, and each part that could not be.
+void journaliser_sauvegarde(Console& console, Stockage& stockage, bool catalogue, bool registre,
+                            const std::vector<Evenement>& changementsCatalogue,
+                            const ModificationsRegistre& modifications) {
+  std::vector<Evenement> evenements;
+  if (catalogue) {
+    evenements = changementsCatalogue;
+  } else {
+    evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_ARTICLES});
+  }
+  if (!registre) {
+    evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_CLIENTS});
+  } else {
+    for (const ModificationClient& m : modifications) {
+      const std::string objet = "client " + std::to_string(m.numero);
+      switch (m.genre) {
+        case ModificationClient::Genre::Ajout:
+          evenements.push_back(
+              {TypeEvenement::ClientAjoute, objet, "-", description_client(0.0f, ETAT_ACTIF)});
+          break;
+        case ModificationClient::Genre::Suppression:
+          evenements.push_back({TypeEvenement::ClientSupprime, objet,
+                                description_client(m.cagnotteAvant, m.etatAvant), "-"});
+          break;
+        case ModificationClient::Genre::Etat:
+          evenements.push_back({TypeEvenement::ClientModifie, objet,
+                                description_client(m.cagnotteAvant, m.etatAvant),
+                                description_client(m.cagnotteAvant, m.etat)});
+          break;
+      }
+    }
+  }
+  ajouter_evenements(console, evenements, stockage.horloge().maintenant());
+}
+
+}  // namespace
+
 void global_resp(Console& console, Stockage& stockage) {
   const Resultat ouverte = stockage.ouvrirSessionResponsable();
   if (!ouverte.ok()) {
@@ -241,6 +291,9 @@ void global_resp(Console& console, Stockage& stockage) {
   if (!annoncerReprises(console, stockage.reprendre(-1, clients))) return;
   // What the save applies to the register as stored then.
   ModificationsRegistre modifications;
+  // The catalogue's changes, for the events log once saved.
+  std::vector<Evenement> changementsCatalogue;
+  ArticleAvant avant;
   int choix = 0;
   while (true) {
     menu_resp(console, choix);
@@ -250,9 +303,37 @@ void global_resp(Console& console, Stockage& stockage) {
       case 2: affichUnArticle(console, articles); break;
       case 3: affichUnClient(console, clients); break;
       case 4: affichClients(console, clients); break;
-      case 5: ajouterArticle(console, articles, CAPACITE_CATALOGUE, affichAjoutArticle); break;
-      case 6: supprimerArticle(console, articles, affichSupprimerArticle); break;
-      case 7: modifierArticle(console, articles, affichModifierArticle); break;
+      case 5:
+        if (ajouterArticle(console, articles, CAPACITE_CATALOGUE, affichAjoutArticle) == 0) {
+          const auto i = static_cast<std::size_t>(articles.nbArticles - 1);
+          changementsCatalogue.push_back(
+              {TypeEvenement::ArticleAjoute,
+               "article " + std::to_string(articles.reference[articles.nbArticles - 1]), "-",
+               description_article(articles.poids[i], articles.volume[i], articles.prix[i])});
+        }
+        break;
+      case 6:
+        avant = {};
+        supprimerArticle(console, articles, affichSupprimerArticle, &avant);
+        if (avant.fait) {
+          changementsCatalogue.push_back(
+              {TypeEvenement::ArticleSupprime, "article " + std::to_string(avant.reference),
+               description_article(avant.poids, avant.volume, avant.prix), "-"});
+        }
+        break;
+      case 7: {
+        avant = {};
+        modifierArticle(console, articles, affichModifierArticle, &avant);
+        const int i = avant.fait ? articles.reference.trouver(avant.reference) : -1;
+        if (i >= 0) {
+          const auto k = static_cast<std::size_t>(i);
+          changementsCatalogue.push_back(
+              {TypeEvenement::ArticleModifie, "article " + std::to_string(avant.reference),
+               description_article(avant.poids, avant.volume, avant.prix),
+               description_article(articles.poids[k], articles.volume[k], articles.prix[k])});
+        }
+        break;
+      }
       case 8:
         if (ajouterClient(console, clients, CAPACITE_REGISTRE, affichAjoutClient)) {
           modifications.push_back({.genre = ModificationClient::Genre::Ajout,
@@ -271,6 +352,9 @@ void global_resp(Console& console, Stockage& stockage) {
         const bool articlesSauves =
             catalogue.ok() && (registre.ok() || !stockage.enregistrementsLies());
         const bool clientsSauves = registre.ok();
+        journaliser_sauvegarde(console, stockage, articlesSauves, clientsSauves,
+                               changementsCatalogue, modifications);
+        if (articlesSauves) changementsCatalogue.clear();
         // Saved changes are in the register now: a later save must not apply
         // them twice.
         if (clientsSauves) modifications.clear();
@@ -364,13 +448,19 @@ void affichModifClient(Console& console, TableClients& clients,
     console.ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
   } else if (actif) {
     clients.etat[i] = ETAT_SUSPENDU;
-    modifications.push_back(
-        {.genre = ModificationClient::Genre::Etat, .numero = numero, .etat = ETAT_SUSPENDU});
+    modifications.push_back({.genre = ModificationClient::Genre::Etat,
+                             .numero = numero,
+                             .etat = ETAT_SUSPENDU,
+                             .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
+                             .etatAvant = ETAT_ACTIF});
     console.ecrire("\t La cagnotte est maintenant suspendu\n");
   } else {
     clients.etat[i] = ETAT_ACTIF;
-    modifications.push_back(
-        {.genre = ModificationClient::Genre::Etat, .numero = numero, .etat = ETAT_ACTIF});
+    modifications.push_back({.genre = ModificationClient::Genre::Etat,
+                             .numero = numero,
+                             .etat = ETAT_ACTIF,
+                             .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
+                             .etatAvant = ETAT_SUSPENDU});
     console.ecrire("\t La cagnotte n'est plus suspendu\n");
   }
 }
@@ -403,7 +493,10 @@ void suppressionClient(Console& console, Stockage& stockage, TableClients& clien
     console.imprimer<"\t Le client %d n'a pas été supprimé.\n">(clients.numero[i]);
     return;
   }
+  modifications.push_back({.genre = ModificationClient::Genre::Suppression,
+                           .numero = numero,
+                           .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
+                           .etatAvant = clients.etat[static_cast<std::size_t>(i)]});
   retirerLigne(clients, i);
-  modifications.push_back({.genre = ModificationClient::Genre::Suppression, .numero = numero});
   console.imprimer<"Le client %d a été supprimé.\n">(numero);
 }

@@ -37,6 +37,9 @@ struct ModificationClient {
   Genre genre = Genre::Ajout;
   int numero = 0;
   int etat = ETAT_ACTIF;
+  // What the row held before (a deletion, a state change), for the events log.
+  float cagnotteAvant = 0.0f;
+  int etatAvant = ETAT_ACTIF;
 };
 using ModificationsRegistre = std::vector<ModificationClient>;
 

@@ -3,6 +3,7 @@
 // of the chain and the report.
 
 #include "app/core_logic/journal.h"
+#include "app/core_logic/rapports.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -110,25 +111,38 @@ Sortie journal(const OptionsJournal& options = {}) {
 }
 
 const std::string EN_TETE =
-    " Séq.  Date                       Client  Type                           Total     Crédits  "
-    "    Déduit    Cagnotte\n";
+    " Séq. Date             Client Type          Total   Crédits    Déduit  Cagnotte\n";
+// The sales, and before the first sale of winter the closures of the summer
+// day and month (the year goes on).
 const std::string RANGEES[] = {
-    "    1  2026-07-02T00:30:00+02:00       2  PAIEMENT                       13.98        1.40  "
-    "      0.00       13.90\n",
-    "    2  2026-12-22T14:05:09+01:00       1  REFUS                           6.00        0.00  "
-    "      0.00        0.00\n",
-    "    3  2026-12-22T14:05:09+01:00       2  PAIEMENT                       50.00        5.00  "
-    "     17.50        1.40\n",
-    "    4  2026-12-22T14:05:10+01:00       2  CAGNOTTE_NON_ENREGISTREE       50.00        5.00  "
-    "     17.50        1.40\n",
+    "    1 2026-07-02 00:30      2 PAIEMENT      13.98      1.40      0.00     13.90\n",
+    "    2 2026-12-22 14:05 Clôture du jour 2026-07-02, empreinte ",
+    "    3 2026-12-22 14:05 Clôture du mois 2026-07, empreinte ",
+    "    4 2026-12-22 14:05      1 REFUS          6.00      0.00      0.00      0.00\n",
+    "    5 2026-12-22 14:05      2 PAIEMENT      50.00      5.00     17.50      1.40\n",
+    "    6 2026-12-22 14:05      2 NON_ENREG     50.00      5.00     17.50      1.40\n",
 };
+const std::string BILAN_ETE =
+    "      1 paiement, 0 refus, chiffre d'affaires 13.98, grand total 13.98\n"
+    "      cagnotte créditée 1.40, dépensée 0.00, non signée\n";
+// The table's rows with the closures' anchors, read from the journal.
+std::string rangee(const std::string& journal, int i) {
+  const std::string r = RANGEES[i];
+  if (r.back() == '\n') return r;
+  const auto lignes = essai::champsDuJournal(journal);
+  return r + lignes[static_cast<std::size_t>(i)][11].substr(0, 16) + "\n" + BILAN_ETE;
+}
 const std::string ETE_RESUME =
-    "2026-07-02 : 1 paiements, 0 refus, chiffre d'affaires 13.98 euros, cagnotte créditée 1.40 "
+    "2026-07-02 : 1 paiement, 0 refus, chiffre d'affaires 13.98 euros, cagnotte créditée 1.40 "
     "euros, cagnotte dépensée 0.00 euros\n";
+// The pot save given up takes back what the payment credited and spent.
 const std::string HIVER_RESUME =
-    "2026-12-22 : 1 paiements, 1 refus, chiffre d'affaires 50.00 euros, cagnotte créditée 5.00 "
-    "euros, cagnotte dépensée 17.50 euros\n";
-const std::string INTEGRE = "Journal intègre : 4 enregistrements, chaîne vérifiée.\n";
+    "2026-12-22 : 1 paiement, 1 refus, chiffre d'affaires 50.00 euros, cagnotte créditée 0.00 "
+    "euros, cagnotte dépensée 0.00 euros\n";
+const std::string INTEGRE =
+    "Grand total perpétuel : 63.98 euros\n"
+    "Clôtures : 2, non signées.\n"
+    "Journal intègre : 6 enregistrements, chaîne vérifiée.\n";
 
 // ---------------------------------------------------------------- records
 
@@ -145,18 +159,26 @@ TEST(JournalVentes, EnregistrementsChainesChampParChamp) {
   const std::vector<std::vector<std::string>> attendus = {
       {"1", "2026-07-02T00:30:00+02:00", "PAIEMENT", "2", "7*1 3*2", "13.98", "5.00", "3.50", "-",
        "12.50", "1.40", "0.00", "13.90"},
-      {"2", "2026-12-22T14:05:09+01:00", "REFUS", "1", "5*3", "6.00", "30.00", "300.00", "5.00",
+      // The first sale of a new day follows the closures of the day and the
+      // month that ended, dated like it.
+      {"2", "2026-12-22T14:05:09+01:00", "CLOTURE_JOUR", "2026-07-02", "1", "0", "13.98", "1.40",
+       "0.00", "13.98"},
+      {"3", "2026-12-22T14:05:09+01:00", "CLOTURE_MOIS", "2026-07", "1", "0", "13.98", "1.40",
+       "0.00", "13.98"},
+      {"4", "2026-12-22T14:05:09+01:00", "REFUS", "1", "5*3", "6.00", "30.00", "300.00", "5.00",
        "0.00", "0.00", "0.00", "0.00"},
-      {"3", "2026-12-22T14:05:09+01:00", "PAIEMENT", "2", "7*5", "50.00", "15.00", "10.00", "32.50",
+      {"5", "2026-12-22T14:05:09+01:00", "PAIEMENT", "2", "7*5", "50.00", "15.00", "10.00", "32.50",
        "13.90", "5.00", "17.50", "1.40"},
-      {"4", "2026-12-22T14:05:10+01:00", "CAGNOTTE_NON_ENREGISTREE", "2", "7*5", "50.00", "15.00",
+      {"6", "2026-12-22T14:05:10+01:00", "CAGNOTTE_NON_ENREGISTREE", "2", "7*5", "50.00", "15.00",
        "10.00", "32.50", "13.90", "5.00", "17.50", "1.40"},
   };
   ASSERT_EQ(lignes.size(), attendus.size());
   essai::verifierChaine(lignes);
   for (std::size_t i = 0; i < lignes.size(); ++i) {
     SCOPED_TRACE(i + 1);
-    EXPECT_EQ(std::vector<std::string>(lignes[i].begin(), lignes[i].begin() + 13), attendus[i]);
+    EXPECT_EQ(std::vector<std::string>(lignes[i].begin(),
+                                       lignes[i].begin() + static_cast<long>(attendus[i].size())),
+              attendus[i]);
   }
 }
 
@@ -199,9 +221,9 @@ TEST(JournalVentes, LigneIncompleteDeplaceeALAjoutSuivant) {
   const std::string journal = d.lire("donnee/journal.txt");
   EXPECT_EQ(journal.substr(0, complet.size()), complet);
   const auto lignes = essai::champsDuJournal(journal);
-  ASSERT_EQ(lignes.size(), 3u);
+  ASSERT_EQ(lignes.size(), 5u);  // two closures came before the winter's first sale
   essai::verifierChaine(lignes);
-  EXPECT_EQ(lignes[2][2], "PAIEMENT");
+  EXPECT_EQ(lignes[4][2], "PAIEMENT");
 
   // A journal that is nothing but an unfinished line starts again at 1.
   d.ecrire("donnee/journal.txt", "1\t2026");
@@ -212,9 +234,9 @@ TEST(JournalVentes, LigneIncompleteDeplaceeALAjoutSuivant) {
   essai::verifierChaine(essai::champsDuJournal(d.lire("donnee/journal.txt")));
 }
 
-// A write cut short (here by a file size limit, as by a full disk or a crash
-// in the middle) leaves part of a line: the record is reported as not
-// written, and the next append moves the part aside and chains on.
+// A write cut short (here by a file size limit, as by a full disk) is cut
+// back at once: the record is reported as not written, the journal is as
+// before, and the next append chains on with nothing to move aside.
 TEST(JournalVentes, EcritureCoupeeReprise) {
   essai::FuseauParis fuseau;
   DossierDonnees d;
@@ -226,16 +248,15 @@ TEST(JournalVentes, EcritureCoupeeReprise) {
     essai::LimiteTailleFichiers limite(complet.size() + 30);
     EXPECT_FALSE(ajouter_vente(cm.console, ventes[1].vente, ventes[1].panier, HIVER));
   }
-  const std::string coupe = d.lire("donnee/journal.txt");
-  ASSERT_EQ(coupe.size(), complet.size() + 30);
+  EXPECT_EQ(d.lire("donnee/journal.txt"), complet);
   ASSERT_TRUE(ajouter_vente(cm.console, ventes[2].vente, ventes[2].panier, HIVER));
-  essai::verifier(cm.resultat(), e("Attention : donnee/journal.txt : dernière ligne incomplète "
-                                   "déplacée dans donnee/journal.txt.partiel.\n"));
-  EXPECT_EQ(d.lire("donnee/journal.txt.partiel"), coupe.substr(complet.size()) + "\n");
+  essai::verifier(cm.resultat(), {});
+  EXPECT_FALSE(d.existe("donnee/journal.txt.partiel"));
   const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
-  ASSERT_EQ(lignes.size(), 2u);
+  ASSERT_EQ(lignes.size(), 4u);
   essai::verifierChaine(lignes);
-  EXPECT_EQ(lignes[1][5], "50.00");
+  EXPECT_EQ(lignes[1][2], "CLOTURE_JOUR");
+  EXPECT_EQ(lignes[3][5], "50.00");
 }
 
 // ---------------------------------------------------------------- the command
@@ -245,28 +266,32 @@ TEST(CommandeJournal, TableauResumeParJourEtTotal) {
   DossierDonnees d;
   ecrireVentes(quatreVentes());
   const std::string total =
-      "Total : 2 paiements, 1 refus, chiffre d'affaires 63.98 euros, cagnotte créditée 6.40 euros, "
-      "cagnotte dépensée 17.50 euros\n";
+      "Total : 2 paiements, 1 refus, chiffre d'affaires 63.98 euros, cagnotte créditée 1.40 euros, "
+      "cagnotte dépensée 0.00 euros\n";
   const Sortie s = journal();
   EXPECT_EQ(s.statut, 0);
-  essai::verifier(s.journal, o(EN_TETE + RANGEES[0] + RANGEES[1] + RANGEES[2] + RANGEES[3] +
-                               ETE_RESUME + HIVER_RESUME + total + INTEGRE));
+  const std::string j = d.lire("donnee/journal.txt");
+  std::string table = EN_TETE;
+  for (int i = 0; i < 6; ++i) table += rangee(j, i);
+  essai::verifier(s.journal, o(table + ETE_RESUME + HIVER_RESUME + total + INTEGRE));
 }
 
 TEST(CommandeJournal, JoursChoisis) {
   essai::FuseauParis fuseau;
   DossierDonnees d;
   ecrireVentes(quatreVentes());
+  const std::string j = d.lire("donnee/journal.txt");
   const std::string totalEte =
-      "Total : 1 paiements, 0 refus, chiffre d'affaires 13.98 euros, cagnotte créditée 1.40 euros, "
+      "Total : 1 paiement, 0 refus, chiffre d'affaires 13.98 euros, cagnotte créditée 1.40 euros, "
       "cagnotte dépensée 0.00 euros\n";
   const std::string totalHiver =
-      "Total : 1 paiements, 1 refus, chiffre d'affaires 50.00 euros, cagnotte créditée 5.00 "
-      "euros, cagnotte dépensée 17.50 euros\n";
+      "Total : 1 paiement, 1 refus, chiffre d'affaires 50.00 euros, cagnotte créditée 0.00 "
+      "euros, cagnotte dépensée 0.00 euros\n";
   const std::string rien =
       "Total : 0 paiements, 0 refus, chiffre d'affaires 0.00 euros, cagnotte créditée 0.00 euros, "
       "cagnotte dépensée 0.00 euros\n";
-  const std::string hiver = RANGEES[1] + RANGEES[2] + RANGEES[3] + HIVER_RESUME + totalHiver;
+  const std::string hiver = rangee(j, 1) + rangee(j, 2) + RANGEES[3] + RANGEES[4] + RANGEES[5] +
+                            HIVER_RESUME + totalHiver;
   struct Choix {
     std::string depuis, jusqua, attendu;
   };
@@ -293,15 +318,22 @@ TEST(CommandeJournal, FormatCsv) {
   const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
   const Sortie s = journal({.depuis = "2026-12-22", .jusqua = "", .csv = true});
   EXPECT_EQ(s.statut, 0);
+  // Closures have columns of their own; what a row does not have is empty,
+  // a budget that does not apply too.
   std::string attendu =
       "sequence,date,type,client,panier,total,volume,charge,budget,cagnotte_initiale,"
-      "cagnotte_creditee,cagnotte_deduite,cagnotte_finale,empreinte_precedente,empreinte\r\n"
-      "2,2026-12-22T14:05:09+01:00,REFUS,1,5*3,6.00,30.00,300.00,5.00,0.00,0.00,0.00,0.00," +
-      lignes[0][14] + "," + lignes[1][14] + "\r\n";
-  for (std::size_t i = 2; i < 4; ++i) {
+      "cagnotte_creditee,cagnotte_deduite,cagnotte_finale,empreinte_precedente,empreinte,"
+      "periode,paiements,refus,grand_total,signature\r\n"
+      "2,2026-12-22T14:05:09+01:00,CLOTURE_JOUR,,,13.98,,,,,1.40,0.00,," +
+      lignes[0][14] + "," + lignes[1][11] + ",2026-07-02,1,0,13.98,\r\n" +
+      "3,2026-12-22T14:05:09+01:00,CLOTURE_MOIS,,,13.98,,,,,1.40,0.00,," + lignes[1][11] + "," +
+      lignes[2][11] + ",2026-07,1,0,13.98,\r\n" +
+      "4,2026-12-22T14:05:09+01:00,REFUS,1,5*3,6.00,30.00,300.00,5.00,0.00,0.00,0.00,0.00," +
+      lignes[2][11] + "," + lignes[3][14] + ",,,,,\r\n";
+  for (std::size_t i = 4; i < 6; ++i) {
     std::string ligne;
     for (const std::string& champ : lignes[i]) ligne += (ligne.empty() ? "" : ",") + champ;
-    attendu += ligne + "\r\n";
+    attendu += ligne + ",,,,,\r\n";
   }
   essai::verifier(s.journal, o(attendu));
 }
@@ -367,10 +399,10 @@ TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
     std::function<void(Lignes&)> changer;
     int ligne;
     const char* raison;
-    bool coupee = false;  // the last line lost its newline
+    std::string premiere = "";  // the first row, when changed
   };
   const Cas cas[] = {
-      {"un chiffre d'un montant", [&](Lignes& l) { retoucher(l, 2, 11, "17.60"); }, 3, "empreinte"},
+      {"un chiffre d'un montant", [&](Lignes& l) { retoucher(l, 4, 11, "17.60"); }, 5, "empreinte"},
       {"une date", [&](Lignes& l) { retoucher(l, 0, 1, "2026-07-01T00:30:00+02:00"); }, 1,
        "empreinte"},
       {"un enregistrement supprimé", [](Lignes& l) { l.erase(l.begin() + 1); }, 2,
@@ -379,33 +411,60 @@ TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
       {"un inséré", [](Lignes& l) { l.insert(l.begin() + 2, l[1]); }, 3, "numéro de séquence"},
       {"supprimé puis renuméroté",
        [&](Lignes& l) {
-         l.erase(l.begin() + 1);
-         retoucher(l, 1, 0, "2");
+         l.erase(l.begin() + 3);
+         retoucher(l, 3, 0, "4");
        },
-       2, "empreinte précédente"},
-      {"un champ de moins", [](Lignes& l) { l[3].erase(l[3].find('\t'), 1); }, 4,
+       4, "empreinte précédente"},
+      {"un champ de moins", [](Lignes& l) { l[5].erase(l[5].find('\t'), 1); }, 6,
        "nombre de champs"},
-      {"la dernière ligne coupée", [](Lignes& l) { l[3] = l[3].substr(0, l[3].size() / 2); }, 4,
-       "ligne incomplète", true},
+      {"une clôture refaite, chaîne recalculée",
+       [&](Lignes& l) {
+         retoucher(l, 1, 6, "3.98");
+         retoucher(l, 1, 9, "3.98");
+         essai::rechainer(l);
+       },
+       2, "clôture différente des ventes qu'elle clôt"},
+      {"une vente refaite, chaîne recalculée jusqu'à la clôture",
+       [&](Lignes& l) {
+         retoucher(l, 0, 5, "3.98");
+         essai::rechainer(l);
+       },
+       2, "clôture différente des ventes qu'elle clôt",
+       "    1 2026-07-02 00:30      2 PAIEMENT       3.98      1.40      0.00     13.90\n"},
+      {"le grand total d'une clôture",
+       [&](Lignes& l) {
+         retoucher(l, 2, 9, "0.00");
+         essai::rechainer(l);
+       },
+       3, "grand total"},
+      {"coupé en tête et renuméroté depuis 1",
+       [&](Lignes& l) {
+         l.erase(l.begin());
+         for (std::size_t i = 0; i < l.size(); ++i) retoucher(l, i, 0, std::to_string(i + 1));
+         essai::rechainer(l);
+       },
+       1, "clôture différente des ventes qu'elle clôt"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     essai::FuseauParis fuseau;
     DossierDonnees d;
     ecrireVentes(quatreVentes());
+    const std::string origine = d.lire("donnee/journal.txt");
     Lignes lignes;
-    std::stringstream s(d.lire("donnee/journal.txt"));
+    std::stringstream s(origine);
     for (std::string l; std::getline(s, l);) lignes.push_back(l);
     c.changer(lignes);
     std::string texte;
     for (const std::string& l : lignes) texte += l + "\n";
-    if (c.coupee) texte.pop_back();
     d.ecrire("donnee/journal.txt", texte);
 
     const Sortie r = journal();
     EXPECT_EQ(r.statut, 1);
     std::string table = EN_TETE;
-    for (int i = 0; i + 1 < c.ligne; ++i) table += RANGEES[i];
+    for (int i = 0; i + 1 < c.ligne; ++i) {
+      table += i == 0 && !c.premiere.empty() ? c.premiere : rangee(origine, i);
+    }
     essai::verifier(r.journal,
                     o(table) + e("\033[31mERREUR : Journal altéré à l'enregistrement " +
                                  std::to_string(c.ligne) + " (" + c.raison + ").\033[0m\n"));

@@ -67,8 +67,11 @@ TEST(Initialisation, CreeUneBoutiqueNeuve) {
     struct stat etat {};
     ASSERT_EQ(::stat("donnee/mdp.txt", &etat), 0);
     EXPECT_EQ(etat.st_mode & 0777, 0600U);
-    // The three files and the sessions' lock file, taken for the password's save.
-    EXPECT_EQ(std::distance(fs::directory_iterator(d.racine() / "donnee"), {}), 4);
+    // The three files, the sessions' lock file, taken for the password's
+    // save, and the events log, which records that the password was set.
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.racine() / "donnee"), {}), 5);
+    EXPECT_NE(d.lire("donnee/evenements.txt").find("\tMOT_DE_PASSE_MODIFIE\tdonnee/mdp.txt\t"),
+              std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(d.racine() / "donnee/.verrou"));
   }
 }

@@ -12,6 +12,7 @@
 
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/journal.h"
+#include "app/core_logic/rapports.h"
 #include "app/interface/accueil.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "support/journal_essai.h"
@@ -217,9 +218,11 @@ TEST(JournalBinaire, ReprendApresUneLigneInterrompue) {
   const std::string journal = d.lire("donnee/journal.txt");
   EXPECT_EQ(journal.substr(0, complet.size()), complet);
   const auto lignes = essai::champsDuJournal(journal);
-  ASSERT_EQ(lignes.size(), 2u);
+  // Today is a later day than the fixed clock's: its closure comes first.
+  ASSERT_GE(lignes.size(), 3u);
   essai::verifierChaine(lignes);
-  EXPECT_EQ(Champs(lignes[1].begin() + 2, lignes[1].begin() + 13),
+  EXPECT_EQ(lignes[1][2], "CLOTURE_JOUR");
+  EXPECT_EQ(Champs(lignes.back().begin() + 2, lignes.back().begin() + 13),
             (Champs{"PAIEMENT", "1", "7*1", "10.00", "3.00", "2.00", "-", "0.00", "1.00", "0.00",
                     "1.00"}));
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 1.00 0\n2 12.50 0\n3 5.00 1\n");
@@ -346,10 +349,16 @@ TEST(JournalBinaire, CommandeJournal) {
        "",
        "drive: date invalide « 2026-12-32 » (AAAA-MM-JJ attendu)\n" + USAGE,
        2},
-      {{"-j", "--format=xml"}, "", "drive: format inconnu « xml » (csv attendu)\n" + USAGE, 2},
+      {{"-j", "--format=xml"},
+       "",
+       "drive: format inconnu « xml » (csv ou csv-fr attendu)\n" + USAGE,
+       2},
       {{"-j", "--jusqu-a"}, "", "drive: l'option « --jusqu-a » demande un argument\n" + USAGE, 2},
       {{"--journal=oui"}, "", "drive: l'option « --journal » ne prend pas d'argument\n" + USAGE, 2},
-      {{"--format=csv"}, "", "drive: l'option « --format » ne sert qu'avec --journal\n" + USAGE, 2},
+      {{"--format=csv"},
+       "",
+       "drive: l'option « --format » ne sert qu'avec --journal ou --evenements\n" + USAGE,
+       2},
       {{"-j", "journal.txt"}, "", "drive: opérande inattendu « journal.txt »\n" + USAGE, 2},
   };
   for (const Cas& c : cas) {

@@ -440,7 +440,8 @@ int initialiser_base(Console& console, const char* uri) {
        importerFichiers(connexion, autres, erreur);
   if (ok) {
     r = connexion.executer(
-        "INSERT INTO drive.tetes SELECT journal, max(position) FROM drive.journaux GROUP BY journal");
+        "INSERT INTO drive.tetes SELECT DISTINCT ON (journal) journal, position, ligne, complete "
+        "FROM drive.journaux ORDER BY journal, position DESC");
     ok = r.ok();
     if (!ok) erreur = r.message();
   }

@@ -38,10 +38,12 @@ CREATE TABLE drive.journaux (
   PRIMARY KEY (journal, position)
 );
 -- The end of each journal: locked by every append, so that records chain
--- one after the other; the position of its last line.
+-- one after the other; the position of its last line and that line.
 CREATE TABLE drive.tetes (
   journal text PRIMARY KEY,
-  position bigint NOT NULL
+  position bigint NOT NULL,
+  derniere bytea,
+  complete boolean NOT NULL DEFAULT true
 );
 -- The transactions committed, named by their session: one whose commit was
 -- lost with the connection is found here, never applied twice.

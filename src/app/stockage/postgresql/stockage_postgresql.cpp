@@ -224,17 +224,20 @@ Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clie
 }
 
 bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) {
-  // The lock of the journal's end: records chain one after the other.
-  postgresql::Resultat tete = connexion_.executer(
-      "SELECT position FROM drive.tetes WHERE journal = 'journal.txt' FOR UPDATE");
+  // The lock of the journal's end: records chain one after the other. It is
+  // taken last in the transaction and held for two statements and the
+  // commit, so that tills wait on each other as little as they can.
+  const char* const TETE =
+      "SELECT position, derniere, complete FROM drive.tetes WHERE journal = 'journal.txt' FOR "
+      "UPDATE";
+  postgresql::Resultat tete = connexion_.executer(TETE);
   if (!etape(tete)) return false;
   if (tete.lignes() == 0) {
     if (!etape(connexion_.executer("INSERT INTO drive.tetes VALUES ('journal.txt', 0) ON "
                                    "CONFLICT DO NOTHING"))) {
       return false;
     }
-    tete = connexion_.executer(
-        "SELECT position FROM drive.tetes WHERE journal = 'journal.txt' FOR UPDATE");
+    tete = connexion_.executer(TETE);
     if (!etape(tete) || tete.lignes() != 1) return false;
   }
   long long position = std::strtoll(std::string(tete.valeur(0, 0)).c_str(), nullptr, 10);
@@ -250,7 +253,10 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
   };
   std::string derniere;
   bool complete = true;
-  if (position > 0 && !ligneA(position, derniere, complete)) return false;
+  if (position > 0) {
+    if (tete.nul(0, 1) || !postgresql::decoderOctets(tete.valeur(0, 1), derniere)) return false;
+    complete = tete.valeur(0, 2) == "t";
+  }
   if (!complete) {
     // A line a crash left unfinished goes aside, as in the files.
     derniere += '\n';
@@ -282,20 +288,20 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
   }
   ligne.pop_back();  // the newline: the rows are the lines
   const std::string suivante = std::to_string(position + 1);
-  return etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
-                                   "complete) VALUES ('journal.txt', $1, $2, true)",
-                                   {suivante.c_str()}, ligne)) &&
-         etape(connexion_.executer(
-             "UPDATE drive.tetes SET position = $1 WHERE journal = 'journal.txt'",
-             {suivante.c_str()}));
+  return etape(connexion_.executer(
+      "WITH nouvelle AS (INSERT INTO drive.journaux (journal, position, ligne, complete) VALUES "
+      "('journal.txt', $1, $2, true)) UPDATE drive.tetes SET position = $1, derniere = $2, "
+      "complete = true WHERE journal = 'journal.txt'",
+      {suivante.c_str()}, ligne));
 }
 
 void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {
+  // A new checkout gets a name of its own; its retries keep it.
+  if (!etat.venteTentee || jetonVente_.empty()) jetonVente_ = nouveauJeton();
   etat.venteTentee = true;
   // The record and the pot are one transaction: the journal never fails on
   // its own.
   etat.vente = Resultat::reussi();
-  if (jetonVente_.empty()) jetonVente_ = nouveauJeton();
   const std::string pot = postgresql::texteMontant(vente.cagnotteFinale);
   const std::string numero = std::to_string(vente.numeroClient);
   bool absent = false;
@@ -305,7 +311,6 @@ void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Enc
         "SELECT 1 FROM drive.transactions WHERE jeton = $1", {jetonVente_.c_str()});
     if (!etape(fait)) return false;
     if (fait.lignes() > 0) return true;
-    if (!ajouterVente(vente, panier)) return false;
     const postgresql::Resultat pose = connexion_.executer(
         (std::string("UPDATE drive.clients SET cagnotte = $2 WHERE position = ") + PREMIERE_LIGNE)
             .c_str(),
@@ -313,8 +318,9 @@ void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Enc
     if (!etape(pose)) return false;
     // Deleted meanwhile: the sale is recorded all the same, as in the files.
     absent = pose.modifiees() == 0;
-    return etape(
-        connexion_.executer("INSERT INTO drive.transactions VALUES ($1)", {jetonVente_.c_str()}));
+    return etape(connexion_.executer("INSERT INTO drive.transactions VALUES ($1)",
+                                     {jetonVente_.c_str()})) &&
+           ajouterVente(vente, panier);
   });
   if (etat.cagnotte.ok() && absent) etat.cagnotte = {.echec = Echec::Absent, .cause = ENOENT};
 }

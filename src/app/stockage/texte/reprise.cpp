@@ -86,29 +86,23 @@ bool lire_a(int fd, off_t position, char* tampon, std::size_t taille, std::size_
   }
 }
 
-// Reads the complete lines from `depuis` on, handing each sale to the map.
-bool parcourir(int fd, off_t depuis, off_t taille, std::unordered_map<int, VenteJournal>& dernieres,
-               off_t& fin) {
-  std::string reste;
-  char bloc[1 << 16];
-  off_t position = depuis;
+// Reads the complete lines from `depuis` on, handing each sale to the map;
+// a line of any length costs no more memory than a short one.
+bool parcourir(int fd, off_t depuis, std::unordered_map<int, VenteJournal>& dernieres, off_t& fin) {
   fin = depuis;
-  while (position < taille) {
-    std::size_t lu = 0;
-    if (!lire_a(fd, position, bloc, sizeof bloc, lu)) return false;
-    if (lu == 0) break;
-    reste.append(bloc, lu);
-    std::size_t debut = 0;
-    for (std::size_t nl; (nl = reste.find('\n', debut)) != std::string::npos; debut = nl + 1) {
-      VenteJournal v;
-      v.debut = fin;
-      if (lire_vente(std::string_view(reste).substr(debut, nl - debut), v)) {
-        dernieres[v.vente.numeroClient] = v;
-      }
-      fin += static_cast<off_t>(nl + 1 - debut);
+  if (::lseek(fd, depuis, SEEK_SET) != depuis) return false;
+  LecteurLignes lecteur(fd);
+  while (true) {
+    std::string_view ligne;
+    const LecteurLignes::Etat etat = lecteur.suivante(ligne);
+    if (etat == LecteurLignes::Etat::Erreur) return false;
+    if (etat != LecteurLignes::Etat::Ligne && etat != LecteurLignes::Etat::TropLongue) break;
+    VenteJournal v;
+    v.debut = fin;
+    if (etat == LecteurLignes::Etat::Ligne && lire_vente(ligne, v)) {
+      dernieres[v.vente.numeroClient] = v;
     }
-    reste.erase(0, debut);
-    position += static_cast<off_t>(lu);
+    fin += static_cast<off_t>(lecteur.longueur() + 1);
   }
   return true;
 }
@@ -132,7 +126,7 @@ bool lire_ventes_recentes(off_t depuis, std::unordered_map<int, VenteJournal>& d
         (depuis > 0 && (!lire_a(fd, depuis - 1, &avant, 1, lu) || lu != 1 || avant != '\n'))) {
       depuis = 0;
     }
-    ok = parcourir(fd, depuis, st.st_size, dernieres, fin);
+    ok = parcourir(fd, depuis, dernieres, fin);
   }
   ::close(fd);
   return ok;

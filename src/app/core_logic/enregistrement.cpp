@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/core_logic/enregistrement.h"
+
+#include <fcntl.h>
+// The low-level SHA-256 (deprecated in OpenSSL 3, still there). EVP's first
+// digest starts the library's providers, about a millisecond: more than the
+// rest of a short visit. The digest is the same.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <numeric>
+
+#include "app/console/console.h"
+#include "app/core_logic/fichier.h"
+
+// ---------------------------------------------------------------- digest
+
+static_assert(sizeof(SHA256_CTX) <= 128 && alignof(SHA256_CTX) <= 8,
+              "the SHA-256 state must fit its room");
+static_assert(std::size_t{2} * SHA256_DIGEST_LENGTH == TAILLE_EMPREINTE,
+              "a digest is 64 hex digits");
+
+bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view corps,
+                               Empreinte& resultat) {
+  auto* ctx = reinterpret_cast<SHA256_CTX*>(contexte_.data());
+  unsigned char brut[SHA256_DIGEST_LENGTH];
+  if (SHA256_Init(ctx) != 1 || SHA256_Update(ctx, precedente.data(), precedente.size()) != 1 ||
+      SHA256_Update(ctx, "\t", 1) != 1 || SHA256_Update(ctx, corps.data(), corps.size()) != 1 ||
+      SHA256_Final(brut, ctx) != 1) {
+    return false;
+  }
+  static constexpr char CHIFFRES[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < sizeof brut; ++i) {
+    resultat[2 * i] = CHIFFRES[brut[i] >> 4];
+    resultat[2 * i + 1] = CHIFFRES[brut[i] & 0x0f];
+  }
+  return true;
+}
+
+std::string sha256_hexadecimal(std::string_view octets) {
+  // Not SHA256(): in OpenSSL 3 it goes through EVP and its providers.
+  unsigned char brut[SHA256_DIGEST_LENGTH];
+  SHA256_CTX ctx;
+  SHA256_Init(&ctx);
+  SHA256_Update(&ctx, octets.data(), octets.size());
+  SHA256_Final(brut, &ctx);
+  static constexpr char CHIFFRES[] = "0123456789abcdef";
+  std::string texte;
+  for (unsigned char b : brut) {
+    texte += CHIFFRES[b >> 4];
+    texte += CHIFFRES[b & 0x0f];
+  }
+  return texte;
+}
+
+bool sceller(CalculEmpreinte& calcul, std::string& ligne, std::string_view precedente,
+             Empreinte& empreinte) {
+  if (!calcul.calculer(precedente, ligne, empreinte)) return false;
+  ligne += precedente;
+  ligne += '\t';
+  ligne.append(empreinte.data(), empreinte.size());
+  return true;
+}
+
+// ---------------------------------------------------------------- fields
+
+int decouper(std::string_view texte, std::string_view* champs, int maximum) {
+  int n = 0;
+  while (true) {
+    const std::size_t tab = texte.find('\t');
+    if (n < maximum) champs[n] = texte.substr(0, tab);
+    ++n;
+    if (tab == std::string_view::npos) return n;
+    texte.remove_prefix(tab + 1);
+  }
+}
+
+bool empreinte_lisible(std::string_view texte) {
+  return texte.size() == TAILLE_EMPREINTE && std::all_of(texte.begin(), texte.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+namespace {
+
+template <class Entier>
+bool lire_entier_de(std::string_view texte, Entier& valeur) {
+  if (texte.empty()) return false;
+  const auto r = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
+  return r.ec == std::errc() && r.ptr == texte.data() + texte.size();
+}
+
+bool que_des_chiffres(std::string_view t) {
+  return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// 10^36 euros in cents stays a hundred times below the largest __int128;
+// sums check their overflow all the same.
+constexpr std::size_t CHIFFRES_EUROS_MAX = 36;
+
+}  // namespace
+
+bool lire_entier(std::string_view texte, int& valeur) { return lire_entier_de(texte, valeur); }
+bool lire_entier(std::string_view texte, long long& valeur) {
+  return lire_entier_de(texte, valeur);
+}
+
+bool lire_montant(std::string_view texte, Montant& montant) {
+  montant = {};
+  const bool negatif = !texte.empty() && texte.front() == '-';
+  if (negatif) texte.remove_prefix(1);
+  if (texte == "inf" || texte == "nan") {
+    montant.horsLimites = true;
+    return true;
+  }
+  if (texte.size() < 4 || texte[texte.size() - 3] != '.') return false;
+  const std::string_view euros = texte.substr(0, texte.size() - 3);
+  const std::string_view cents = texte.substr(texte.size() - 2);
+  if (!que_des_chiffres(euros) || !que_des_chiffres(cents)) return false;
+  if (euros.size() > CHIFFRES_EUROS_MAX) {
+    montant.horsLimites = true;
+    return true;
+  }
+  const Centimes entier = std::accumulate(euros.begin(), euros.end(), Centimes{0},
+                                          [](Centimes v, char ch) { return v * 10 + (ch - '0'); });
+  const Centimes total = entier * 100 + Centimes{cents[0] - '0'} * 10 + (cents[1] - '0');
+  montant.centimes = negatif ? -total : total;
+  return true;
+}
+
+void Total::ajouter(const Montant& m, int signe) {
+  if (horsLimites) return;
+  if (m.horsLimites ||
+      __builtin_add_overflow(centimes, signe < 0 ? -m.centimes : m.centimes, &centimes)) {
+    horsLimites = true;
+    centimes = 0;
+  }
+}
+
+void Total::ajouter(const Total& t) { ajouter(Montant{t.centimes, t.horsLimites}); }
+
+std::string texte_centimes(Centimes centimes) {
+  using Naturel = __uint128_t;
+  // The magnitude by two's complement, which also holds the most negative.
+  auto absolu = static_cast<Naturel>(centimes);
+  if (centimes < 0) absolu = ~absolu + 1;
+  char tampon[48];
+  char* fin = tampon + sizeof tampon;
+  char* p = fin;
+  int position = 0;
+  do {
+    if (position == 2) *--p = '.';
+    *--p = static_cast<char>('0' + static_cast<int>(absolu % 10));
+    absolu /= 10;
+    ++position;
+  } while (absolu != 0 || position < 3);
+  if (centimes < 0) *--p = '-';
+  return {p, fin};
+}
+
+std::string texte_total(const Total& total) {
+  return total.horsLimites ? std::string("hors-limites") : texte_centimes(total.centimes);
+}
+
+// ---------------------------------------------------------------- dates
+
+bool date_valide(std::string_view texte) {
+  int annee = 0;
+  int mois = 0;
+  int jour = 0;
+  if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-' ||
+      !que_des_chiffres(texte.substr(0, 4)) || !que_des_chiffres(texte.substr(5, 2)) ||
+      !que_des_chiffres(texte.substr(8, 2))) {
+    return false;
+  }
+  lire_entier(texte.substr(0, 4), annee);
+  lire_entier(texte.substr(5, 2), mois);
+  lire_entier(texte.substr(8, 2), jour);
+  static constexpr int JOURS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (mois < 1 || mois > 12 || jour < 1) return false;
+  const bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
+  return jour <= JOURS[mois - 1] + (mois == 2 && bissextile ? 1 : 0);
+}
+
+std::string date_iso(std::time_t quand) {
+  std::tm local{};
+  char tampon[64] = {};
+  if (::localtime_r(&quand, &local) == nullptr) return {};
+  const std::size_t n = std::strftime(tampon, sizeof tampon, "%Y-%m-%dT%H:%M:%S", &local);
+  const long decalage = local.tm_gmtoff / 60;
+  const long absolu = decalage < 0 ? -decalage : decalage;
+  std::snprintf(tampon + n, sizeof tampon - n, "%c%02ld:%02ld", decalage < 0 ? '-' : '+',
+                absolu / 60, absolu % 60);
+  return tampon;
+}
+
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long long jours_depuis_1970(long long a, long long m, long long j) {
+  a -= m <= 2 ? 1 : 0;
+  const long long ere = (a >= 0 ? a : a - 399) / 400;
+  const long long an = a - ere * 400;
+  const long long jourAn = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + j - 1;
+  const long long jourEre = an * 365 + an / 4 - an / 100 + jourAn;
+  return ere * 146097 + jourEre - 719468;
+}
+
+}  // namespace
+
+bool lire_date_iso(std::string_view t, std::time_t& quand) {
+  if (t.size() != 25 || !date_valide(t.substr(0, 10)) || t[10] != 'T') return false;
+  for (std::size_t i = 11; i < 25; ++i) {
+    const char c = t[i];
+    const bool attendu = (i == 13 || i == 16 || i == 22) ? c == ':'
+                         : i == 19                       ? (c == '+' || c == '-')
+                                                         : (c >= '0' && c <= '9');
+    if (!attendu) return false;
+  }
+  int v[8] = {};
+  const std::size_t debuts[] = {0, 5, 8, 11, 14, 17, 20, 23};
+  const std::size_t longueurs[] = {4, 2, 2, 2, 2, 2, 2, 2};
+  for (std::size_t i = 0; i < 8; ++i) lire_entier(t.substr(debuts[i], longueurs[i]), v[i]);
+  if (v[3] > 23 || v[4] > 59 || v[5] > 60 || v[6] > 23 || v[7] > 59) return false;
+  const long long decalage = (v[6] * 60LL + v[7]) * 60 * (t[19] == '-' ? -1 : 1);
+  quand = static_cast<std::time_t>(jours_depuis_1970(v[0], v[1], v[2]) * 86400 + v[3] * 3600LL +
+                                   v[4] * 60LL + v[5] - decalage);
+  return true;
+}
+
+bool date_acceptee(std::time_t quand) {
+  std::tm local{};
+  if (::localtime_r(&quand, &local) == nullptr) return false;
+  return local.tm_year >= 1970 - 1900 && local.tm_year <= 9999 - 1900;
+}
+
+// ---------------------------------------------------------------- reading
+
+bool LecteurLignes::remplir() {
+  if (debut_ > 0) {
+    tampon_.erase(0, debut_);
+    debut_ = 0;
+  }
+  constexpr std::size_t BLOC = 1 << 16;
+  const std::size_t avant = tampon_.size();
+  tampon_.resize(avant + BLOC);
+  while (true) {
+    const ssize_t n = ::read(fd_, tampon_.data() + avant, BLOC);
+    if (n < 0 && errno == EINTR) continue;
+    tampon_.resize(avant + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n == 0) fin_ = true;
+    return n >= 0;
+  }
+}
+
+LecteurLignes::Etat LecteurLignes::suivante(std::string_view& ligne) {
+  std::size_t cherche = debut_;  // no newline before here
+  while (true) {
+    const std::size_t nl = tampon_.find('\n', cherche);
+    if (nl != std::string::npos) {
+      ligne = std::string_view(tampon_).substr(debut_, nl - debut_);
+      longueur_ = ligne.size();
+      debut_ = nl + 1;
+      return Etat::Ligne;
+    }
+    if (fin_) {
+      if (debut_ == tampon_.size()) return Etat::Fin;
+      ligne = std::string_view(tampon_).substr(debut_);
+      longueur_ = ligne.size();
+      debut_ = tampon_.size();
+      return Etat::Incomplete;
+    }
+    if (tampon_.size() - debut_ > LIGNE_MAX) break;
+    cherche = tampon_.size();
+    const std::size_t dejaVu = cherche - debut_;
+    if (!remplir()) return Etat::Erreur;
+    cherche = debut_ + dejaVu;
+  }
+  // A line too long to hold: counted, not kept.
+  unsigned long long saute = tampon_.size() - debut_;
+  tampon_.clear();
+  debut_ = 0;
+  ligne = {};
+  while (true) {
+    if (!remplir()) return Etat::Erreur;
+    const std::size_t nl = tampon_.find('\n');
+    if (nl != std::string::npos) {
+      longueur_ = saute + nl;
+      debut_ = nl + 1;
+      return Etat::TropLongue;
+    }
+    saute += tampon_.size();
+    tampon_.clear();
+    if (fin_) {
+      longueur_ = saute;
+      return Etat::Incomplete;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- appending
+
+void attendre_vraiment(int millisecondes) {
+  timespec duree{millisecondes / 1000, static_cast<long>(millisecondes % 1000) * 1'000'000L};
+  while (::nanosleep(&duree, &duree) != 0 && errno == EINTR) {
+  }
+}
+
+namespace {
+
+constexpr std::size_t BLOC = 1 << 16;
+
+bool lire_a(int fd, long long debut, std::size_t taille, char* tampon) {
+  std::size_t lu = 0;
+  while (lu < taille) {
+    const ssize_t n =
+        ::pread(fd, tampon + lu, taille - lu, static_cast<off_t>(debut) + static_cast<off_t>(lu));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // the file shrank under its lock
+      return false;
+    }
+    lu += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The position of the last newline before `fin`, or -1; read backwards a
+// block at a time, never more than `limite` bytes.
+bool dernier_saut(int fd, long long fin, unsigned long long limite, long long& position) {
+  char bloc[BLOC];
+  position = -1;
+  unsigned long long parcouru = 0;
+  while (fin > 0 && parcouru < limite) {
+    const auto taille = static_cast<std::size_t>(std::min<long long>(fin, BLOC));
+    if (!lire_a(fd, fin - static_cast<long long>(taille), taille, bloc)) return false;
+    const void* nl = ::memrchr(bloc, '\n', taille);
+    if (nl != nullptr) {
+      position = fin - static_cast<long long>(taille) + (static_cast<const char*>(nl) - bloc);
+      return true;
+    }
+    fin -= static_cast<long long>(taille);
+    parcouru += taille;
+  }
+  return true;
+}
+
+bool copier_vers(int fd, long long debut, long long fin, const char* partiel) {
+  const int sortie = ::open(partiel, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (sortie < 0) return false;
+  // The newline goes with the last piece: the copy is never left without it.
+  char bloc[BLOC + 1];
+  bool ok = true;
+  for (long long p = debut; ok && p < fin;) {
+    const auto taille = static_cast<std::size_t>(std::min<long long>(fin - p, BLOC));
+    p += static_cast<long long>(taille);
+    ok = lire_a(fd, p - static_cast<long long>(taille), taille, bloc);
+    if (p == fin) bloc[taille] = '\n';
+    ok = ok && toutEcrire(sortie, std::string_view(bloc, taille + (p == fin ? 1 : 0)));
+  }
+  ok = ok && ::fsync(sortie) == 0;
+  const int erreur = errno;
+  if (::close(sortie) != 0 && ok) return false;
+  errno = erreur;
+  return ok;
+}
+
+std::string dossier_de(const char* chemin) {
+  const std::string_view c = chemin;
+  const std::size_t barre = c.rfind('/');
+  return barre == std::string_view::npos ? std::string(".") : std::string(c.substr(0, barre));
+}
+
+}  // namespace
+
+AjoutChaine::~AjoutChaine() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* partiel,
+                         Attendre attendre) {
+  dossier_ = dossier_de(chemin);
+  fd_ = ::open(chemin, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) return false;
+  for (int attendu = 0;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || attendu >= ATTENTE_VERROU_MS) return false;
+    attendre(PAS_VERROU_MS);
+    attendu += PAS_VERROU_MS;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  taille_ = st.st_size;
+  if (taille_ == 0) return true;
+
+  long long saut = -1;
+  if (!dernier_saut(fd_, taille_, static_cast<unsigned long long>(taille_), saut)) return false;
+  if (saut != taille_ - 1) {
+    // An unfinished line: kept aside, and the chain goes on without it.
+    if (!copier_vers(fd_, saut + 1, taille_, partiel) || ::ftruncate(fd_, saut + 1) != 0 ||
+        ::fsync(fd_) != 0) {
+      return false;
+    }
+    deplaces_ = static_cast<unsigned long long>(taille_ - (saut + 1));
+    taille_ = saut + 1;
+    console.imprimerErreur("Attention : %s : dernière ligne incomplète déplacée dans %s.\n", chemin,
+                           partiel);
+  }
+  if (saut < 0) return true;
+  long long avant = -1;
+  if (!dernier_saut(fd_, saut, LIGNE_MAX, avant)) return false;
+  if (saut - (avant + 1) > static_cast<long long>(LIGNE_MAX)) {
+    errno = EFBIG;  // not a line the program writes
+    return false;
+  }
+  derniere_.resize(static_cast<std::size_t>(saut - (avant + 1)));
+  return lire_a(fd_, avant + 1, derniere_.size(), derniere_.data());
+}
+
+bool AjoutChaine::ecrire(std::string_view lignes) {
+  ssize_t n;
+  do n = ::write(fd_, lignes.data(), lignes.size());
+  while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(lignes.size())) {
+    const int erreur = n < 0 ? errno : ENOSPC;
+    // Nothing of a record half written may stay.
+    if (::ftruncate(fd_, taille_) == 0) ::fsync(fd_);
+    errno = erreur;
+    return false;
+  }
+  if (::fsync(fd_) != 0) return false;
+  if (taille_ == 0) synchroniserDossier(dossier_.c_str());  // a new name must survive a crash
+  taille_ += static_cast<long long>(lignes.size());
+  return true;
+}

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the sales journal and the events log share: a line of tab-separated
+// fields that ends with the previous record's digest and its own, the digest
+// being SHA-256 over the previous digest, a tab, then every field before the
+// previous digest each followed by its tab; the amounts and dates as written
+// and read back; the appending of lines under the file's lock.
+
+#include <array>
+#include <cstddef>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+class Console;
+
+inline constexpr std::size_t TAILLE_EMPREINTE = 64;  // lowercase hex digits
+
+using Empreinte = std::array<char, TAILLE_EMPREINTE>;
+// What the first record chains to.
+inline constexpr std::string_view EMPREINTE_INITIALE =
+    "0000000000000000000000000000000000000000000000000000000000000000";
+
+// SHA-256 of `precedente`, a tab, then `corps`, as lowercase hex.
+class CalculEmpreinte {
+ public:
+  bool calculer(std::string_view precedente, std::string_view corps, Empreinte& resultat);
+
+ private:
+  alignas(8) std::array<unsigned char, 128> contexte_{};  // the library's SHA-256 state
+};
+
+// The plain SHA-256 of `octets`, as lowercase hex.
+std::string sha256_hexadecimal(std::string_view octets);
+
+// Appends `precedente`, a tab and the digest of the line so far (its fields,
+// each followed by its tab) to `ligne`. False when no digest can be computed.
+bool sceller(CalculEmpreinte& calcul, std::string& ligne, std::string_view precedente,
+             Empreinte& empreinte);
+
+// ---------------------------------------------------------------- fields
+
+// Splits a line at its tabs into at most `maximum` fields; gives the number
+// of fields the line really has.
+int decouper(std::string_view texte, std::string_view* champs, int maximum);
+
+// 64 lowercase hex digits.
+bool empreinte_lisible(std::string_view texte);
+
+// A whole decimal integer, nothing around it.
+bool lire_entier(std::string_view texte, int& valeur);
+bool lire_entier(std::string_view texte, long long& valeur);
+
+// Cents. A sum of a million amounts of any float fits, far from the bound.
+using Centimes = __int128_t;
+
+// An amount as the program writes it ("12.50", "-0.40"), read back. A float
+// beyond 10^36 euros, or an infinity ("inf", "-inf", "nan" as written), is
+// read but cannot be summed: `horsLimites`.
+struct Montant {
+  Centimes centimes = 0;
+  bool horsLimites = false;
+};
+bool lire_montant(std::string_view texte, Montant& montant);
+
+// A sum of amounts that says when it cannot be held.
+struct Total {
+  Centimes centimes = 0;
+  bool horsLimites = false;
+  void ajouter(const Montant& m, int signe = 1);
+  void ajouter(const Total& t);
+  bool operator==(const Total&) const = default;
+};
+// "81.20", "-0.40", or "hors-limites".
+std::string texte_total(const Total& total);
+// The same from cents.
+std::string texte_centimes(Centimes centimes);
+
+// ---------------------------------------------------------------- dates
+
+// A calendar date written AAAA-MM-JJ.
+bool date_valide(std::string_view texte);
+
+// "2026-12-22T14:05:09+01:00": local time with its offset, 25 characters.
+std::string date_iso(std::time_t quand);
+
+// Reads such a time back; `quand` receives the instant it names.
+bool lire_date_iso(std::string_view texte, std::time_t& quand);
+
+// Whether the local year of `quand` is one the records can hold (1970-9999).
+bool date_acceptee(std::time_t quand);
+
+// ---------------------------------------------------------------- reading
+
+// The longest line kept whole; a longer one is never one the program wrote.
+inline constexpr std::size_t LIGNE_MAX = 1 << 20;
+
+// Reads a file line by line in bounded memory, whatever its lines' length.
+class LecteurLignes {
+ public:
+  explicit LecteurLignes(int fd) : fd_(fd) {}
+  enum class Etat {
+    Ligne,       // a complete line, without its newline
+    Fin,         // nothing more
+    Incomplete,  // the last line has no newline; `longueur()` bytes
+    TropLongue,  // a line longer than LIGNE_MAX, then its newline
+    Erreur,      // a read failed, errno telling why
+  };
+  Etat suivante(std::string_view& ligne);
+  // The length of the last line handed out or skipped.
+  unsigned long long longueur() const { return longueur_; }
+
+ private:
+  bool remplir();
+  int fd_;
+  std::string tampon_;
+  std::size_t debut_ = 0;
+  bool fin_ = false;
+  unsigned long long longueur_ = 0;
+};
+
+// ---------------------------------------------------------------- appending
+
+// How a lock is waited for: `attendre(ms)` sleeps; tests give one that does
+// not. A lock still held after 10 s of waits is given up.
+using Attendre = void (*)(int millisecondes);
+void attendre_vraiment(int millisecondes);
+inline constexpr int ATTENTE_VERROU_MS = 10'000;
+inline constexpr int PAS_VERROU_MS = 50;
+
+// A chained file opened for appending: created 0600 if absent (never through
+// a link), locked, an unfinished last line moved aside to `partiel` (copied
+// piece by piece), its last complete line read.
+class AjoutChaine {
+ public:
+  AjoutChaine() = default;
+  ~AjoutChaine();
+  AjoutChaine(const AjoutChaine&) = delete;
+  AjoutChaine& operator=(const AjoutChaine&) = delete;
+
+  // False, errno telling why, when the file cannot be used. A moved line is
+  // announced on standard error.
+  bool ouvrir(Console& console, const char* chemin, const char* partiel, Attendre attendre);
+  // The last complete line, without its newline; empty for an empty file.
+  std::string_view derniere() const { return derniere_; }
+  // Bytes of an unfinished line moved aside at the opening, or 0.
+  unsigned long long deplaces() const { return deplaces_; }
+  int descripteur() const { return fd_; }
+  // One write of `lignes`, then flushed to disk. A write cut short (a full
+  // disk, a size limit) is cut back so that the file is as before.
+  bool ecrire(std::string_view lignes);
+
+ private:
+  int fd_ = -1;
+  std::string dossier_;
+  long long taille_ = 0;
+  std::string derniere_;
+  unsigned long long deplaces_ = 0;
+};

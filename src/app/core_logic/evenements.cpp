@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/core_logic/evenements.h"
+
+#include <fcntl.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sig_atomic_t for the handler
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "app/console/deux_decimales.h"
+
+namespace {
+
+constexpr const char* NOMS[] = {
+    "CONNEXION_ACCEPTEE",        "CONNEXION_REFUSEE",    "ARTICLE_AJOUTE",      "ARTICLE_MODIFIE",
+    "ARTICLE_SUPPRIME",          "CLIENT_AJOUTE",        "CLIENT_MODIFIE",      "CLIENT_SUPPRIME",
+    "SAUVEGARDE_ECHOUEE",        "MOT_DE_PASSE_MODIFIE", "SESSION_INTERROMPUE", "VENTE_REPRISE",
+    "LIGNE_INCOMPLETE_DEPLACEE", "HORLOGE_RECULEE",
+};
+static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::HorlogeReculee) + 1);
+
+// A field never holds a tab or a newline, and is never empty.
+void ajouter_texte(std::string& ligne, std::string_view texte) {
+  if (texte.empty()) texte = "-";
+  for (char c : texte) ligne += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
+  ligne += '\t';
+}
+
+std::string montant(float valeur) {
+  char tampon[TAILLE_DEUX_DECIMALES];
+  return {tampon, ecrireDeuxDecimales(tampon, valeur)};
+}
+
+}  // namespace
+
+const char* nom_evenement(TypeEvenement type) { return NOMS[static_cast<std::size_t>(type)]; }
+
+bool formater_evenement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
+                        const Evenement& evenement, std::string_view precedente, std::string& ligne,
+                        Empreinte& empreinte) {
+  ligne.clear();
+  char tampon[16];
+  const auto r = std::to_chars(tampon, tampon + sizeof tampon, sequence);
+  ligne.append(tampon, r.ptr);
+  ligne += '\t';
+  ligne += date_iso(quand);
+  ligne += '\t';
+  ligne += nom_evenement(evenement.type);
+  ligne += '\t';
+  ajouter_texte(ligne, evenement.objet);
+  ajouter_texte(ligne, evenement.avant);
+  ajouter_texte(ligne, evenement.apres);
+  if (!sceller(calcul, ligne, precedente, empreinte)) return false;
+  ligne += '\n';
+  return true;
+}
+
+bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenements,
+                        std::time_t quand, Attendre attendre) {
+  if (evenements.empty()) return true;
+  AjoutChaine fichier;
+  if (!fichier.ouvrir(console, CHEMIN_EVENEMENTS, CHEMIN_EVENEMENTS_PARTIEL, attendre)) {
+    return false;
+  }
+  int sequence = 1;
+  std::string precedente(EMPREINTE_INITIALE);
+  std::vector<Evenement> tous = evenements;
+  if (fichier.deplaces() > 0) {
+    tous.insert(tous.begin(),
+                {TypeEvenement::LigneIncompleteDeplacee, CHEMIN_EVENEMENTS,
+                 std::to_string(fichier.deplaces()) + " octets", CHEMIN_EVENEMENTS_PARTIEL});
+  }
+  if (!fichier.derniere().empty()) {
+    std::array<std::string_view, CHAMPS_MAX> c{};
+    if (decouper(fichier.derniere(), c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT ||
+        !lire_entier(c[0], sequence) || sequence < 1 ||
+        sequence > std::numeric_limits<int>::max() - 64 ||
+        !empreinte_lisible(c[CHAMPS_EVENEMENT - 1])) {
+      errno = EINVAL;
+      return false;
+    }
+    ++sequence;
+    precedente = c[CHAMPS_EVENEMENT - 1];
+    std::time_t dernier = 0;
+    if (lire_date_iso(c[1], dernier) && (quand < dernier || !date_acceptee(quand))) {
+      quand = dernier;
+    }
+  }
+  if (!date_acceptee(quand)) quand = std::time_t{2} * 86400;  // never an unreadable record
+
+  CalculEmpreinte calcul;
+  std::string lignes;
+  std::string ligne;
+  Empreinte empreinte{};
+  for (const Evenement& e : tous) {
+    if (!formater_evenement(calcul, sequence++, quand, e, precedente, ligne, empreinte)) {
+      return false;
+    }
+    lignes += ligne;
+    precedente.assign(empreinte.data(), empreinte.size());
+  }
+  return fichier.ecrire(lignes);
+}
+
+bool ajouter_evenement(Console& console, const Evenement& evenement, std::time_t quand,
+                       Attendre attendre) {
+  return ajouter_evenements(console, {evenement}, quand, attendre);
+}
+
+std::string description_article(float poids, float volume, float prix) {
+  return "poids " + montant(poids) + " volume " + montant(volume) + " prix " + montant(prix);
+}
+
+std::string description_client(float cagnotte, int etat) {
+  return "cagnotte " + montant(cagnotte) + " état " + std::to_string(etat);
+}
+
+// ---------------------------------------------------------------- from a signal handler
+
+namespace {
+
+// The local offset in seconds, noted before any handler can run: localtime
+// cannot be called from one.
+volatile sig_atomic_t decalageLocal = 0;
+
+char* deux_chiffres(char* p, long v) {
+  *p++ = static_cast<char>('0' + v / 10 % 10);
+  *p++ = static_cast<char>('0' + v % 10);
+  return p;
+}
+
+// "AAAA-MM-JJThh:mm:ss+hh:mm" of `quand` at `decalage` seconds from UTC.
+void date_fixe(std::time_t quand, long decalage, char* p) {
+  const long long local = static_cast<long long>(quand) + decalage;
+  long long jours = local / 86400;
+  long long secondes = local % 86400;
+  if (secondes < 0) {
+    secondes += 86400;
+    --jours;
+  }
+  // Civil date from days since 1970-01-01 (the proleptic Gregorian calendar).
+  const long long z = jours + 719468;
+  const long long ere = (z >= 0 ? z : z - 146096) / 146097;
+  const long long jourEre = z - ere * 146097;
+  const long long an = (jourEre - jourEre / 1460 + jourEre / 36524 - jourEre / 146096) / 365;
+  const long long jourAn = jourEre - (365 * an + an / 4 - an / 100);
+  const long long mp = (5 * jourAn + 2) / 153;
+  const long long jour = jourAn - (153 * mp + 2) / 5 + 1;
+  const long long mois = mp < 10 ? mp + 3 : mp - 9;
+  const long long annee = an + ere * 400 + (mois <= 2 ? 1 : 0);
+  p = deux_chiffres(p, static_cast<long>(annee / 100));
+  p = deux_chiffres(p, static_cast<long>(annee % 100));
+  *p++ = '-';
+  p = deux_chiffres(p, static_cast<long>(mois));
+  *p++ = '-';
+  p = deux_chiffres(p, static_cast<long>(jour));
+  *p++ = 'T';
+  p = deux_chiffres(p, static_cast<long>(secondes / 3600));
+  *p++ = ':';
+  p = deux_chiffres(p, static_cast<long>(secondes / 60 % 60));
+  *p++ = ':';
+  p = deux_chiffres(p, static_cast<long>(secondes % 60));
+  *p++ = decalage < 0 ? '-' : '+';
+  const long absolu = (decalage < 0 ? -decalage : decalage) / 60;
+  p = deux_chiffres(p, absolu / 60);
+  *p++ = ':';
+  deux_chiffres(p, absolu % 60);
+}
+
+}  // namespace
+
+void preparer_evenement_interruption() {
+  const std::time_t maintenant = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&maintenant, &local) != nullptr) {
+    decalageLocal = static_cast<sig_atomic_t>(local.tm_gmtoff);
+  }
+}
+
+void ajouter_evenement_interruption() {
+  const int erreur = errno;  // the interrupted code's
+  const int fd =
+      ::open(CHEMIN_EVENEMENTS, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  struct stat st {};
+  // cppcheck-suppress variableScope
+  char fin[1024];  // the last line; `precedente` points into it
+  std::array<std::string_view, CHAMPS_MAX> c{};
+  int sequence = 1;
+  std::string_view precedente = EMPREINTE_INITIALE;
+  std::time_t quand = std::time(nullptr);
+  bool possible =
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (possible && st.st_size > 0) {
+    // The last line: the events the program writes are short.
+    const auto taille = static_cast<std::size_t>(std::min<off_t>(st.st_size, sizeof fin));
+    possible = ::pread(fd, fin, taille, st.st_size - static_cast<off_t>(taille)) ==
+                   static_cast<ssize_t>(taille) &&
+               fin[taille - 1] == '\n';
+    const std::string_view texte(fin, possible ? taille - 1 : 0);
+    const std::size_t debut = texte.rfind('\n');
+    const std::string_view derniere = texte.substr(debut == std::string_view::npos ? 0 : debut + 1);
+    possible =
+        possible &&
+        (debut != std::string_view::npos || taille == static_cast<std::size_t>(st.st_size)) &&
+        decouper(derniere, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT &&
+        lire_entier(c[0], sequence) && sequence >= 1 &&
+        sequence < std::numeric_limits<int>::max() && empreinte_lisible(c[CHAMPS_EVENEMENT - 1]);
+    ++sequence;
+    precedente = c[CHAMPS_EVENEMENT - 1];
+    std::time_t dernier = 0;
+    if (possible && lire_date_iso(c[1], dernier) && dernier > quand) quand = dernier;
+  }
+  if (possible) {
+    char ligne[256];
+    char* p = ligne;
+    const auto r = std::to_chars(p, ligne + 16, sequence);
+    p = r.ptr;
+    *p++ = '\t';
+    date_fixe(quand, decalageLocal, p);
+    p += 25;
+    constexpr std::string_view RESTE = "\tSESSION_INTERROMPUE\tsession\t-\t-\t";
+    std::memcpy(p, RESTE.data(), RESTE.size());
+    p += RESTE.size();
+    CalculEmpreinte calcul;
+    Empreinte empreinte{};
+    if (calcul.calculer(precedente, std::string_view(ligne, static_cast<std::size_t>(p - ligne)),
+                        empreinte)) {
+      std::memcpy(p, precedente.data(), precedente.size());
+      p += precedente.size();
+      *p++ = '\t';
+      std::memcpy(p, empreinte.data(), empreinte.size());
+      p += empreinte.size();
+      *p++ = '\n';
+      const auto n = static_cast<std::size_t>(p - ligne);
+      if (::write(fd, ligne, n) != static_cast<ssize_t>(n)) {
+        if (::ftruncate(fd, st.st_size) != 0) {
+          // nothing more to do from a handler
+        }
+      }
+      ::fsync(fd);
+    }
+  }
+  ::close(fd);
+  errno = erreur;
+}
+
+// ---------------------------------------------------------------- reading back
+
+Alteration VerificationEvenements::lire(std::string_view ligne, EnregistrementEvenement& e) {
+  auto& c = e.champs;
+  if (decouper(ligne, c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT) return Alteration::NombreDeChamps;
+  if (!lire_entier(c[0], e.sequence) || e.sequence != nombre_ + 1) return Alteration::Sequence;
+  const std::string_view precedente(precedente_.data(), precedente_.size());
+  if (c[CHAMPS_EVENEMENT - 2] != precedente) return Alteration::EmpreintePrecedente;
+  const auto corps = static_cast<std::size_t>(c[CHAMPS_EVENEMENT - 2].data() - ligne.data());
+  Empreinte calculee{};
+  if (!calcul_.calculer(precedente, ligne.substr(0, corps), calculee) ||
+      c[CHAMPS_EVENEMENT - 1] != std::string_view(calculee.data(), calculee.size())) {
+    return Alteration::Empreinte;
+  }
+  std::time_t quand = 0;
+  bool connu = false;
+  for (const char* nom : NOMS) connu = connu || c[2] == nom;
+  if (!lire_date_iso(c[1], quand) || !connu) return Alteration::Champ;
+  e.jour = c[1].substr(0, 10);
+  precedente_ = calculee;
+  ++nombre_;
+  return Alteration::Aucune;
+}

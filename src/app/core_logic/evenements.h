@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The events log: donnee/evenements.txt (0600), the manager's acts and what
+// happened to the records, chained like the sales journal with a sequence
+// of its own. A line holds 8 fields: sequence, local time with its offset,
+// kind, object ("article 12", "client 3", a file), value before, value
+// after ("-" when there is none), previous digest, digest. A password is
+// never written, only that it changed.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core_logic/enregistrement.h"
+#include "app/core_logic/journal.h"
+#include "app/core_logic/tables.h"
+
+class Console;
+
+inline constexpr const char* CHEMIN_EVENEMENTS = "donnee/evenements.txt";
+inline constexpr const char* CHEMIN_EVENEMENTS_PARTIEL = "donnee/evenements.txt.partiel";
+inline constexpr int CHAMPS_EVENEMENT = 8;
+
+enum class TypeEvenement {
+  ConnexionAcceptee,
+  ConnexionRefusee,
+  ArticleAjoute,
+  ArticleModifie,
+  ArticleSupprime,
+  ClientAjoute,
+  ClientModifie,
+  ClientSupprime,
+  SauvegardeEchouee,
+  MotDePasseModifie,
+  SessionInterrompue,
+  VenteReprise,
+  LigneIncompleteDeplacee,
+  HorlogeReculee,
+};
+const char* nom_evenement(TypeEvenement type);
+
+struct Evenement {
+  TypeEvenement type = TypeEvenement::ConnexionAcceptee;
+  std::string objet = "-";
+  std::string avant = "-";
+  std::string apres = "-";
+};
+
+// The line of the event numbered `sequence`, newline included. Tabs and
+// newlines in the texts become blanks.
+bool formater_evenement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
+                        const Evenement& evenement, std::string_view precedente, std::string& ligne,
+                        Empreinte& empreinte);
+
+// Appends the events (in one write) at `quand`, never earlier than the last
+// event's. Says nothing on the screen: a session looks the same whether the
+// log could be written or not. False when it could not.
+bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenements,
+                        std::time_t quand, Attendre attendre = attendre_vraiment);
+bool ajouter_evenement(Console& console, const Evenement& evenement, std::time_t quand,
+                       Attendre attendre = attendre_vraiment);
+
+// For a session stopped by a signal: call once at the start (it notes the
+// local offset), then from the handler. Uses only system calls and the
+// stack; gives up rather than wait for the log's lock.
+void preparer_evenement_interruption();
+void ajouter_evenement_interruption();
+
+// The values the events log shows of an article and of a customer.
+std::string description_article(float poids, float volume, float prix);
+std::string description_client(float cagnotte, int etat);
+
+// ---------------------------------------------------------------- reading back
+
+struct EnregistrementEvenement {
+  int sequence = 0;
+  std::string_view jour;
+  std::array<std::string_view, CHAMPS_MAX> champs{};
+};
+
+class VerificationEvenements {
+ public:
+  Alteration lire(std::string_view ligne, EnregistrementEvenement& e);
+  int nombre() const { return nombre_; }
+
+ private:
+  CalculEmpreinte calcul_;
+  Empreinte precedente_ = [] {
+    Empreinte z{};
+    z.fill('0');
+    return z;
+  }();
+  int nombre_ = 0;
+};

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Ed25519 signatures of the closures' digests, with OpenSSL. The private key
+// stays outside donnee/ (named by DRIVE_CLE); the public key is
+// donnee/journal.pub, and its fingerprint (SHA-256 of its 32 bytes, in
+// hexadecimal) is what the shop keeps on paper. Whoever can rewrite the
+// files but cannot read the private key cannot sign a rewritten journal.
+
+#include <string>
+#include <string_view>
+
+class Console;
+
+// Ed25519 signatures are 64 bytes: 128 hex digits.
+inline constexpr std::size_t TAILLE_SIGNATURE = 128;
+
+class CleSignature {
+ public:
+  CleSignature() = default;
+  ~CleSignature();
+  CleSignature(const CleSignature&) = delete;
+  CleSignature& operator=(const CleSignature&) = delete;
+  // Reads a PEM private key; false when it cannot be read or is not Ed25519.
+  bool charger(const char* chemin);
+  // The signature of `message` in hex.
+  bool signer(std::string_view message, std::string& signature);
+
+ private:
+  void* cle_ = nullptr;  // EVP_PKEY
+};
+
+class CleVerification {
+ public:
+  CleVerification() = default;
+  ~CleVerification();
+  CleVerification(const CleVerification&) = delete;
+  CleVerification& operator=(const CleVerification&) = delete;
+  // Reads a PEM public key; false when it cannot be read or is not Ed25519.
+  bool charger(const char* chemin);
+  bool verifier(std::string_view message, std::string_view signature) const;
+  // SHA-256 of the raw public key, 64 lowercase hex digits.
+  const std::string& empreinte() const { return empreinte_; }
+
+ private:
+  void* cle_ = nullptr;  // EVP_PKEY
+  std::string empreinte_;
+};
+
+// `drive --creer-cle=FICHIER`: a new key pair, the private key in `fichier`
+// (0600, refused if it exists or lies in donnee/), the public one in
+// donnee/journal.pub; prints the fingerprint. Returns the exit status.
+int creer_cle(Console& console, const char* fichier);

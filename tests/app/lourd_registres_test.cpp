@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The records at sizes no shop reaches in a day, on the built program: a
+// last line of a gigabyte left by a crash, a report of a million records,
+// both in flat memory.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/core_logic/journal.h"
+#include "support/journal_essai.h"
+#include "support/processus.h"
+#include "support/transcript.h"
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SOUS_SANITIZER = true;
+#else
+constexpr bool SOUS_SANITIZER = false;
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr bool SOUS_SANITIZER = true;
+#else
+constexpr bool SOUS_SANITIZER = false;
+#endif
+
+constexpr long LIMITE_MEMOIRE_KO = 64 * 1024;
+constexpr long long GIGA = 1LL << 30;
+// The program (appended by lancerProgramme) run as `drive -j` showing no day.
+const std::vector<std::string> RAPPORT = {"sh", "-c", "TZ=UTC exec \"$0\" -j --depuis=2099-01-01"};
+
+void verifierMemoire(const essai::Issue& r) {
+  if (SOUS_SANITIZER) return;  // shadow memory is no measure
+  EXPECT_LT(r.memoireMaxKo, LIMITE_MEMOIRE_KO);
+}
+
+// The records of `nombre` payments of one day, written as they are made, so
+// that the test process stays small (the program's peak counts it).
+void ecrireJournal(const char* chemin, int nombre) {
+  std::FILE* f = std::fopen(chemin, "w");
+  ASSERT_NE(f, nullptr);
+  CalculEmpreinte calcul;
+  std::string ligne;
+  Empreinte empreinte{};
+  std::string precedente(EMPREINTE_INITIALE);
+  const Vente vente{.numeroClient = 1, .prix = 12.5f, .credits = 1.25f, .cagnotteFinale = 1.25f};
+  for (int i = 1; i <= nombre; ++i) {
+    ASSERT_TRUE(formater_enregistrement(calcul, i, 1798621200 + i / 100, vente, Panier{},
+                                        precedente, ligne, empreinte));
+    std::fputs(ligne.c_str(), f);
+    precedente.assign(empreinte.data(), empreinte.size());
+  }
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+TEST(LourdJournal, RapportDUnMillionDEnregistrementsEnMemoireBornee) {
+  essai::DossierDonnees d;
+  ecrireJournal("donnee/journal.txt", 1'000'000);
+  // The whole chain is checked; only the summary is printed (no day chosen).
+  essai::Lancement rapport;
+  rapport.devant = RAPPORT;
+  const essai::Issue r = essai::lancerProgramme(d.racine(), rapport);
+  EXPECT_EQ(r.statut, 0) << r.combine.substr(0, 500);
+  EXPECT_NE(r.combine.find("Grand total perpétuel : 12500000.00 euros\n"
+                           "Journal intègre : 1000000 enregistrements, chaîne vérifiée.\n"),
+            std::string::npos)
+      << r.combine.substr(0, 500);
+  verifierMemoire(r);
+}
+
+// A crash left a last line of a gigabyte: the report warns and checks the
+// rest; the next checkout moves the line aside piece by piece and records
+// its sale; neither holds the line in memory.
+TEST(LourdJournal, LigneIncompleteDUnGigaOctet) {
+  essai::DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 7\t  1.00\t 1.00\t 10.00\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n");
+  ecrireJournal("donnee/journal.txt", 3);
+  const std::string debut = d.lire("donnee/journal.txt");
+  {
+    const int fd = ::open("donnee/journal.txt", O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    std::string bloc(1 << 20, 'x');
+    for (long long n = 0; n < GIGA; n += static_cast<long long>(bloc.size())) {
+      ASSERT_EQ(::write(fd, bloc.data(), bloc.size()), static_cast<ssize_t>(bloc.size()));
+    }
+    ASSERT_EQ(::close(fd), 0);
+  }
+  essai::Lancement rapport;
+  rapport.devant = RAPPORT;
+  const essai::Issue r = essai::lancerProgramme(d.racine(), rapport);
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_NE(r.combine.find("Journal intègre : 3 enregistrements, chaîne vérifiée.\n"
+                           "Attention : donnee/journal.txt : dernière ligne incomplète "
+                           "(1073741824 octets, une écriture interrompue), déplacée dans "
+                           "donnee/journal.txt.partiel au prochain passage en caisse.\n"),
+            std::string::npos)
+      << r.combine.substr(0, 500);
+  verifierMemoire(r);
+
+  essai::Lancement achat;
+  achat.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
+  const essai::Issue c = essai::lancerProgramme(d.racine(), achat);
+  EXPECT_EQ(c.statut, 0);
+  EXPECT_NE(c.combine.find("Attention : donnee/journal.txt : dernière ligne incomplète déplacée "
+                           "dans donnee/journal.txt.partiel.\n"),
+            std::string::npos);
+  verifierMemoire(c);
+  struct stat st {};
+  ASSERT_EQ(::stat("donnee/journal.txt.partiel", &st), 0);
+  EXPECT_EQ(st.st_size, GIGA + 1);
+  const std::string journal = d.lire("donnee/journal.txt");
+  EXPECT_EQ(journal.substr(0, debut.size()), debut);
+  const auto lignes = essai::champsDuJournal(journal);
+  essai::verifierChaine(lignes);
+  EXPECT_EQ(lignes.back()[2], "PAIEMENT");
+}
+
+}  // namespace

@@ -182,6 +182,10 @@ SessionEnCours::~SessionEnCours() {
   if (pid_ > 0) finir();
 }
 
+void SessionEnCours::interrompre(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
 void SessionEnCours::taper(const std::string& texte) {
   if (entree_ >= 0) toutEcrire(entree_, texte);
 }

@@ -53,6 +53,8 @@ class SessionEnCours {
   SessionEnCours& operator=(const SessionEnCours&) = delete;
 
   void taper(const std::string& texte);
+  // Sends `signal` to the program.
+  void interrompre(int signal);
   // Waits until the program prints `texte` (after what the previous wait
   // found); false when it ends or a minute passes first.
   bool attendre(const std::string& texte);

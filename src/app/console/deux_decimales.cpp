@@ -92,6 +92,13 @@ char* chiffres::ecrireGrandNaturel(char* p, std::uint64_t v) {
   return fin;
 }
 
+char* chiffres::ecrireGrandsCentiemes(char* p, std::uint32_t centiemes) {
+  p = ecrireGrandNaturel(p, centiemes / 100);
+  *p = '.';
+  deuxChiffres(p + 1, centiemes % 100);
+  return p + 3;
+}
+
 char* chiffres::ecrireDeuxDecimalesRare(char* p, float valeur) {
   const auto bits = std::bit_cast<std::uint32_t>(valeur);
   const bool negatif = (bits >> 31) != 0;

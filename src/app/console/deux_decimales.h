@@ -52,6 +52,13 @@ inline constexpr auto CENTIEMES = [] {
 // Writes `v` of four digits or more; returns the end.
 char* ecrireGrandNaturel(char* p, std::uint64_t v);
 
+// The digit count of a word of MOINS_DE_MILLE, taken from the word loaded
+// rather than from the memory just written.
+inline std::uint32_t compte(std::uint32_t mot) {
+  if constexpr (std::endian::native == std::endian::little) return mot >> 24;
+  return mot & 0xffu;
+}
+
 // Writes `v` in decimal at `p` and returns the end; may write one byte past
 // it, which the next text overwrites.
 inline char* ecrireNaturel(char* p, std::uint32_t v) {
@@ -59,17 +66,26 @@ inline char* ecrireNaturel(char* p, std::uint32_t v) {
     std::uint32_t mot = 0;
     std::memcpy(&mot, MOINS_DE_MILLE.data() + std::size_t{4} * v, 4);
     std::memcpy(p, &mot, 4);
-    // The count, read from the word rather than from memory just written.
-    if constexpr (std::endian::native == std::endian::little) return p + (mot >> 24);
-    return p + (mot & 0xffu);
+    return p + compte(mot);
   }
   return ecrireGrandNaturel(p, v);
 }
 
-// ".dd" for `v` below 100; writes four bytes, returns the end of the three.
-inline char* ecrireCentiemes(char* p, std::uint32_t v) {
-  std::memcpy(p, CENTIEMES.data() + std::size_t{4} * v, 4);
-  return p + 3;
+char* ecrireGrandsCentiemes(char* p, std::uint32_t centiemes);
+
+// Writes `centiemes` hundredths as the units, the point and two decimals and
+// returns the end; may write one byte past it.
+inline char* ecrireCentiemes(char* p, std::uint32_t centiemes) {
+  const std::uint32_t unites = centiemes / 100u;
+  if (unites < 1000) [[likely]] {
+    std::uint32_t mot = 0;
+    std::memcpy(&mot, MOINS_DE_MILLE.data() + std::size_t{4} * unites, 4);
+    std::memcpy(p, &mot, 4);
+    p += compte(mot);
+    std::memcpy(p, CENTIEMES.data() + std::size_t{4} * (centiemes - unites * 100u), 4);
+    return p + 3;
+  }
+  return ecrireGrandsCentiemes(p, centiemes);
 }
 
 // Every float not written by the inline path below.
@@ -93,20 +109,15 @@ inline char* ecrireEntier(char* p, int valeur) {
 // The value is rounded once, from its exact binary value, halves to even.
 inline char* ecrireDeuxDecimalesFin(char* p, float valeur) {
   const auto bits = std::bit_cast<std::uint32_t>(valeur);
-  const std::uint32_t absolu = bits & 0x7fffffffu;
-  // Below 2^23, zero and subnormals included: the amounts the screens print.
-  // 100 x |valeur| is exact in a double (31 significant bits at most), and
-  // adding 1.5 x 2^52 rounds it to the integer, halves to even, as printf
-  // does, leaving the hundredths in the low bits.
-  if (chiffres::DOUBLES_STRICTS && absolu < 0x4b000000u) [[likely]] {
-    const double cent = static_cast<double>(std::bit_cast<float>(absolu)) * 100.0;
+  // The amounts the screens print: positive and below 2^23, zero and
+  // subnormals included. 100 x valeur is exact in a double (31 significant
+  // bits at most), and adding 1.5 x 2^52 rounds it to the integer, halves to
+  // even, as printf does, leaving the hundredths in the low bits.
+  if (chiffres::DOUBLES_STRICTS && bits < 0x4b000000u) [[likely]] {
+    const double cent = static_cast<double>(valeur) * 100.0;
     const auto centiemes =
         static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(cent + 0x1.8p52));
-    *p = '-';
-    p += bits >> 31;
-    const std::uint32_t unites = centiemes / 100u;
-    p = chiffres::ecrireNaturel(p, unites);
-    return chiffres::ecrireCentiemes(p, centiemes - unites * 100u);
+    return chiffres::ecrireCentiemes(p, centiemes);
   }
   return chiffres::ecrireDeuxDecimalesRare(p, valeur);
 }

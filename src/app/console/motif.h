@@ -38,7 +38,8 @@ struct Morceau {
 // Piece i comes before conversion i; piece `nombre` ends the line.
 template <std::size_t N>
 struct Plan {
-  std::array<char, N> litteral{};  // every literal byte, "%%" as '%'
+  // Every literal byte, "%%" as '%', then room for a piece copied whole words.
+  std::array<char, N + 8> litteral{};
   std::size_t longueurLitterale = 0;
   std::array<Morceau, N> morceaux{};
   std::array<Conversion, N> conversions{};
@@ -128,14 +129,19 @@ struct Ligne {
 
   template <class... V>
   static std::size_t place(const V&... valeurs) {
-    // The converters may write a few bytes past their end.
-    return PLAN.longueurLitterale + 4 + (motif::place(valeurs) + ... + 0);
+    // The converters and the pieces may write a few bytes past their end.
+    return PLAN.longueurLitterale + 8 + (motif::place(valeurs) + ... + 0);
   }
 
   template <std::size_t I>
   static char* morceau(char* p) {
     constexpr Morceau m = PLAN.morceaux[I];
-    std::memcpy(p, PLAN.litteral.data() + m.debut, m.longueur);
+    // A short piece goes as one word; the bytes past it are written over next.
+    constexpr std::size_t copie = m.longueur == 0   ? 0
+                                  : m.longueur <= 4 ? 4
+                                  : m.longueur <= 8 ? 8
+                                                    : m.longueur;
+    std::memcpy(p, PLAN.litteral.data() + m.debut, copie);
     return p + m.longueur;
   }
 

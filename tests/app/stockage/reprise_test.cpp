@@ -92,6 +92,12 @@ TEST(Reprise, ParLaSessionSuivanteDuClient) {
   EXPECT_EQ(lignes[2][4], "#1");
   for (std::size_t champ = 5; champ <= 12; ++champ) EXPECT_EQ(lignes[2][champ], lignes[0][champ]);
   EXPECT_EQ(lignes[3][9], "15.75");  // the visit after started from it
+  // The events log notes the completion.
+  const auto evenements = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
+  ASSERT_EQ(evenements.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(evenements[0].begin() + 2, evenements[0].begin() + 6),
+            (std::vector<std::string>{"VENTE_REPRISE", "client 2", "vente n°1",
+                                      "cagnotte 15.75 état 0"}));
 
   // The report lists the completion and counts the sale once.
   ConsoleMemoire rapport("");

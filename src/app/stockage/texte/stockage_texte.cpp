@@ -8,6 +8,7 @@
 #include "app/console/console.h"
 #include "app/core_logic/argent.h"
 #include "app/core_logic/client.h"
+#include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 #include "app/stockage/texte/fusion_registre.h"
@@ -102,6 +103,14 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
       r.vente = ajouter_vente(console_, reprise, Panier{}, horloge_.maintenant())
                     ? Resultat::reussi()
                     : depuisErrno();
+      if (r.vente.ok()) {
+        ajouter_evenement(console_,
+                          {TypeEvenement::VenteReprise, "client " + std::to_string(client),
+                           "vente n°" + std::to_string(v.sequence),
+                           description_client(clients.cagnotte[static_cast<std::size_t>(i)],
+                                              clients.etat[static_cast<std::size_t>(i)])},
+                          horloge_.maintenant());
+      }
     }
     if (numero < 0) verrous_.rendreClient(client);
     if (!r.cagnotte.ok()) {

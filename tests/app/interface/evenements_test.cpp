@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The events log over whole manager sessions, its report, and the report
+// commands' faults on the built program.
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/core_logic/evenements.h"
+#include "app/core_logic/rapports.h"
+#include "app/stockage/horloge.h"
+#include "support/journal_essai.h"
+#include "support/processus.h"
+#include "support/transcript.h"
+
+namespace {
+
+using Champs = std::vector<std::string>;
+using essai::ConsoleMemoire;
+using essai::DossierDonnees;
+
+constexpr std::time_t QUAND = 1798621200;  // 2026-12-30T10:00:00+01:00
+
+void donnees(const DossierDonnees& d) {
+  d.ecrire("donnee/articles.txt", "\t 10\t  1.50\t 2.00\t 3.25\n\t 20\t  12.00\t 40.00\t 24.90\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
+  d.ecrire("donnee/mdp.txt", "sdwurq 3");  // "patron"
+}
+
+essai::Journal session(const std::string& saisie) {
+  HorlogeFixe horloge(QUAND);
+  ConsoleMemoire cm(saisie);
+  EXPECT_EQ(essai::demarrerTexte(cm.console, &horloge), 0);
+  return cm.resultat();
+}
+
+// Every act of a manager session, in the order done and saved; the screens
+// are those of a run without the log (the transcript tests hold them).
+TEST(Evenements, SessionDuResponsableEntiere) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  donnees(d);
+  session("1\nvoleur\n");
+  // Add 60, change 10, delete 20, add customer 7, suspend 1, delete 3, a
+  // new password, then save.
+  session(
+      "1\npatron\n5\n60 1 1 1\n7\n10 4 5 6\n6\n20\n8\n7\n9\n1\n0\n10\n3\n0\n11\n0\nhibou\nhibou\n"
+      "2\n12\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
+  const std::vector<Champs> attendus = {
+      {"CONNEXION_REFUSEE", "responsable", "-", "-"},
+      {"CONNEXION_ACCEPTEE", "responsable", "-", "-"},
+      {"MOT_DE_PASSE_MODIFIE", "donnee/mdp.txt", "-", "-"},
+      {"ARTICLE_AJOUTE", "article 60", "-", "poids 1.00 volume 1.00 prix 1.00"},
+      {"ARTICLE_MODIFIE", "article 10", "poids 1.50 volume 2.00 prix 3.25",
+       "poids 4.00 volume 5.00 prix 6.00"},
+      {"ARTICLE_SUPPRIME", "article 20", "poids 12.00 volume 40.00 prix 24.90", "-"},
+      {"CLIENT_AJOUTE", "client 7", "-", "cagnotte 0.00 état 0"},
+      {"CLIENT_MODIFIE", "client 1", "cagnotte 0.00 état 0", "cagnotte 0.00 état 1"},
+      {"CLIENT_SUPPRIME", "client 3", "cagnotte 5.00 état 1", "-"},
+  };
+  ASSERT_EQ(lignes.size(), attendus.size());
+  std::string precedente(64, '0');
+  for (std::size_t i = 0; i < lignes.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_EQ(lignes[i].size(), 8u);
+    EXPECT_EQ(lignes[i][0], std::to_string(i + 1));
+    EXPECT_EQ(lignes[i][1], "2026-12-30T10:00:00+01:00");
+    EXPECT_EQ(Champs(lignes[i].begin() + 2, lignes[i].begin() + 6), attendus[i]);
+    EXPECT_EQ(lignes[i][6], precedente);
+    precedente = lignes[i][7];
+  }
+  // Never the password, in any form.
+  EXPECT_EQ(d.lire("donnee/evenements.txt").find("hibou"), std::string::npos);
+  EXPECT_EQ(d.lire("donnee/evenements.txt").find("jkdqw"), std::string::npos);
+
+  {
+    ConsoleMemoire cm("");
+    EXPECT_EQ(commande_evenements(cm.console, {}), 0);
+    const std::string s = cm.resultat().sortie;
+    EXPECT_NE(s.find("    5 2026-12-30 10:00 ARTICLE_MODIFIE article 10\n"
+                     "      avant : poids 1.50 volume 2.00 prix 3.25\n"
+                     "      après : poids 4.00 volume 5.00 prix 6.00\n"),
+              std::string::npos)
+        << s;
+    EXPECT_TRUE(
+        s.ends_with("Journal des événements intègre : 9 enregistrements, chaîne "
+                    "vérifiée.\n"));
+  }
+  {
+    ConsoleMemoire cm("");
+    EXPECT_EQ(commande_evenements(cm.console, {.csv = true}), 0);
+    const std::string s = cm.resultat().sortie;
+    EXPECT_TRUE(
+        s.starts_with("sequence,date,type,objet,avant,apres,empreinte_precedente,"
+                      "empreinte\r\n1,2026-12-30T10:00:00+01:00,CONNEXION_REFUSEE,"))
+        << s;
+  }
+
+  // Tampered: a value changed, then a record removed and the rest renumbered.
+  std::string texte = d.lire("donnee/evenements.txt");
+  const std::string modifie = texte;
+  texte.replace(texte.find("prix 6.00"), 9, "prix 0.60");
+  d.ecrire("donnee/evenements.txt", texte);
+  {
+    ConsoleMemoire cm("");
+    EXPECT_EQ(commande_evenements(cm.console, {}), 1);
+    EXPECT_EQ(cm.resultat().erreur,
+              "\033[31mERREUR : Journal des événements altéré à l'enregistrement 5 "
+              "(empreinte).\033[0m\n");
+  }
+  std::vector<std::string> l;
+  std::stringstream s(modifie);
+  for (std::string x; std::getline(s, x);) l.push_back(x);
+  l.erase(l.begin());  // the refused login
+  texte.clear();
+  for (const std::string& x : l) texte += x + "\n";
+  d.ecrire("donnee/evenements.txt", texte);
+  ConsoleMemoire cm("");
+  EXPECT_EQ(commande_evenements(cm.console, {}), 1);
+  EXPECT_EQ(cm.resultat().erreur,
+            "\033[31mERREUR : Journal des événements altéré à l'enregistrement 1 (numéro de "
+            "séquence).\033[0m\n");
+}
+
+// A session stopped by a signal says so in the log, from the handler.
+TEST(Evenements, SessionArreteeParUnSignal) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  donnees(d);
+  essai::SessionEnCours s(d.racine());
+  s.taper("1\npatron\n");
+  ASSERT_TRUE(s.attendre("Vous choisissez: "));
+  s.interrompre(SIGTERM);
+  const essai::Issue r = s.finir();
+  EXPECT_EQ(r.signal, SIGTERM);
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
+  ASSERT_EQ(lignes.size(), 2u);
+  EXPECT_EQ(Champs(lignes[1].begin() + 2, lignes[1].begin() + 6),
+            (Champs{"SESSION_INTERROMPUE", "session", "-", "-"}));
+  ConsoleMemoire cm("");
+  EXPECT_EQ(commande_evenements(cm.console, {}), 0);
+}
+
+// Every command that writes a report fails when its output cannot be
+// written: a full device, a closed pipe.
+TEST(Rapports, SortieImpossibleAEcrire) {
+  DossierDonnees d;
+  donnees(d);
+  session("1\npatron\n12\n");
+  for (const char* commande : {"-j", "-j --format=csv", "--evenements",
+                               "--evenements --format=csv-fr", "--help", "--version"}) {
+    SCOPED_TRACE(commande);
+    essai::Lancement l;
+    l.devant = {"sh", "-c", std::string("exec \"$0\" ") + commande + " >/dev/full"};
+    const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.combine, "drive: erreur d'écriture : No space left on device\n");
+  }
+}
+
+}  // namespace

@@ -30,6 +30,7 @@ nettoyer() {
   rm -f "$journal"
 }
 trap nettoyer EXIT
+trap 'exit 130' INT TERM HUP  # through the EXIT trap
 
 # Each phase with the seconds spent since the start.
 debut=$(date +%s)

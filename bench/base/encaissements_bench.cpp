@@ -6,6 +6,7 @@
 // another: its record and its pot.
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,7 @@ struct Magasin {
   std::string uri;
   int clients;
   bool pret = false;
+  std::filesystem::path ici = std::filesystem::current_path();  // the folder entered
   explicit Magasin(int n) : clients(n) {
     dossier.ecrire("donnee/client.txt", banc::registrePlein(n));
     dossier.ecrire("donnee/articles.txt", banc::cataloguePlein());
@@ -39,10 +41,16 @@ struct Magasin {
   }
 };
 
+// The shop of `n` customers, its folder entered (the text files' storage
+// works in the current directory).
 Magasin& magasin(int n = CLIENTS) {
   static Magasin grand(CLIENTS);
-  if (n == CLIENTS) return grand;
+  if (n == CLIENTS) {
+    std::filesystem::current_path(grand.ici);
+    return grand;
+  }
   static Magasin petit(n);
+  std::filesystem::current_path(petit.ici);
   return petit;
 }
 

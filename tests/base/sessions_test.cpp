@@ -138,6 +138,36 @@ TEST(LourdBaseSessions, ServeurRedemarreEnCoursDeSession) {
   essai::verifierChaine(lignes);
 }
 
+// The same for the manager: both parts of the failed save "non effectuée",
+// the next choice 12 saves them once.
+TEST(LourdBaseSessions, ServeurRedemarreAvantLEnregistrementDuResponsable) {
+  EXIGER_GRAPPE();
+  DossierDonnees d;
+  const std::string uri = baseDe(d);
+  bool redemarre = false;
+  EntreeParMorceaux entree({"1\npatron\n8\n9\n", "12\n", "12\n"}, [&](std::size_t morceau) {
+    if (morceau == 1) redemarre = essai::grappe().arreter() && essai::grappe().demarrer();
+  });
+  Console2 c(entree);
+  HorlogeFixe horloge(QUAND);
+  StockagePostgresql stockage(c.console, horloge, uri.c_str());
+  ASSERT_EQ(demarrer(c.console, stockage), 0);
+  c.console.vider();
+  ASSERT_TRUE(redemarre);
+  EXPECT_EQ(c.journal.erreur,
+            "fopen: Connection reset by peer\n"
+            "Sauvegarde des articles non effectuée.\n"
+            "Sauvegarde des clients non effectuée.\n"
+            "Les modifications sont conservées : corrigez le problème, puis choisissez 12 pour "
+            "réessayer.\n");
+  EXPECT_TRUE(c.journal.sortie.ends_with(
+      "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n"))
+      << c.journal.sortie;
+  exporter(uri, "copie");
+  EXPECT_EQ(lire(d.racine() / "copie/donnee/client.txt"), std::string(CLIENTS) + "9 0.00 0\n");
+  EXPECT_EQ(lire(d.racine() / "copie/donnee/articles.txt"), ARTICLES);
+}
+
 // A second manager, and a customer another till serves, get the busy texts;
 // once that connection is gone, its holds are gone with it.
 TEST(LourdBaseSessions, DeuxResponsablesEtUnClientDejaEnSession) {

@@ -3,8 +3,8 @@
 
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX
 #include <termios.h>
-
 #include <unistd.h>
+
 #include <cerrno>
 
 namespace {

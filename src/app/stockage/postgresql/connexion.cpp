@@ -261,6 +261,43 @@ Resultat Connexion::executer(const char* sql, std::initializer_list<const char*>
                                longueurs.data(), formats.data(), 0));
 }
 
+bool Connexion::executerPuisValider(const char* sql, std::initializer_list<const char*> parametres,
+                                    std::string_view octets, std::string& etat) {
+  if (pg_ == nullptr || PQenterPipelineMode(pg_) != 1) return false;
+  std::vector<const char*> valeurs(parametres);
+  std::vector<int> longueurs(valeurs.size(), 0);
+  std::vector<int> formats(valeurs.size(), 0);
+  valeurs.push_back(octets.data());
+  longueurs.push_back(static_cast<int>(octets.size()));
+  formats.push_back(1);
+  bool ok = PQsendQueryParams(pg_, sql, static_cast<int>(valeurs.size()), nullptr, valeurs.data(),
+                              longueurs.data(), formats.data(), 0) == 1 &&
+            PQsendQueryParams(pg_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+            PQpipelineSync(pg_) == 1;
+  // Each statement's results end with a null one; the sync's closes the lot.
+  bool fini = !ok;
+  int nuls = 0;
+  while (!fini && nuls < 8) {
+    PGresult* r = PQgetResult(pg_);
+    if (r == nullptr) {
+      ++nuls;
+      if (PQstatus(pg_) != CONNECTION_OK) break;
+      continue;
+    }
+    const Resultat resultat(r);
+    const ExecStatusType s = PQresultStatus(r);
+    if (s == PGRES_PIPELINE_SYNC) {
+      fini = true;
+    } else if (!resultat.ok()) {
+      if (ok && etat.empty()) etat = resultat.etat();
+      ok = false;
+    }
+  }
+  if (!fini) ok = false;
+  PQexitPipelineMode(pg_);
+  return ok;
+}
+
 Resultat Connexion::executerScript(const char* sql) {
   if (pg_ == nullptr) return {};
   return Resultat(PQexec(pg_, sql));

@@ -68,6 +68,11 @@ class Connexion {
   // The same with one more parameter, last, given as bytes (for bytea).
   Resultat executer(const char* sql, std::initializer_list<const char*> parametres,
                     std::string_view octets);
+  // Runs the statement (its last parameter as bytes) and then COMMIT, sent
+  // together in one round trip, so that the locks it holds are let go as
+  // soon as the server has run it. False with the first failure's SQLSTATE.
+  bool executerPuisValider(const char* sql, std::initializer_list<const char*> parametres,
+                           std::string_view octets, std::string& etat);
   // Runs statements separated by semicolons, without parameters.
   Resultat executerScript(const char* sql);
   // The first line of the connection's last error message, masked.

@@ -118,7 +118,9 @@ Resultat StockagePostgresql::transaction(Corps corps) {
     if (!pret.ok()) return pret;
     etat_.clear();
     avis_.clear();
-    if (etape(connexion_.executer("BEGIN")) && corps() && etape(connexion_.executer("COMMIT"))) {
+    valide_ = false;
+    if (etape(connexion_.executer("BEGIN")) && corps() &&
+        (valide_ || etape(connexion_.executer("COMMIT")))) {
       if (!avis_.empty()) console_.ecrireErreur(avis_);
       return Resultat::reussi();
     }
@@ -288,11 +290,13 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
   }
   ligne.pop_back();  // the newline: the rows are the lines
   const std::string suivante = std::to_string(position + 1);
-  return etape(connexion_.executer(
+  // The record, then the commit with it: the journal's end is let go at once.
+  valide_ = connexion_.executerPuisValider(
       "WITH nouvelle AS (INSERT INTO drive.journaux (journal, position, ligne, complete) VALUES "
       "('journal.txt', $1, $2, true)) UPDATE drive.tetes SET position = $1, derniere = $2, "
       "complete = true WHERE journal = 'journal.txt'",
-      {suivante.c_str()}, ligne));
+      {suivante.c_str()}, ligne, etat_);
+  return valide_;
 }
 
 void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {

@@ -71,6 +71,7 @@ class StockagePostgresql final : public Stockage {
   std::vector<int> clients_;  // the customers held
   bool tenus_ = true;         // the holds are on the current connection
   std::string etat_;          // the SQLSTATE of the last failed statement
+  bool valide_ = false;       // the transaction's last statement committed it too
   // The catalogue to save with the register's changes, in one transaction.
   const TableArticles* catalogue_ = nullptr;
   // The checkout in progress: its transaction's name, and whether it is done.

@@ -399,8 +399,9 @@ bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view
 namespace {
 
 // The closures owed before a sale on `jour`, from the whole journal read
-// again. None when the journal does not verify: its report says why.
-std::vector<Cloture> clotures_dues(std::string_view jour) {
+// again, and whether its closures are signed. None when the journal does not
+// verify: its report says why.
+std::vector<Cloture> clotures_dues(std::string_view jour, bool& signe) {
   const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return {};
   LecteurLignes lecteur(fd);
@@ -414,6 +415,7 @@ std::vector<Cloture> clotures_dues(std::string_view jour) {
     sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
   }
   ::close(fd);
+  signe = verification.signe();
   return sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
 }
 
@@ -471,13 +473,15 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, s
   Empreinte empreinte{};
   const std::string jour = date_iso(quand).substr(0, 10);
   if (aDernier && jourDernier < jour) {
-    const std::vector<Cloture> dues = clotures_dues(jour);
+    bool signe = false;
+    const std::vector<Cloture> dues = clotures_dues(jour, signe);
     CleSignature cle;
     const char* chemin = std::getenv("DRIVE_CLE");
     const bool signer = chemin != nullptr && chemin[0] != '\0';
     const bool cleLue = !dues.empty() && signer && cle.charger(chemin);
-    if (!dues.empty() && signer && !cleLue) {
-      // Closures owed stay owed: written, signed, at the next day's first sale.
+    if (!dues.empty() && (signer || signe) && !cleLue) {
+      // Closures owed stay owed, to be written signed at the next day's
+      // first sale: an unsigned one after a signed one would be an alteration.
       console.ecrireErreur(
           "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
           "attendront la prochaine journée.\033[0m\n");

@@ -159,6 +159,8 @@ class VerificationJournal {
   // The revenue of every payment since the first record.
   const Total& grandTotal() const { return grandTotal_; }
   int cloturesSignees() const { return signees_; }
+  // Whether a closure read so far is signed: every later one must be.
+  bool signe() const { return signatureVue_; }
   int cloturesNonSignees() const { return nonSignees_; }
   // The closures a sale on `jour` (AAAA-MM-JJ) must follow: each earlier
   // day with records not closed yet, then each earlier month, then each

@@ -267,6 +267,34 @@ TEST(Clotures, SignaturesEtAncres) {
   EXPECT_NE(r.journal.sortie.find("Grand total perpétuel : 18.00 euros\n"), std::string::npos);
 }
 
+// A signed journal whose key cannot be read at a new day: the sale is
+// recorded, its closures wait for the key rather than break the signatures.
+TEST(Clotures, SansLaCleEllesAttendent) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  {
+    ConsoleMemoire cm("");
+    ASSERT_EQ(creer_cle(cm.console, "cle.pem"), 0);
+  }
+  ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+  vendre(paiement(1, 10.0f), J30);
+  vendre(paiement(1, 20.0f), J31);
+  ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
+  vendre(paiement(1, 5.0f), J2,
+         e("\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
+           "attendront la prochaine journée.\033[0m\n"));
+  ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+  vendre(paiement(1, 1.0f), F1);
+  ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  Champs genres;
+  for (const auto& l : lignes) genres.push_back(l[2] + (l.size() == 13 ? "+" : ""));
+  EXPECT_EQ(genres, (Champs{"PAIEMENT", "CLOTURE_JOUR+", "PAIEMENT", "PAIEMENT", "CLOTURE_JOUR+",
+                            "CLOTURE_JOUR+", "CLOTURE_MOIS+", "CLOTURE_MOIS+", "CLOTURE_ANNEE+",
+                            "PAIEMENT"}));
+  EXPECT_EQ(rapport().statut, 0);
+}
+
 // A sale whose pot save was given up counts its revenue only; a REPRISE that
 // completes it counts the pot's movement once; a REPRISE of a sale never
 // given up counts nothing more.

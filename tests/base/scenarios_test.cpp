@@ -37,6 +37,7 @@ struct Scenario {
   const char* nom;
   std::vector<std::string> sessions;  // typed, one whole run each
   const char* temoin;                 // printed by the runs on the files
+  int joursEntreSessions = 0;         // the clock moves on by that much at each session
 };
 
 const Scenario SCENARIOS[] = {
@@ -57,6 +58,11 @@ const Scenario SCENARIOS[] = {
     {"a refused login, and a customer the register does not hold",
      {"1\nfaux\n", "2\n7\n1\n0\n10\n10\n9\n0\n"},
      "Mot de passe incorrect"},
+    {"sales twenty days apart: the closures of the days, the month and the year",
+     {"2\n2\n0\n100\n100\n3\n2\n1\n9\n0\n", "2\n1\n0\n100\n100\n3\n1\n2\n9\n0\n",
+      "2\n4\n0\n100\n100\n9\n0\n"},
+     "Payement effectué.",
+     20},
 };
 
 // One whole run in memory on `stockage`.
@@ -95,8 +101,9 @@ TEST(LourdBaseScenarios, MemesEcransEtMemesDonneesSurLesDeuxStockages) {
     {
       DossierDonnees d;
       remplir(d);
-      for (const std::string& saisie : s.sessions) {
-        HorlogeFixe horloge(QUAND);
+      for (std::size_t i = 0; i < s.sessions.size(); ++i) {
+        const std::string& saisie = s.sessions[i];
+        HorlogeFixe horloge(QUAND + static_cast<std::time_t>(i) * s.joursEntreSessions * 86400);
         ConsoleMemoire cm(saisie);
         StockageTexte stockage(cm.console, horloge);
         surFichiers.push_back(seance(stockage, cm));
@@ -106,6 +113,9 @@ TEST(LourdBaseScenarios, MemesEcransEtMemesDonneesSurLesDeuxStockages) {
     std::string tout;
     for (const Journal& j : surFichiers) tout += j.sortie + j.erreur;
     EXPECT_NE(tout.find(s.temoin), std::string::npos) << "the scenario went another way";
+    if (s.joursEntreSessions > 0) {
+      EXPECT_NE(fichiers["journal.txt"].find("CLOTURE_ANNEE"), std::string::npos);
+    }
 
     DossierDonnees d;
     remplir(d);
@@ -116,7 +126,7 @@ TEST(LourdBaseScenarios, MemesEcransEtMemesDonneesSurLesDeuxStockages) {
     }
     for (std::size_t i = 0; i < s.sessions.size(); ++i) {
       SCOPED_TRACE(s.sessions[i]);
-      HorlogeFixe horloge(QUAND);
+      HorlogeFixe horloge(QUAND + static_cast<std::time_t>(i) * s.joursEntreSessions * 86400);
       ConsoleMemoire cm(s.sessions[i]);
       StockagePostgresql stockage(cm.console, horloge, uri.c_str());
       const Journal j = seance(stockage, cm);

@@ -268,7 +268,9 @@ LecteurLignes::Etat LecteurLignes::suivante(std::string_view& ligne) {
       ligne = std::string_view(tampon_).substr(debut_, nl - debut_);
       longueur_ = ligne.size();
       debut_ = nl + 1;
-      return Etat::Ligne;
+      if (longueur_ <= LIGNE_MAX) return Etat::Ligne;
+      ligne = {};
+      return Etat::TropLongue;
     }
     if (fin_) {
       if (debut_ == tampon_.size()) return Etat::Fin;

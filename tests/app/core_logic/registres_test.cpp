@@ -413,3 +413,39 @@ TEST(Rapport, CsvFrancais) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of every length around the reader's block and its bound, read back
+// whole or counted: none is held beyond the bound.
+TEST(LecteurLignes, LongueursAutourDesBornes) {
+  DossierDonnees d;
+  const std::size_t tailles[] = {
+      0, 1, (1 << 16) - 1, 1 << 16, (1 << 16) + 1, LIGNE_MAX, LIGNE_MAX + 1, 3 * LIGNE_MAX, 5};
+  std::string texte;
+  for (std::size_t t : tailles) texte += std::string(t, 'a') + "\n";
+  texte += "fin";
+  d.ecrire("donnee/lignes.txt", texte);
+  const int fd = ::open("donnee/lignes.txt", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  LecteurLignes lecteur(fd);
+  for (std::size_t t : tailles) {
+    SCOPED_TRACE(t);
+    std::string_view ligne;
+    const auto etat = lecteur.suivante(ligne);
+    EXPECT_EQ(lecteur.longueur(), t);
+    if (t <= LIGNE_MAX) {
+      EXPECT_EQ(etat, LecteurLignes::Etat::Ligne);
+      EXPECT_EQ(ligne, std::string(t, 'a'));
+    } else {
+      EXPECT_EQ(etat, LecteurLignes::Etat::TropLongue);
+    }
+  }
+  std::string_view ligne;
+  EXPECT_EQ(lecteur.suivante(ligne), LecteurLignes::Etat::Incomplete);
+  EXPECT_EQ(ligne, "fin");
+  EXPECT_EQ(lecteur.suivante(ligne), LecteurLignes::Etat::Fin);
+  ::close(fd);
+}
+
+}  // namespace

@@ -10,8 +10,10 @@
 #include <ctime>
 
 #include "app/console/console.h"
+#include "app/core_logic/enregistrement.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/responsable.h"
+#include "app/core_logic/signature.h"
 #include "app/stockage/postgresql/schema.h"
 
 using postgresql::lireCopie;
@@ -21,6 +23,10 @@ namespace {
 constexpr const char* AVIS_PARTIEL =
     "Attention : donnee/journal.txt : dernière ligne incomplète déplacée dans "
     "donnee/journal.txt.partiel.\n";
+
+// The oldest time a record can name in every time zone, for a journal
+// without a record to take the time from.
+constexpr std::time_t PREMIER_INSTANT = std::time_t{86400} * 2;
 
 // A transaction given up by the server is run again, this many times at most.
 constexpr int ESSAIS = 20;
@@ -279,13 +285,38 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
     if (position > 0 && !ligneA(position, derniere, complete)) return false;
   }
   int sequence = 1;
-  std::string_view precedente = EMPREINTE_INITIALE;
-  if (position > 0 && !suite_du_journal(derniere, sequence, precedente)) return false;
+  std::string_view suite = EMPREINTE_INITIALE;
+  if (position > 0 && !suite_du_journal(derniere, sequence, suite)) return false;
+  std::string precedente(suite);
+  // The record's time, as the files' journal takes it: never earlier than
+  // the last record's, and within what a record can hold.
+  std::time_t quand = horloge_.maintenant();
+  std::time_t dernier = 0;
+  bool aDernier = false;
+  std::string jourDernier;
+  if (position > 0) {
+    const std::string_view date = std::string_view(derniere).substr(derniere.find('\t') + 1, 25);
+    aDernier = lire_date_iso(date, dernier);
+    if (aDernier) jourDernier = date.substr(0, 10);
+  }
+  if (!date_acceptee(quand)) {
+    console_.ecrireErreur(
+        "\033[31mERREUR : L'horloge donne une date hors des années 1970 à 9999 : la vente est "
+        "datée du dernier enregistrement.\033[0m\n");
+    quand = aDernier ? dernier : PREMIER_INSTANT;
+  } else if (aDernier && quand < dernier) {
+    quand = dernier;
+  }
   CalculEmpreinte calcul;
   std::string ligne;
   Empreinte empreinte{};
-  if (!formater_enregistrement(calcul, sequence, horloge_.maintenant(), vente, panier, precedente,
-                               ligne, empreinte)) {
+  // The first sale of a day follows the closures owed, as in the files.
+  const std::string jour = date_iso(quand).substr(0, 10);
+  if (aDernier && jourDernier < jour) {
+    if (!ecrireClotures(calcul, jour, quand, sequence, position, precedente)) return false;
+  }
+  if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne,
+                               empreinte)) {
     return false;
   }
   ligne.pop_back();  // the newline: the rows are the lines
@@ -297,6 +328,55 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
       "complete = true WHERE journal = 'journal.txt'",
       {suivante.c_str()}, ligne, etat_);
   return valide_;
+}
+
+bool StockagePostgresql::ecrireClotures(CalculEmpreinte& calcul, const std::string& jour,
+                                        std::time_t quand, int& sequence, long long& position,
+                                        std::string& precedente) {
+  // The closures owed come from the whole journal read again; none when it
+  // does not verify (its report says why).
+  VerificationJournal verification;
+  bool sain = true;
+  std::string erreur;
+  const bool lu = lireCopie(connexion_,
+                            "COPY (SELECT ligne FROM drive.journaux WHERE journal = 'journal.txt' "
+                            "AND complete ORDER BY position) TO STDOUT",
+                            {true}, erreur, [&](const std::string* c) {
+                              Enregistrement e;
+                              sain = sain && verification.lire(c[0], e) == Alteration::Aucune;
+                            });
+  if (!lu) return false;
+  const std::vector<Cloture> dues = sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
+  if (dues.empty()) return true;
+  CleSignature cle;
+  const char* chemin = std::getenv("DRIVE_CLE");
+  const bool signer = chemin != nullptr && chemin[0] != '\0';
+  const bool cleLue = signer && cle.charger(chemin);
+  if (signer && !cleLue) {
+    // Closures owed stay owed: written, signed, at the next day's first sale.
+    console_.ecrireErreur(
+        "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
+        "attendront la prochaine journée.\033[0m\n");
+    return true;
+  }
+  std::string ligne;
+  Empreinte empreinte{};
+  for (const Cloture& cloture : dues) {
+    if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cleLue ? &cle : nullptr,
+                          ligne, empreinte)) {
+      return false;
+    }
+    ligne.pop_back();
+    const std::string p = std::to_string(++position);
+    if (!etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
+                                   "complete) VALUES ('journal.txt', $1, $2, true)",
+                                   {p.c_str()}, ligne))) {
+      return false;
+    }
+    ++sequence;
+    precedente.assign(empreinte.data(), empreinte.size());
+  }
+  return true;
 }
 
 void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {

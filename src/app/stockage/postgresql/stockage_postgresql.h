@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core_logic/journal.h"
 #include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/stockage.h"
 
@@ -61,6 +62,9 @@ class StockagePostgresql final : public Stockage {
   bool ecrireCatalogue(const TableArticles& catalogue);
   // Appends the record of `vente` under the lock of the journal's end.
   bool ajouterVente(const Vente& vente, const Panier& panier);
+  // Appends the closures a sale on `jour` must follow, after `position`.
+  bool ecrireClotures(CalculEmpreinte& calcul, const std::string& jour, std::time_t quand,
+                      int& sequence, long long& position, std::string& precedente);
 
   Console& console_;
   Horloge& horloge_;

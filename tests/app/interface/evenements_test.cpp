@@ -164,4 +164,30 @@ TEST(Rapports, SortieImpossibleAEcrire) {
   }
 }
 
+// What the float arithmetic of a real session gives, huge or infinite, is
+// recorded so that the report reads it back, and the sums say they cannot
+// hold it rather than overflow.
+TEST(Rapports, MontantsDUneVraieSessionAuxLimites) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 7\t  0.00\t 0.00\t 1500.00\n\t 8\t  0.00\t 0.00\t inf\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n2 0.00 0\n");
+  for (const char* achat :
+       {"2\n1\n0\n100\n100\n3\n7\n2147483647\n9\n0\n", "2\n2\n0\n100\n100\n3\n8\n1\n9\n0\n"}) {
+    EXPECT_EQ(essai::executerBinaire(d.racine(), achat).statut, 0);
+  }
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 2u);
+  EXPECT_EQ(lignes[0][5], "3221225472000.00");
+  EXPECT_EQ(lignes[1][5], "inf");
+  const essai::ExecutionBinaire r =
+      essai::executerBinaire(d.racine(), "", {.arguments = {"-j"}, .fluxSepares = true});
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_NE(r.sortie.find("Total : 2 paiements, 0 refus, chiffre d'affaires hors-limites euros"),
+            std::string::npos)
+      << r.sortie;
+  EXPECT_NE(r.sortie.find("Journal intègre : 2 enregistrements, chaîne vérifiée.\n"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -57,7 +57,7 @@ void ColonneCles::ajouter(int valeur) {
 void ColonneCles::retirer(int ligne) {
   valeurs_.erase(valeurs_.begin() + ligne);
   // Every later row moved: the index is built again.
-  reindexer(index_.size());
+  reindexer(casesPour(valeurs_.size()));
 }
 
 void ColonneCles::vider() {

@@ -334,8 +334,14 @@ bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
 }
 
 const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBase) {
-  // A new donnee/ is made of files, whatever the environment says.
-  if (ligne.action == LigneDeCommande::Action::Initialiser) return nullptr;
+  // Sessions, the journal and the database's own commands use it; the rest
+  // (a new donnee/, the events log, a key) is made of files whatever the
+  // environment says.
+  using Action = LigneDeCommande::Action;
+  if (ligne.action != Action::Session && ligne.action != Action::Journal &&
+      ligne.action != Action::InitialiserBase && ligne.action != Action::Exporter) {
+    return nullptr;
+  }
   if (ligne.base != nullptr) return ligne.base;
   return valeurDriveBase != nullptr && valeurDriveBase[0] != '\0' ? valeurDriveBase : nullptr;
 }

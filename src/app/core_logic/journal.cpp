@@ -361,7 +361,7 @@ int lire_journal(std::string& contenu) {
   if (fd < 0) return -1;
   struct stat st {};
   int erreur = 0;
-  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH) != 0)) {
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && !verrouiller(fd, LOCK_SH))) {
     erreur = errno;
   } else if (!S_ISREG(st.st_mode)) {
     erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;

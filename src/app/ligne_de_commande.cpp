@@ -334,14 +334,10 @@ bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
 }
 
 const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBase) {
-  // Sessions, the journal and the database's own commands use it; the rest
-  // (a new donnee/, the events log, a key) is made of files whatever the
-  // environment says.
+  // Sessions, the two reports and the database's own commands use it; a new
+  // donnee/ and a key are files whatever the environment says.
   using Action = LigneDeCommande::Action;
-  if (ligne.action != Action::Session && ligne.action != Action::Journal &&
-      ligne.action != Action::InitialiserBase && ligne.action != Action::Exporter) {
-    return nullptr;
-  }
+  if (ligne.action == Action::Initialiser || ligne.action == Action::CreerCle) return nullptr;
   if (ligne.base != nullptr) return ligne.base;
   return valeurDriveBase != nullptr && valeurDriveBase[0] != '\0' ? valeurDriveBase : nullptr;
 }

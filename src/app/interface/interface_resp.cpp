@@ -139,10 +139,9 @@ int affichageConnexion(Console& console, Stockage& stockage) {
     // The login compares shifted words.
     dechiffrerCesar(mot, decalage);
     resultat = mot == chiffre ? 0 : -2;
-    ajouter_evenement(
-        console,
-        {resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
-         "responsable"},
+    stockage.ajouterEvenements(
+        {{resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
+          "responsable"}},
         stockage.horloge().maintenant());
   }
   if (resultat == 0) {
@@ -216,8 +215,8 @@ int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::stri
   }
   if (enregistre) {
     // That it changed, never what it is.
-    ajouter_evenement(console, {TypeEvenement::MotDePasseModifie, CHEMIN_MDP},
-                      stockage.horloge().maintenant());
+    stockage.ajouterEvenements({{TypeEvenement::MotDePasseModifie, CHEMIN_MDP}},
+                               stockage.horloge().maintenant());
     console.ecrire("\t Mot de passe modifié !\n");
     return 0;
   }
@@ -273,7 +272,7 @@ void journaliser_sauvegarde(Console& console, Stockage& stockage, bool catalogue
       }
     }
   }
-  ajouter_evenements(console, evenements, stockage.horloge().maintenant());
+  stockage.ajouterEvenements(evenements, stockage.horloge().maintenant());
 }
 
 }  // namespace

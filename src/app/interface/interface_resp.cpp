@@ -241,7 +241,7 @@ namespace {
 
 // What a save at choice 12 leaves in the events log: each change of the
 // parts saved, and each part that could not be.
-void journaliser_sauvegarde(Console& console, Stockage& stockage, bool catalogue, bool registre,
+void journaliser_sauvegarde(Stockage& stockage, bool catalogue, bool registre,
                             const std::vector<Evenement>& changementsCatalogue,
                             const ModificationsRegistre& modifications) {
   std::vector<Evenement> evenements;
@@ -351,8 +351,8 @@ void global_resp(Console& console, Stockage& stockage) {
         const bool articlesSauves =
             catalogue.ok() && (registre.ok() || !stockage.enregistrementsLies());
         const bool clientsSauves = registre.ok();
-        journaliser_sauvegarde(console, stockage, articlesSauves, clientsSauves,
-                               changementsCatalogue, modifications);
+        journaliser_sauvegarde(stockage, articlesSauves, clientsSauves, changementsCatalogue,
+                               modifications);
         if (articlesSauves) changementsCatalogue.clear();
         // Saved changes are in the register now: a later save must not apply
         // them twice.

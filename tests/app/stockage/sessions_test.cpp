@@ -198,6 +198,23 @@ TEST(Tills, ResponsableEtClientsEnMemeTemps) {
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 15.75 0\n40 0.00 0\n");
 }
 
+// The manager deletes a customer, adds the number back, then starts to
+// delete it again and says no: the first deletion still holds the customer.
+TEST(Tills, SuppressionAnnuleeGardeLaSuppressionPrecedente) {
+  Boutique d("1 10.00 0\n2 12.50 0\n");
+  essai::SessionEnCours responsable(d.racine());
+  responsable.taper("1\npatron\n10\n1\n0\n8\n1\n10\n1\n1\n");
+  ASSERT_TRUE(responsable.attendre("\t Le client 1 n'a pas été supprimé.\n"));
+  ASSERT_TRUE(responsable.attendre("Vous choisissez: "));
+  const essai::Journal refuse = essai::lancer("2\n1\n0\n100\n100\n3\n1\n10\n9\n0\n");
+  EXPECT_EQ(refuse.erreur,
+            "\033[31mERREUR : Le client 1 est déjà en session sur un autre poste.\033[0m\n");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 10.00 0\n2 12.50 0\n");
+  responsable.taper("12\n");
+  EXPECT_EQ(responsable.finir().statut, 0);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n1 0.00 0\n");
+}
+
 // A till waits at the number's question with the tables it loaded; the
 // customer shops twice elsewhere meanwhile, then comes to it: the visit
 // starts from the pot as stored now, never from the one loaded.

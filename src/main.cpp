@@ -73,7 +73,9 @@ int main(int argc, char* argv[]) {
       case LigneDeCommande::Action::InitialiserBase: return initialiser_base(console, base);
       case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
       case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
-      default: {
+      case LigneDeCommande::Action::Evenements:
+        return evenements_base(console, base, ligne.journal);
+      default: {  // a session: the others never name a database
         HorlogeSysteme horloge;
         StockagePostgresql stockage(console, horloge, base);
         return demarrer(console, stockage);

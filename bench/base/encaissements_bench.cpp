@@ -6,6 +6,7 @@
 // another: its record and its pot.
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ struct Magasin {
   explicit Magasin(int n) : clients(n) {
     dossier.ecrire("donnee/client.txt", banc::registrePlein(n));
     dossier.ecrire("donnee/articles.txt", banc::cataloguePlein());
+    // Commits reach the disk, as the files' saves do (the tests' server
+    // skips it).
+    ::setenv("DRIVE_GRAPPE_FSYNC", "on", 0);
     if (!essai::grappe().prete()) return;
     uri = essai::grappe().nouvelleBase();
     banc::ConsoleBanc cb;

@@ -334,8 +334,10 @@ bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
 }
 
 const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBase) {
-  // A new donnee/ is made of files, whatever the environment says.
-  if (ligne.action == LigneDeCommande::Action::Initialiser) return nullptr;
+  // Sessions, the two reports and the database's own commands use it; a new
+  // donnee/ and a key are files whatever the environment says.
+  using Action = LigneDeCommande::Action;
+  if (ligne.action == Action::Initialiser || ligne.action == Action::CreerCle) return nullptr;
   if (ligne.base != nullptr) return ligne.base;
   return valeurDriveBase != nullptr && valeurDriveBase[0] != '\0' ? valeurDriveBase : nullptr;
 }

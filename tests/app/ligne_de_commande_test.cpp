@@ -260,6 +260,14 @@ TEST(LigneDeCommande, BaseSansLeProgrammeDeLaBase) {
     EXPECT_EQ(r.erreur, attendu);
     EXPECT_EQ(r.statut, 2);
   }
+  // A new donnee/ is made of files whatever DRIVE_BASE says.
+  const essai::ExecutionBinaire nouveau =
+      executerBinaire(m.racine(), "",
+                      {.arguments = {"-C", "donnee", "--initialiser"},
+                       .environnement = {"DRIVE_BASE=dbname=x"},
+                       .fluxSepares = true,
+                       .binaire = copie.string()});
+  EXPECT_EQ(nouveau.erreur.find("drive-base"), std::string::npos) << nouveau.erreur;
   // An empty DRIVE_BASE is no database.
   const essai::ExecutionBinaire r = executerBinaire(m.racine(), "",
                                                     {.arguments = {"-j"},

@@ -111,10 +111,13 @@ bool Grappe::arreter() {
 }
 
 bool Grappe::demarrer() {
+  // The tests spare the disk; the benchmarks ask for real commits.
+  const char* fsync = std::getenv("DRIVE_GRAPPE_FSYNC");
+  const std::string synchro = fsync != nullptr && std::string(fsync) == "on" ? "on" : "off";
   return executer("pg_ctl",
                   "-D " + dossier_ + "/data -w -s -l " + dossier_ +
                       "/serveur.log -o \"-c listen_addresses='' -c unix_socket_directories=" +
-                      dossier_ + " -c fsync=off -c max_connections=200\" start");
+                      dossier_ + " -c fsync=" + synchro + " -c max_connections=200\" start");
 }
 
 std::string Grappe::uri(const std::string& nom) const {

@@ -3,6 +3,7 @@
 // A throwaway PostgreSQL cluster for the tests: initdb and pg_ctl in a
 // temporary directory, listening on a Unix socket only, run as an
 // unprivileged user when the tests run as root, stopped and removed at the end.
+// Commits skip the disk unless DRIVE_GRAPPE_FSYNC=on (the benchmarks).
 
 #include <memory>
 #include <string>

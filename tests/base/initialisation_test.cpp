@@ -155,8 +155,9 @@ TEST(LourdBase, InitialisationRefusee) {
   EXPECT_EQ(r.statut, 1);
 }
 
-// drive --journal on the database prints what it prints on the files, byte
-// for byte, for a sound journal and for one altered in the same way.
+// drive --journal (and --evenements) on the database prints what it prints
+// on the files, byte for byte, for a sound journal and for one altered in the
+// same way.
 TEST(LourdBase, JournalDeLaBaseCommeCeluiDesFichiers) {
   EXIGER_GRAPPE();
   DossierDonnees d;
@@ -164,7 +165,10 @@ TEST(LourdBase, JournalDeLaBaseCommeCeluiDesFichiers) {
   const std::string uri = essai::grappe().nouvelleBase();
   ASSERT_EQ(drive(d.racine(), {"--base=" + uri, "--initialiser-base"}).statut, 0);
   const std::vector<std::vector<std::string>> rapports = {
-      {"-j"}, {"--journal", "--format=csv"}, {"-j", "--depuis=2000-01-01", "--jusqu-a=2000-01-02"}};
+      {"-j"},
+      {"--journal", "--format=csv"},
+      {"-j", "--depuis=2000-01-01", "--jusqu-a=2000-01-02"},
+      {"--evenements"}};
   for (const auto& options : rapports) {
     SCOPED_TRACE(options.back());
     const ExecutionBinaire fichiers = drive(d.racine(), options);

@@ -136,14 +136,10 @@ TEST(LourdBaseScenarios, MemesEcransEtMemesDonneesSurLesDeuxStockages) {
     }
     ConsoleMemoire cm("");
     ASSERT_EQ(exporter_base(cm.console, uri.c_str(), "copie"), 0) << cm.resultat().erreur;
-    std::map<std::string, std::string> exportees = donnees(d.racine() / "copie" / "donnee");
-    // The log of the manager's acts stays in the files of the till's working
-    // directory, written there by the screens on either storage.
-    const std::map<std::string, std::string> locales = donnees(d.racine() / "donnee");
-    if (const auto ev = locales.find("evenements.txt"); ev != locales.end()) {
-      exportees.insert(*ev);
-    }
-    EXPECT_EQ(exportees, fichiers);
+    EXPECT_EQ(donnees(d.racine() / "copie" / "donnee"), fichiers);
+    // Nothing of the sessions went to the files of the working directory.
+    EXPECT_FALSE(fs::exists(d.racine() / "donnee" / "evenements.txt"));
+    EXPECT_FALSE(fs::exists(d.racine() / "donnee" / "journal.txt"));
   }
 }
 

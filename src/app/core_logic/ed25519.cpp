@@ -23,7 +23,7 @@ void retenue(Gf& o) {
     o[i] += std::int64_t{1} << 16;
     const std::int64_t c = o[i] >> 16;
     o[i < 15 ? static_cast<std::size_t>(i) + 1 : 0] += c - 1 + 37 * (c - 1) * (i == 15 ? 1 : 0);
-    o[i] -= c << 16;
+    o[i] -= c * 65536;
   }
 }
 

@@ -383,6 +383,16 @@ std::string dossier_de(const char* chemin) {
 
 }  // namespace
 
+bool verrouiller(int fd, int operation, Attendre attendre) {
+  for (int attendu = 0;;) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || attendu >= ATTENTE_VERROU_MS) return false;
+    attendre(PAS_VERROU_MS);
+    attendu += PAS_VERROU_MS;
+  }
+}
+
 AjoutChaine::~AjoutChaine() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -392,13 +402,7 @@ bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* parti
   dossier_ = dossier_de(chemin);
   fd_ = ::open(chemin, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) return false;
-  for (int attendu = 0;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || attendu >= ATTENTE_VERROU_MS) return false;
-    attendre(PAS_VERROU_MS);
-    attendu += PAS_VERROU_MS;
-  }
+  if (!verrouiller(fd_, LOCK_EX, attendre)) return false;
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return false;
   if (!S_ISREG(st.st_mode)) {

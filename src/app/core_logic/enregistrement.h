@@ -128,6 +128,10 @@ void attendre_vraiment(int millisecondes);
 inline constexpr int ATTENTE_VERROU_MS = 10'000;
 inline constexpr int PAS_VERROU_MS = 50;
 
+// Takes `operation` (LOCK_SH or LOCK_EX) on `fd`, waiting at most
+// ATTENTE_VERROU_MS; false with errno (EWOULDBLOCK when still held).
+bool verrouiller(int fd, int operation, Attendre attendre = attendre_vraiment);
+
 // A chained file opened for appending: created 0600 if absent (never through
 // a link), locked, an unfinished last line moved aside to `partiel` (copied
 // piece by piece), its last complete line read.

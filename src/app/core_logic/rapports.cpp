@@ -25,24 +25,14 @@ namespace {
 // -1 with errno; ENOENT for a file that does not exist.
 int ouvrir(const char* chemin) {
   // Non-blocking: a FIFO in the file's place must not hang the command.
-  const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};
   int erreur = 0;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && !verrouiller(fd, LOCK_SH))) {
     erreur = errno;
   } else if (!S_ISREG(st.st_mode)) {
     erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else {
-    for (int attendu = 0;; attendu += PAS_VERROU_MS) {
-      if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || attendu >= ATTENTE_VERROU_MS) {
-        erreur = errno;
-        break;
-      }
-      attendre_vraiment(PAS_VERROU_MS);
-    }
   }
   if (erreur != 0) {
     ::close(fd);

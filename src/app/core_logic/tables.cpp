@@ -9,10 +9,16 @@ namespace {
 
 constexpr std::size_t CASES_MIN = 16;
 
+// At most half full, an index of random-looking slots never sees a search
+// this long: keys chosen to collide under one mixing. The index is then
+// built again under another, a few times at most.
+constexpr std::size_t SONDAGE_MAX = 128;
+constexpr int MELANGES_MAX = 4;
+
 // Spreads neighbouring keys (references 1, 2, 3...) over the whole index:
-// the finaliser of MurmurHash3, a bijection on 32 bits.
-std::size_t melanger(int valeur) {
-  auto h = static_cast<std::uint32_t>(valeur);
+// the finaliser of MurmurHash3, a bijection on 32 bits, after `melange`.
+std::size_t melanger(int valeur, std::uint32_t melange) {
+  auto h = static_cast<std::uint32_t>(valeur) ^ melange;
   h ^= h >> 16;
   h *= 0x85ebca6bU;
   h ^= h >> 13;
@@ -21,12 +27,16 @@ std::size_t melanger(int valeur) {
   return h;
 }
 
-// The slot of `valeur`, or the empty slot where it would go.
-std::size_t caseDe(const std::vector<int>& index, const std::vector<int>& valeurs, int valeur) {
+// The slot of `valeur`, or the empty slot where it would go; `sondages`
+// counts the slots passed on the way.
+std::size_t caseDe(const std::vector<int>& index, const std::vector<int>& valeurs, int valeur,
+                   std::uint32_t melange, std::size_t& sondages) {
   const std::size_t masque = index.size() - 1;
-  std::size_t i = melanger(valeur) & masque;
+  std::size_t i = melanger(valeur, melange) & masque;
+  sondages = 0;
   while (index[i] >= 0 && valeurs[static_cast<std::size_t>(index[i])] != valeur) {
     i = (i + 1) & masque;
+    ++sondages;
   }
   return i;
 }
@@ -49,7 +59,12 @@ void ColonneCles::ajouter(int valeur) {
     reindexer(casesPour(valeurs_.size()));
     return;
   }
-  const std::size_t i = caseDe(index_, valeurs_, valeur);
+  std::size_t sondages = 0;
+  const std::size_t i = caseDe(index_, valeurs_, valeur, melange_, sondages);
+  if (sondages > SONDAGE_MAX && melanges_ < MELANGES_MAX) {
+    reindexer(index_.size(), true);
+    return;
+  }
   // A value already there keeps its first row.
   if (index_[i] < 0) index_[i] = static_cast<int>(valeurs_.size() - 1);
 }
@@ -67,22 +82,38 @@ void ColonneCles::vider() {
 
 int ColonneCles::trouver(int valeur) const {
   if (index_.empty()) return -1;
-  return index_[caseDe(index_, valeurs_, valeur)];
+  std::size_t sondages = 0;
+  return index_[caseDe(index_, valeurs_, valeur, melange_, sondages)];
 }
 
-void ColonneCles::reindexer(std::size_t cases) {
-  index_.assign(cases, -1);
-  // A large index lies far out of the caches: each row's slot is fetched
-  // while the rows before it are placed.
-  constexpr std::size_t AVANCE = 16;
+void ColonneCles::reindexer(std::size_t cases, bool autreMelange) {
   const std::size_t masque = cases - 1;
   const std::size_t n = valeurs_.size();
-  for (std::size_t ligne = 0; ligne < n; ++ligne) {
-    if (ligne + AVANCE < n) {
-      __builtin_prefetch(index_.data() + (melanger(valeurs_[ligne + AVANCE]) & masque), 1);
+  while (true) {
+    if (autreMelange) {
+      // The next of a fixed sequence (the golden ratio's steps).
+      melange_ = melange_ * 0x9e3779b9U + 0x7f4a7c15U;
+      ++melanges_;
     }
-    const std::size_t i = caseDe(index_, valeurs_, valeurs_[ligne]);
-    if (index_[i] < 0) index_[i] = static_cast<int>(ligne);
+    index_.assign(cases, -1);
+    bool court = true;
+    // A large index lies far out of the caches: each row's slot is fetched
+    // while the rows before it are placed.
+    constexpr std::size_t AVANCE = 16;
+    for (std::size_t ligne = 0; ligne < n; ++ligne) {
+      if (ligne + AVANCE < n) {
+        __builtin_prefetch(index_.data() + (melanger(valeurs_[ligne + AVANCE], melange_) & masque),
+                           1);
+      }
+      std::size_t sondages = 0;
+      const std::size_t i = caseDe(index_, valeurs_, valeurs_[ligne], melange_, sondages);
+      if (index_[i] < 0) index_[i] = static_cast<int>(ligne);
+      court = court && sondages <= SONDAGE_MAX;
+      // Another mixing may still be tried: this one is given up.
+      if (!court && melanges_ < MELANGES_MAX) break;
+    }
+    if (court || melanges_ >= MELANGES_MAX) return;
+    autreMelange = true;
   }
 }
 

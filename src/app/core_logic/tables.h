@@ -4,6 +4,7 @@
 // columns sized to what the files hold, and an index on each key column.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // The most rows each table may hold.
@@ -45,15 +46,21 @@ class ColonneCles {
   void vider();
   // The first row holding `valeur`, or -1.
   int trouver(int valeur) const;
+  // How many times the index changed its mixing (keys chosen to collide).
+  int melanges() const { return melanges_; }
 
  private:
-  void reindexer(std::size_t cases);
+  // Builds the index of every row in `cases` slots, under another mixing
+  // first when asked.
+  void reindexer(std::size_t cases, bool autreMelange = false);
   // Twice the rows, so the index is never more than half full.
   static std::size_t casesPour(std::size_t lignes);
 
   std::vector<int> valeurs_;
   // Open addressing: each slot a row, or -1; a power of two, at most half used.
   std::vector<int> index_;
+  std::uint32_t melange_ = 0;
+  int melanges_ = 0;
 };
 
 struct TableArticles {

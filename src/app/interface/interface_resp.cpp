@@ -139,10 +139,9 @@ int affichageConnexion(Console& console, Stockage& stockage) {
     // The login compares shifted words.
     dechiffrerCesar(mot, decalage);
     resultat = mot == chiffre ? 0 : -2;
-    ajouter_evenement(
-        console,
-        {resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
-         "responsable"},
+    stockage.ajouterEvenements(
+        {{resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
+          "responsable"}},
         stockage.horloge().maintenant());
   }
   if (resultat == 0) {
@@ -216,8 +215,8 @@ int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::stri
   }
   if (enregistre) {
     // That it changed, never what it is.
-    ajouter_evenement(console, {TypeEvenement::MotDePasseModifie, CHEMIN_MDP},
-                      stockage.horloge().maintenant());
+    stockage.ajouterEvenements({{TypeEvenement::MotDePasseModifie, CHEMIN_MDP}},
+                               stockage.horloge().maintenant());
     console.ecrire("\t Mot de passe modifié !\n");
     return 0;
   }
@@ -242,7 +241,7 @@ namespace {
 
 // What a save at choice 12 leaves in the events log: each change of the
 // parts saved, and each part that could not be.
-void journaliser_sauvegarde(Console& console, Stockage& stockage, bool catalogue, bool registre,
+void journaliser_sauvegarde(Stockage& stockage, bool catalogue, bool registre,
                             const std::vector<Evenement>& changementsCatalogue,
                             const ModificationsRegistre& modifications) {
   std::vector<Evenement> evenements;
@@ -273,7 +272,7 @@ void journaliser_sauvegarde(Console& console, Stockage& stockage, bool catalogue
       }
     }
   }
-  ajouter_evenements(console, evenements, stockage.horloge().maintenant());
+  stockage.ajouterEvenements(evenements, stockage.horloge().maintenant());
 }
 
 }  // namespace
@@ -352,8 +351,8 @@ void global_resp(Console& console, Stockage& stockage) {
         const bool articlesSauves =
             catalogue.ok() && (registre.ok() || !stockage.enregistrementsLies());
         const bool clientsSauves = registre.ok();
-        journaliser_sauvegarde(console, stockage, articlesSauves, clientsSauves,
-                               changementsCatalogue, modifications);
+        journaliser_sauvegarde(stockage, articlesSauves, clientsSauves, changementsCatalogue,
+                               modifications);
         if (articlesSauves) changementsCatalogue.clear();
         // Saved changes are in the register now: a later save must not apply
         // them twice.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/core_logic/client.h"
+#include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/tables.h"
 #include "app/stockage/horloge.h"
@@ -119,6 +120,11 @@ class Stockage {
   // Illisible when it cannot be read or holds no word and number.
   virtual Resultat lireMotDePasse(std::string& chiffre, int& decalage) = 0;
   virtual Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) = 0;
+
+  // ---- the events log (core_logic/evenements.h): appended at `quand`, never
+  // earlier than the last event; says nothing on the screen. False when it
+  // could not be written.
+  virtual bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) = 0;
 
   // ---- the session's clock.
   virtual Horloge& horloge() = 0;

@@ -3,6 +3,7 @@
 // the first rows, kept right by the index through adds and removals.
 
 #include <climits>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -111,6 +112,48 @@ TEST(TrouverIndex, IndexSuitLesAjoutsEtLesRetraits) {
   colonne.vider();
   EXPECT_EQ(colonne.trouver(0), -1);
   EXPECT_TRUE(colonne.empty());
+}
+
+// The index's first mixing, as it spreads keys: the finaliser of
+// MurmurHash3.
+std::uint32_t melangeInitial(int valeur) {
+  auto h = static_cast<std::uint32_t>(valeur);
+  h ^= h >> 16;
+  h *= 0x85ebca6bU;
+  h ^= h >> 13;
+  h *= 0xc2b2ae35U;
+  h ^= h >> 16;
+  return h;
+}
+
+// Keys chosen so that all of them land in the first eight slots of any
+// index up to 8192 slots: the index changes its mixing, whether built at
+// once (a load) or row by row, and still finds every first row. Ordinary
+// keys never make it change.
+TEST(TrouverIndex, ClesChoisiesPourSeHeurter) {
+  std::vector<int> cles;
+  for (int k = 1; cles.size() < 3000; ++k) {
+    if ((melangeInitial(k) & 0x1fffU) < 8) cles.push_back(k);
+  }
+  cles.push_back(cles[10]);  // a duplicate: its first row wins
+  ColonneCles chargee;
+  for (int k : cles) chargee.ajouterNonIndexe(k);
+  chargee.indexer();
+  const ColonneCles ajoutee = colonneDe(cles);
+  const ColonneCles* const colonnes[] = {&chargee, &ajoutee};
+  for (const ColonneCles* colonne : colonnes) {
+    EXPECT_GT(colonne->melanges(), 0);
+    for (std::size_t i = 0; i < cles.size(); ++i) {
+      ASSERT_EQ(colonne->trouver(cles[i]), i == cles.size() - 1 ? 10 : static_cast<int>(i));
+    }
+    EXPECT_EQ(colonne->trouver(cles.back() + 1), -1);
+  }
+
+  ColonneCles ordinaire;
+  for (int k = 1; k <= 200000; ++k) ordinaire.ajouterNonIndexe(k * 16);
+  ordinaire.indexer();
+  EXPECT_EQ(ordinaire.melanges(), 0);
+  EXPECT_EQ(colonneDe(std::vector<int>(1000, 5)).melanges(), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/rapports.h"
 #include "app/core_logic/responsable.h"
 #include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/postgresql/schema.h"
@@ -473,11 +474,15 @@ int exporter_base(Console& console, const char* uri, const char* dossier) {
   return 0;
 }
 
-int journal_base(Console& console, const char* uri, const OptionsJournal& options) {
+namespace {
+
+// A report of the files' (the journal's, the events log's) run on the
+// database's journals: written from one snapshot into a private directory,
+// checked and shown there by the very command of the files.
+int rapport_base(Console& console, const char* uri, const OptionsJournal& options,
+                 int (*commande)(Console&, const OptionsJournal&)) {
   Connexion connexion;
   if (!connecter(console, connexion, uri)) return 1;
-  // The journal goes through the very report of the files: written from the
-  // database into a private directory, checked and shown there.
   const char* tmp = std::getenv("TMPDIR");
   std::string modele = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/drive-XXXXXX";
   if (::mkdtemp(modele.data()) == nullptr) {
@@ -489,11 +494,21 @@ int journal_base(Console& console, const char* uri, const OptionsJournal& option
   const int ici = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (creerDossier(destination.dossier) && exporter(console, connexion, destination) && ici >= 0 &&
       ::chdir(modele.c_str()) == 0) {
-    statut = commande_journal(console, options);
+    statut = commande(console, options);
     if (::fchdir(ici) != 0) statut = 1;
   }
   if (ici >= 0) ::close(ici);
   std::error_code ignore;
   std::filesystem::remove_all(modele, ignore);
   return statut;
+}
+
+}  // namespace
+
+int journal_base(Console& console, const char* uri, const OptionsJournal& options) {
+  return rapport_base(console, uri, options, commande_journal);
+}
+
+int evenements_base(Console& console, const char* uri, const OptionsJournal& options) {
+  return rapport_base(console, uri, options, commande_evenements);
 }

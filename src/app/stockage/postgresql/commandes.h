@@ -21,3 +21,7 @@ int exporter_base(Console& console, const char* uri, const char* dossier);
 // `--journal` on the database: the same verification and report as on
 // donnee/journal.txt. Returns the exit status.
 int journal_base(Console& console, const char* uri, const OptionsJournal& options);
+
+// `--evenements` on the database: the same verification and list as on
+// donnee/evenements.txt.
+int evenements_base(Console& console, const char* uri, const OptionsJournal& options);

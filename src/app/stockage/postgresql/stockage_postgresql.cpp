@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
 #include "app/console/console.h"
 #include "app/core_logic/enregistrement.h"
+#include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/responsable.h"
 #include "app/core_logic/signature.h"
@@ -55,6 +57,9 @@ std::string nouveauJeton() {
 int lireEntier(const std::string& texte) {
   return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
 }
+
+const std::string JOURNAL = "journal.txt";
+const std::string EVENEMENTS = "evenements.txt";
 
 // The first row holding a customer number, as the files' look-up finds it.
 constexpr const char* PREMIERE_LIGNE =
@@ -231,59 +236,58 @@ Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clie
   return Resultat::reussi();
 }
 
-bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) {
-  // The lock of the journal's end: records chain one after the other. It is
-  // taken last in the transaction and held for two statements and the
-  // commit, so that tills wait on each other as little as they can.
-  const char* const TETE =
-      "SELECT position, derniere, complete FROM drive.tetes WHERE journal = 'journal.txt' FOR "
-      "UPDATE";
-  postgresql::Resultat tete = connexion_.executer(TETE);
+bool StockagePostgresql::finDuJournal(const std::string& nom, long long& position,
+                                      std::string& derniere, std::size_t& deplaces) {
+  const std::string tetes =
+      "SELECT position, derniere, complete FROM drive.tetes WHERE journal = $1 FOR UPDATE";
+  postgresql::Resultat tete = connexion_.executer(tetes.c_str(), {nom.c_str()});
   if (!etape(tete)) return false;
   if (tete.lignes() == 0) {
-    if (!etape(connexion_.executer("INSERT INTO drive.tetes VALUES ('journal.txt', 0) ON "
-                                   "CONFLICT DO NOTHING"))) {
+    if (!etape(connexion_.executer("INSERT INTO drive.tetes VALUES ($1, 0) ON CONFLICT DO NOTHING",
+                                   {nom.c_str()}))) {
       return false;
     }
-    tete = connexion_.executer(TETE);
+    tete = connexion_.executer(tetes.c_str(), {nom.c_str()});
     if (!etape(tete) || tete.lignes() != 1) return false;
   }
-  long long position = std::strtoll(std::string(tete.valeur(0, 0)).c_str(), nullptr, 10);
-  const auto ligneA = [&](long long p, std::string& ligne, bool& complete) {
-    const std::string texte = std::to_string(p);
-    const postgresql::Resultat r = connexion_.executer(
-        "SELECT ligne, complete FROM drive.journaux WHERE journal = 'journal.txt' AND position "
-        "= $1",
-        {texte.c_str()});
-    if (!etape(r) || r.lignes() != 1) return false;
-    complete = r.valeur(0, 1) == "t";
-    return postgresql::decoderOctets(r.valeur(0, 0), ligne);
-  };
+  position = std::strtoll(std::string(tete.valeur(0, 0)).c_str(), nullptr, 10);
+  derniere.clear();
+  deplaces = 0;
+  if (position == 0) return true;
+  if (tete.nul(0, 1) || !postgresql::decoderOctets(tete.valeur(0, 1), derniere)) return false;
+  if (tete.valeur(0, 2) == "t") return true;
+  // A line a crash left unfinished goes aside, as in the files.
+  deplaces = derniere.size();
+  derniere += '\n';
+  const std::string p = std::to_string(position);
+  const std::string partiel = nom + ".partiel";
+  if (!etape(connexion_.executer(
+          "INSERT INTO drive.fichiers (nom, droits, contenu) VALUES ($1, 384, $2) ON CONFLICT "
+          "(nom) DO UPDATE SET contenu = drive.fichiers.contenu || EXCLUDED.contenu",
+          {partiel.c_str()}, derniere)) ||
+      !etape(connexion_.executer("DELETE FROM drive.journaux WHERE journal = $1 AND position = $2",
+                                 {nom.c_str(), p.c_str()}))) {
+    return false;
+  }
+  --position;
+  derniere.clear();
+  if (position == 0) return true;
+  const std::string avant = std::to_string(position);
+  const postgresql::Resultat r =
+      connexion_.executer("SELECT ligne FROM drive.journaux WHERE journal = $1 AND position = $2",
+                          {nom.c_str(), avant.c_str()});
+  return etape(r) && r.lignes() == 1 && postgresql::decoderOctets(r.valeur(0, 0), derniere);
+}
+
+bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) {
+  // The lock of the journal's end: records chain one after the other. It is
+  // taken last in the transaction and held for one statement and the
+  // commit, so that tills wait on each other as little as they can.
+  long long position = 0;
   std::string derniere;
-  bool complete = true;
-  if (position > 0) {
-    if (tete.nul(0, 1) || !postgresql::decoderOctets(tete.valeur(0, 1), derniere)) return false;
-    complete = tete.valeur(0, 2) == "t";
-  }
-  if (!complete) {
-    // A line a crash left unfinished goes aside, as in the files.
-    derniere += '\n';
-    const std::string p = std::to_string(position);
-    if (!etape(connexion_.executer(
-            "INSERT INTO drive.fichiers (nom, droits, contenu) VALUES ('journal.txt.partiel', "
-            "384, $1) ON CONFLICT (nom) DO UPDATE SET contenu = drive.fichiers.contenu || "
-            "EXCLUDED.contenu",
-            {}, derniere)) ||
-        !etape(connexion_.executer(
-            "DELETE FROM drive.journaux WHERE journal = 'journal.txt' AND position = $1",
-            {p.c_str()}))) {
-      return false;
-    }
-    avis_ = AVIS_PARTIEL;
-    --position;
-    derniere.clear();
-    if (position > 0 && !ligneA(position, derniere, complete)) return false;
-  }
+  std::size_t deplaces = 0;
+  if (!finDuJournal(JOURNAL, position, derniere, deplaces)) return false;
+  if (deplaces > 0) avis_ = AVIS_PARTIEL;
   int sequence = 1;
   std::string_view suite = EMPREINTE_INITIALE;
   if (position > 0 && !suite_du_journal(derniere, sequence, suite)) return false;
@@ -542,4 +546,63 @@ Resultat StockagePostgresql::enregistrerMotDePasse(const std::string& chiffre, i
         "CONFLICT (nom) DO UPDATE SET contenu = EXCLUDED.contenu, droits = 384",
         {}, texte));
   });
+}
+
+bool StockagePostgresql::ajouterEvenements(const std::vector<Evenement>& evenements,
+                                           std::time_t quand) {
+  // Nothing to say, or no database reached yet: nothing written.
+  if (evenements.empty() || !ouverte_) return evenements.empty();
+  return transaction([&] {
+           long long position = 0;
+           std::string derniere;
+           std::size_t deplaces = 0;
+           if (!finDuJournal(EVENEMENTS, position, derniere, deplaces)) return false;
+           std::vector<Evenement> tous = evenements;
+           if (deplaces > 0) {
+             tous.insert(tous.begin(),
+                         {TypeEvenement::LigneIncompleteDeplacee, CHEMIN_EVENEMENTS,
+                          std::to_string(deplaces) + " octets", CHEMIN_EVENEMENTS_PARTIEL});
+           }
+           int sequence = 1;
+           std::string precedente(EMPREINTE_INITIALE);
+           std::time_t moment = quand;
+           if (position > 0) {
+             // As the files' log: the sequence and the digest go on, the time
+             // never goes back.
+             std::array<std::string_view, CHAMPS_MAX> c{};
+             if (decouper(derniere, c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT ||
+                 !lire_entier(c[0], sequence) || sequence < 1 ||
+                 !empreinte_lisible(c[CHAMPS_EVENEMENT - 1])) {
+               return false;
+             }
+             ++sequence;
+             precedente = c[CHAMPS_EVENEMENT - 1];
+             std::time_t dernier = 0;
+             if (lire_date_iso(c[1], dernier) && (moment < dernier || !date_acceptee(moment))) {
+               moment = dernier;
+             }
+           }
+           if (!date_acceptee(moment)) moment = PREMIER_INSTANT;
+           CalculEmpreinte calcul;
+           std::string ligne;
+           Empreinte empreinte{};
+           for (const Evenement& e : tous) {
+             if (!formater_evenement(calcul, sequence++, moment, e, precedente, ligne, empreinte)) {
+               return false;
+             }
+             ligne.pop_back();
+             const std::string p = std::to_string(++position);
+             if (!etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
+                                            "complete) VALUES ($1, $2, $3, true)",
+                                            {EVENEMENTS.c_str(), p.c_str()}, ligne))) {
+               return false;
+             }
+             precedente.assign(empreinte.data(), empreinte.size());
+           }
+           const std::string p = std::to_string(position);
+           return etape(connexion_.executer(
+               "UPDATE drive.tetes SET position = $2, derniere = $3, complete = true WHERE journal = $1",
+               {EVENEMENTS.c_str(), p.c_str()}, ligne));
+         })
+      .ok();
 }

@@ -44,6 +44,7 @@ class StockagePostgresql final : public Stockage {
   Resultat lireJournal(std::string& contenu) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
+  bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override;
   Horloge& horloge() override { return horloge_; }
 
  private:
@@ -60,6 +61,12 @@ class StockagePostgresql final : public Stockage {
   bool etape(const postgresql::Resultat& resultat);
   Resultat echec() const;
   bool ecrireCatalogue(const TableArticles& catalogue);
+  // Locks the end of the journal `nom` (its row in drive.tetes) and gives
+  // the position of its last row and its last complete line (empty when
+  // none). A line a crash left unfinished is first moved to `nom`.partiel;
+  // `deplaces` gives its length, 0 when there was none.
+  bool finDuJournal(const std::string& nom, long long& position, std::string& derniere,
+                    std::size_t& deplaces);
   // Appends the record of `vente` under the lock of the journal's end.
   bool ajouterVente(const Vente& vente, const Panier& panier);
   // Appends the closures a sale on `jour` must follow, after `position`.

@@ -100,7 +100,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
       reprise.type = TypeVente::Reprise;
       reprise.venteReprise = v.sequence;
       errno = 0;
-      r.vente = ajouter_vente(console_, reprise, Panier{}, horloge_.maintenant())
+      r.vente = ajouter_vente(console_, reprise, Panier{}, [this] { return horloge_.maintenant(); })
                     ? Resultat::reussi()
                     : depuisErrno();
       if (r.vente.ok()) {
@@ -162,8 +162,9 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
   if (!etat.venteTentee) {
     etat.venteTentee = true;
     errno = 0;
-    etat.vente = ajouter_vente(console_, vente, panier, horloge_.maintenant()) ? Resultat::reussi()
-                                                                               : depuisErrno();
+    etat.vente = ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
+                     ? Resultat::reussi()
+                     : depuisErrno();
   }
   const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
   if (ecriture.erreur() != 0) {
@@ -198,8 +199,9 @@ Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
   Vente abandon = vente;
   abandon.type = TypeVente::CagnotteNonEnregistree;
   errno = 0;
-  return ajouter_vente(console_, abandon, panier, horloge_.maintenant()) ? Resultat::reussi()
-                                                                         : depuisErrno();
+  return ajouter_vente(console_, abandon, panier, [this] { return horloge_.maintenant(); })
+             ? Resultat::reussi()
+             : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {

@@ -30,6 +30,9 @@ class StockageTexte final : public Stockage {
   Resultat lireJournal(std::string& contenu) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
+  bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override {
+    return ajouter_evenements(console_, evenements, quand);
+  }
   Horloge& horloge() override { return horloge_; }
 
   // How long a save waits for another session's write, at most.

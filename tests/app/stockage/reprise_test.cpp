@@ -228,20 +228,36 @@ TEST(Reprise, PointNePassePasUneVenteInachevee) {
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 19.00 0\n3 5.00 1\n");
 }
 
-// A number deleted and added again is a new customer: the sales of the one
-// deleted are never completed into its row.
+// A number deleted and added again, or the deleted row's duplicate, is
+// another customer: the sales of the one deleted are never completed into
+// its row; its own lost sale still is.
 TEST(Reprise, NumeroSupprimePuisRecree) {
-  Boutique d;
-  Boutique::session(ACHAT_1);
-  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.32 0\n2 12.50 0\n3 5.00 1\n");
-  EXPECT_EQ(Boutique::session("1\npatron\n10\n1\n0\n8\n1\n12\n").erreur, "");
-  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.00 0\n");
-  EXPECT_EQ(Boutique::session("1\npatron\n12\n").erreur, "");
-  // The new customer's own lost sale is still completed.
-  d.ventePerdue(ACHAT_1);
-  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.00 0\n");
-  EXPECT_EQ(Boutique::session("2\n1\n0\n100\n100\n9\n0\n").erreur, attention(2, 1));
-  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.32 0\n");
+  const struct {
+    const char* nom;
+    std::string registre;
+    std::string gestion;  // the manager's session
+    std::string apres;    // the register it leaves
+  } cas[] = {
+      {"recréé", CLIENTS, "1\npatron\n10\n1\n0\n8\n1\n12\n", "2 12.50 0\n3 5.00 1\n1 0.00 0\n"},
+      {"doublon", "1 0.00 0\n2 12.50 0\n1 0.00 0\n", "1\npatron\n10\n1\n0\n12\n",
+       "2 12.50 0\n1 0.00 0\n"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Boutique d;
+    d.ecrire("donnee/client.txt", c.registre);
+    Boutique::session(ACHAT_1);
+    EXPECT_TRUE(d.lire("donnee/client.txt").starts_with("1 0.32 0\n"));
+    EXPECT_EQ(Boutique::session(c.gestion).erreur, "");
+    EXPECT_EQ(d.lire("donnee/client.txt"), c.apres);
+    EXPECT_EQ(Boutique::session("1\npatron\n12\n").erreur, "");
+    d.ventePerdue(ACHAT_1);
+    EXPECT_EQ(d.lire("donnee/client.txt"), c.apres);
+    EXPECT_EQ(Boutique::session("2\n1\n0\n100\n100\n9\n0\n").erreur, attention(2, 1));
+    std::string complete = c.apres;
+    complete.replace(complete.find("1 0.00 0"), 8, "1 0.32 0");
+    EXPECT_EQ(d.lire("donnee/client.txt"), complete);
+  }
 }
 
 // A link planted in place of one of the program's own files is refused as a

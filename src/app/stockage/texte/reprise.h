@@ -54,9 +54,10 @@ off_t lire_point_journal();
 // Writes `point` when it is past the one written; best effort.
 void ecrire_point_journal(off_t point);
 
-// After the checkpoint's line, the numbers added again to the register: the
+// After the checkpoint's line, the numbers the manager added or deleted: the
 // sales of such a number that start before its offset are a deleted
-// customer's, settled, never completed into the new row. Numbers whose
+// customer's, settled, never completed into a row added since or a
+// duplicate left. Numbers whose
 // offset lies past the journal's end `fin` are left out.
 std::unordered_map<int, off_t> lire_numeros_recrees(off_t fin);
 // Adds those numbers, the checkpoint's line kept and the numbers it passed

@@ -233,21 +233,19 @@ Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
   const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
-  // A number added again after its customer was deleted is a new customer:
-  // the deleted one's sales still read after the checkpoint must never be
-  // completed into the new row. Said durably before the row exists.
+  // A number added, or one whose row goes while a duplicate stays, is
+  // another customer from now on: the sales still read after the checkpoint
+  // must never be completed into its row. Said durably before it is written.
+  auto autreClient = [](const ModificationClient& m) {
+    return m.genre != ModificationClient::Genre::Etat;
+  };
   std::unordered_map<int, VenteJournal> dernieres;
   off_t fin = 0;
-  if (std::any_of(modifications.begin(), modifications.end(),
-                  [](const ModificationClient& m) {
-                    return m.genre == ModificationClient::Genre::Ajout;
-                  }) &&
+  if (std::any_of(modifications.begin(), modifications.end(), autreClient) &&
       lire_ventes_recentes(lire_point_journal(), dernieres, fin)) {
     std::unordered_map<int, off_t> recrees;
     for (const ModificationClient& m : modifications) {
-      if (m.genre == ModificationClient::Genre::Ajout && dernieres.contains(m.numero)) {
-        recrees[m.numero] = fin;
-      }
+      if (autreClient(m) && dernieres.contains(m.numero)) recrees[m.numero] = fin;
     }
     errno = 0;
     if (!recrees.empty() && !ecrire_numeros_recrees(recrees)) return depuisErrno();

@@ -101,7 +101,7 @@ fuzz:
 
 # Benchmarks (Google Benchmark, libbenchmark-dev), in a Release build: the
 # micro-benchmarks, the check of the two-decimal writer on every float, then
-# whole sessions against an older drive: make bench BASELINE=path/to/drive
+# whole sessions against another program: make bench BASELINE=path/to/drive
 BENCH_BUILD := build-bench
 bench:
 	@$(PREREQUIS) bench

@@ -155,6 +155,31 @@ TEST(LourdBase, InitialisationRefusee) {
   EXPECT_EQ(r.statut, 1);
 }
 
+// A checkout a crash left unfinished on the files (its record written, the
+// pot not) is completed there first, as the next session would, and the
+// database starts from the completed files.
+TEST(LourdBase, VenteInacheveeTermineeAvantLImport) {
+  EXIGER_GRAPPE();
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", CLIENTS);
+  d.ecrire("donnee/mdp.txt", "sdwurq 3");
+  ASSERT_EQ(drive(d.racine(), {}, "2\n2\n0\n100\n100\n3\n2\n1\n9\n0\n").statut, 0);
+  ASSERT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 14.99 0\n3 5.00 1\n");
+  d.ecrire("donnee/client.txt", CLIENTS);  // the pot's save never happened
+  fs::remove(d.racine() / "donnee/journal.txt.applique");
+  const std::string uri = essai::grappe().nouvelleBase();
+  const ExecutionBinaire r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  EXPECT_EQ(r.erreur,
+            "Attention : la vente n°1 du client 2 n'avait pas été enregistrée dans "
+            "donnee/client.txt ; c'est fait.\n");
+  EXPECT_EQ(r.statut, 0);
+  ASSERT_EQ(drive(d.racine(), {"--base=" + uri, "--exporter=copie"}).statut, 0);
+  EXPECT_EQ(fichiers(d.racine() / "copie" / "donnee"), fichiers(d.racine() / "donnee"));
+  EXPECT_EQ(d.lire("copie/donnee/client.txt"), "1 0.00 0\n2 14.99 0\n3 5.00 1\n");
+  EXPECT_NE(d.lire("copie/donnee/journal.txt").find("\tREPRISE\t"), std::string::npos);
+}
+
 // drive --journal (and --evenements) on the database prints what it prints
 // on the files, byte for byte, for a sound journal and for one altered in the
 // same way.

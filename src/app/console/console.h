@@ -97,11 +97,11 @@ class Console {
   // The same for a format known at build time ("%d", "%.2f", "%s", "%%"),
   // written by code made for it: `imprimer<"%d\t %.2f\n">(reference, prix)`.
   template <motif::Texte T, class... V>
-  void imprimer(const V&... valeurs) {
+  [[gnu::always_inline]] void imprimer(const V&... valeurs) {
     ecrireLigne<T>(Flux::Sortie, valeurs...);
   }
   template <motif::Texte T, class... V>
-  void imprimerErreur(const V&... valeurs) {
+  [[gnu::always_inline]] void imprimerErreur(const V&... valeurs) {
     ecrireLigne<T>(Flux::Erreur, valeurs...);
   }
   // What perror prints: "<texte>: <description of erreur>\n" on standard error.
@@ -178,18 +178,27 @@ class Console {
   // `texte`, in place; returns how many are left.
   static std::size_t retirerCouleurs(char* texte, std::size_t n);
 
+  // Inlined into each screen: the line's writer is the code at its call.
   template <motif::Texte T, class... V>
-  void ecrireLigne(Flux flux, const V&... valeurs) {
+  [[gnu::always_inline]] void ecrireLigne(Flux flux, const V&... valeurs) {
     using Ligne = motif::Ligne<T>;
-    const std::size_t place = Ligne::place(valeurs...);
-    if (char* p = reserver(flux, place)) {
+    if constexpr (Ligne::BORNEE) {
+      static_assert(Ligne::place(V{}...) <= SEUIL_VIDAGE, "a line fits the buffer");
+      char* p = reserver(flux, Ligne::place(valeurs...));
       garder(Ligne::ecrire(p, valeurs...), Ligne::FILTRABLE);
-    } else {  // longer than the whole buffer
-      std::string ligne(place, '\0');
-      ligne.resize(
-          static_cast<std::size_t>(Ligne::ecrire(ligne.data(), valeurs...) - ligne.data()));
-      ecrire(flux, ligne);
+    } else if (char* p = reserver(flux, Ligne::place(valeurs...))) {
+      garder(Ligne::ecrire(p, valeurs...), Ligne::FILTRABLE);
+    } else {
+      ecrireLigneLongue<T>(flux, valeurs...);
     }
+  }
+  // A text value longer than the whole buffer: the line is built apart.
+  template <motif::Texte T, class... V>
+  [[gnu::noinline]] void ecrireLigneLongue(Flux flux, const V&... valeurs) {
+    using Ligne = motif::Ligne<T>;
+    std::string ligne(Ligne::place(valeurs...), '\0');
+    ligne.resize(static_cast<std::size_t>(Ligne::ecrire(ligne.data(), valeurs...) - ligne.data()));
+    ecrire(flux, ligne);
   }
 
   Entree& entree_;

@@ -119,16 +119,20 @@ struct Ligne {
   static constexpr auto PLAN = analyser(T);
   static_assert(PLAN.compris, "a line's format knows %d, %.2f, %s and %% only");
   static constexpr std::size_t NOMBRE = PLAN.nombre;
-  // A colour sequence can only come from the literal text or from a text value.
-  static constexpr bool FILTRABLE = PLAN.echappement || [] {
+  static constexpr bool AVEC_TEXTE = [] {
     for (std::size_t i = 0; i < NOMBRE; ++i) {
       if (PLAN.conversions[i] == Conversion::Chaine) return true;
     }
     return false;
   }();
+  // A colour sequence can only come from the literal text or from a text value.
+  static constexpr bool FILTRABLE = PLAN.echappement || AVEC_TEXTE;
+
+  // Without a text value the room needed is known at build time.
+  static constexpr bool BORNEE = !AVEC_TEXTE;
 
   template <class... V>
-  static std::size_t place(const V&... valeurs) {
+  static constexpr std::size_t place(const V&... valeurs) {
     // The converters and the pieces may write a few bytes past their end.
     return PLAN.longueurLitterale + 8 + (motif::place(valeurs) + ... + 0);
   }

@@ -427,8 +427,15 @@ constexpr std::time_t PREMIER_INSTANT = std::time_t{86400} * 2;
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
                    Attendre attendre) {
+  return ajouter_vente(
+      console, vente, panier, [quand] { return quand; }, attendre);
+}
+
+bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
+                   const std::function<std::time_t()>& maintenant, Attendre attendre) {
   AjoutChaine fichier;
   if (!fichier.ouvrir(console, CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL, attendre)) return false;
+  std::time_t quand = maintenant();  // under the lock: the records' order is time's
   std::vector<Evenement> evenements;
   if (fichier.deplaces() > 0) {
     evenements.push_back({TypeEvenement::LigneIncompleteDeplacee, CHEMIN_JOURNAL,

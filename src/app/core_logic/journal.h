@@ -23,6 +23,7 @@
 
 #include <array>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -225,4 +226,8 @@ Alteration verifier_journal(std::string_view contenu, int& nombre, int& ligne, V
 // donnee/journal.txt.partiel, with a warning on standard error. False when
 // the record could not be written.
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
+                   Attendre attendre = attendre_vraiment);
+// The same, the time read from `maintenant` once the journal's lock is held.
+bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
+                   const std::function<std::time_t()>& maintenant,
                    Attendre attendre = attendre_vraiment);

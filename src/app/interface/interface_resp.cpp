@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/interface/interface_resp.h"
 
-#include "app/core_logic/evenements.h"
-
 #include <algorithm>
 
 #include "app/console/console.h"
 #include "app/core_logic/client.h"
+#include "app/core_logic/evenements.h"
 #include "app/core_logic/responsable.h"
 #include "app/stockage/stockage.h"
 
@@ -488,7 +487,12 @@ void suppressionClient(Console& console, Stockage& stockage, TableClients& clien
   int reponse = 0;
   lireOuiNon(console, reponse);
   if (reponse == 1) {
-    stockage.libererClient(numero);
+    // A hold an earlier deletion of that number took stays until the end.
+    const bool dejaSupprime =
+        std::any_of(modifications.begin(), modifications.end(), [&](const ModificationClient& m) {
+          return m.genre == ModificationClient::Genre::Suppression && m.numero == numero;
+        });
+    if (!dejaSupprime) stockage.libererClient(numero);
     console.imprimer<"\t Le client %d n'a pas été supprimé.\n">(clients.numero[i]);
     return;
   }

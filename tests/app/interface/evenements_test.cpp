@@ -190,4 +190,35 @@ TEST(Rapports, MontantsDUneVraieSessionAuxLimites) {
             std::string::npos);
 }
 
+// A pot save given up (the register cannot be written past a size limit):
+// the report counts the sale's revenue, not its pot's movement, until the
+// customer's next session completes it with a REPRISE.
+TEST(Rapports, CagnotteAbandonneePuisReprise) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 7\t  1.00\t 1.00\t 10.00\n");
+  std::string clients;
+  for (int i = 1; i <= 300; ++i) clients += std::to_string(i) + " 0.00 0\n";
+  d.ecrire("donnee/client.txt", clients);  // larger than the limit below, the journal is not
+  essai::Lancement l;
+  l.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n0\n";  // no, do not try again
+  l.limiteFichier = 2048;
+  EXPECT_EQ(essai::lancerProgramme(d.racine(), l).statut, 0);
+  auto resume = [&] {
+    const essai::ExecutionBinaire r =
+        essai::executerBinaire(d.racine(), "", {.arguments = {"-j"}, .fluxSepares = true});
+    EXPECT_EQ(r.statut, 0);
+    return r.sortie.substr(r.sortie.find("Total : "));
+  };
+  EXPECT_TRUE(
+      resume().starts_with("Total : 1 paiement, 0 refus, chiffre d'affaires 10.00 euros, "
+                           "cagnotte créditée 0.00 euros,"))
+      << resume();
+  EXPECT_EQ(essai::executerBinaire(d.racine(), "2\n1\n").statut, 0);
+  EXPECT_TRUE(d.lire("donnee/client.txt").starts_with("1 1.00 0\n"));
+  EXPECT_TRUE(
+      resume().starts_with("Total : 1 paiement, 0 refus, chiffre d'affaires 10.00 euros, "
+                           "cagnotte créditée 1.00 euros,"))
+      << resume();
+}
+
 }  // namespace

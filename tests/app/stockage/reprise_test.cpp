@@ -206,6 +206,28 @@ TEST(Reprise, PointDuJournal) {
   }
 }
 
+// A till that loaded its tables before a customer's last two visits moves
+// the checkpoint on: the second visit's lost pot stays to be completed.
+TEST(Reprise, PointNePassePasUneVenteInachevee) {
+  Boutique d;
+  ConsoleMemoire cm("");
+  HorlogeFixe horloge;
+  StockageTexte poste(cm.console, horloge);
+  ASSERT_TRUE(poste.ouvrirSessionClient().ok());
+  TableArticles articles;
+  TableClients clients;
+  ASSERT_TRUE(poste.charger(articles, clients).ok());
+  Boutique::session(ACHAT_2);
+  d.ventePerdue(ACHAT_2);
+  while (d.lire("donnee/journal.txt").size() < static_cast<std::size_t>(ECART_POINT_JOURNAL)) {
+    ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, 1797944709));
+  }
+  ASSERT_TRUE(poste.prendreClient(1).ok());
+  EXPECT_TRUE(poste.reprendre(1, clients).empty());
+  EXPECT_EQ(Boutique::session("2\n2\n0\n100\n100\n9\n0\n").erreur, attention(2, 2));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 19.00 0\n3 5.00 1\n");
+}
+
 // A link planted in place of one of the program's own files is refused as a
 // failure of that file and never followed: its target stays as it was.
 TEST(Liens, FichiersDuProgrammeJamaisSuivis) {

@@ -198,6 +198,41 @@ TEST(Tills, ResponsableEtClientsEnMemeTemps) {
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 15.75 0\n40 0.00 0\n");
 }
 
+// The manager deletes a customer, adds the number back, then starts to
+// delete it again and says no: the first deletion still holds the customer.
+TEST(Tills, SuppressionAnnuleeGardeLaSuppressionPrecedente) {
+  Boutique d("1 10.00 0\n2 12.50 0\n");
+  essai::SessionEnCours responsable(d.racine());
+  responsable.taper("1\npatron\n10\n1\n0\n8\n1\n10\n1\n1\n");
+  ASSERT_TRUE(responsable.attendre("\t Le client 1 n'a pas été supprimé.\n"));
+  ASSERT_TRUE(responsable.attendre("Vous choisissez: "));
+  const essai::Journal refuse = essai::lancer("2\n1\n0\n100\n100\n3\n1\n10\n9\n0\n");
+  EXPECT_EQ(refuse.erreur,
+            "\033[31mERREUR : Le client 1 est déjà en session sur un autre poste.\033[0m\n");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 10.00 0\n2 12.50 0\n");
+  responsable.taper("12\n");
+  EXPECT_EQ(responsable.finir().statut, 0);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n1 0.00 0\n");
+}
+
+// A till waits at the number's question with the tables it loaded; the
+// customer shops twice elsewhere meanwhile, then comes to it: the visit
+// starts from the pot as stored now, never from the one loaded.
+TEST(Tills, PosteEnAttenteRepartDeLaCagnotteStockee) {
+  Boutique d("1 0.00 0\n2 12.50 0\n");
+  essai::SessionEnCours poste(d.racine());
+  poste.taper("2\n");
+  ASSERT_TRUE(poste.attendre("Veuillez saisir votre numéro de client : "));
+  const std::string achat = "2\n2\n0\n100\n100\n3\n1\n10\n9\n0\n";  // 3.25 of credit
+  EXPECT_EQ(essai::lancer(achat).erreur, "");
+  EXPECT_EQ(essai::lancer(achat).erreur, "");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 19.00 0\n");
+  poste.taper(achat.substr(2));
+  const essai::Issue fin = poste.finir();
+  EXPECT_EQ(fin.statut, 0);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 22.25 0\n");
+}
+
 // A customer's row edited away by hand during the visit: the sale is
 // recorded, the pot has no row to go to, and nothing else is touched.
 TEST(Tills, ClientDisparuDuRegistre) {

@@ -22,12 +22,13 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/rapports.h"
 #include "app/core_logic/responsable.h"
+#include "app/stockage/horloge.h"
 #include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/postgresql/schema.h"
+#include "app/stockage/texte/stockage_texte.h"
 
 using postgresql::Connexion;
 using postgresql::lireCopie;
-using postgresql::Resultat;
 
 namespace {
 
@@ -149,7 +150,7 @@ class Copie {
 };
 
 bool commencerCopie(Connexion& connexion, const char* sql, std::string& erreur) {
-  const Resultat r = connexion.executer(sql);
+  const postgresql::Resultat r = connexion.executer(sql);
   if (r.ok()) return true;
   erreur = r.message().empty() ? connexion.message() : r.message();
   return false;
@@ -295,7 +296,8 @@ bool ecrire(Console& console, const std::string& chemin, std::string_view conten
 // Writes the files of one snapshot; false after saying why.
 bool exporter(Console& console, Connexion& connexion, const Destination& destination) {
   std::string erreur;
-  const Resultat debut = connexion.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  const postgresql::Resultat debut =
+      connexion.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   if (!debut.ok()) {
     signalerEchec(console, connexion, ERREUR_EXPORT, connexion.message());
     return false;
@@ -395,11 +397,18 @@ bool creerDossier(const std::string& chemin) {
 
 int initialiser_base(Console& console, const char* uri) {
   // Everything is read before the database is touched: a file that cannot
-  // be read whole leaves it as it was.
+  // be read whole leaves it as it was. The files are held as a manager's
+  // session holds them, so that no till changes them meanwhile.
+  HorlogeSysteme horloge;
+  StockageTexte fichiers(console, horloge);
+  const Resultat tenus = fichiers.ouvrirSessionResponsable();
+  if (!tenus.ok()) {
+    signaler(console, tenus, Operation::SessionResponsable);
+    return 1;
+  }
   TableArticles articles;
   TableClients clients;
-  if (chargementArticles(console, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) return 1;
-  if (charger_clients(console, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE) return 1;
+  if (!fichiers.charger(articles, clients).ok()) return 1;
   for (const auto& [tronquee, chemin] : {std::pair{articles.tronquee, CHEMIN_ARTICLES},
                                          std::pair{clients.tronquee, CHEMIN_CLIENTS}}) {
     if (tronquee) {
@@ -410,13 +419,16 @@ int initialiser_base(Console& console, const char* uri) {
       return 1;
     }
   }
+  // A checkout a crash left unfinished is completed first, on the files, as
+  // the next session there would: the database never holds one.
+  if (!annoncerReprises(console, fichiers.reprendre(-1, clients))) return 1;
   const std::vector<std::string> autres = fichiersEntiers();
 
   Connexion connexion;
   if (!connecter(console, connexion, uri)) return 1;
   std::string erreur;
   // Two initialisations at once: the second waits, then finds the schema.
-  Resultat r = connexion.executer("BEGIN");
+  postgresql::Resultat r = connexion.executer("BEGIN");
   if (r.ok()) r = connexion.executer("SELECT pg_advisory_xact_lock(1685219702, 1)");
   if (!r.ok()) {
     signalerEchec(console, connexion, ERREUR_IMPORT, connexion.message());

@@ -228,7 +228,15 @@ bool Connexion::ouvrir(const char* uri, std::string& erreur) {
                               nullptr};
   const char* const valeurs[] = {"1", "10", "5", "3", "30000", "10", "drive", "UTF8", uri, nullptr};
   pg_ = PQconnectdbParams(cles, valeurs, 1);
-  if (pg_ != nullptr && PQstatus(pg_) == CONNECTION_OK) return true;
+  if (pg_ != nullptr && PQstatus(pg_) == CONNECTION_OK) {
+    // The server's side of the socket too: a till whose machine dies is
+    // dropped, and its holds with it, within about 30 seconds (ignored on a
+    // Unix socket).
+    PQclear(PQexec(pg_,
+                   "SET tcp_keepalives_idle = 10; SET tcp_keepalives_interval = 5; "
+                   "SET tcp_keepalives_count = 3; SET tcp_user_timeout = 30000"));
+    if (PQstatus(pg_) == CONNECTION_OK) return true;
+  }
   erreur = pg_ == nullptr ? std::string("out of memory") : message();
   if (erreur.empty()) erreur = "connexion impossible";
   fermer();

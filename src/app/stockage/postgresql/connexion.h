@@ -43,9 +43,9 @@ class Resultat {
   pg_result* resultat_ = nullptr;
 };
 
-// A libpq connection, closed with the object. Connections keep TCP
-// keepalives and a 30-second user timeout, so a till whose machine dies is
-// dropped by the server, its advisory locks with it.
+// A libpq connection, closed with the object. Both ends of a connection keep
+// TCP keepalives and a 30-second user timeout, so a till whose machine dies
+// is dropped by the server, its advisory locks with it.
 class Connexion {
  public:
   Connexion() = default;

@@ -49,7 +49,8 @@ CREATE TABLE drive.tetes (
 -- lost with the connection is found here, never applied twice.
 CREATE TABLE drive.transactions (
   jeton text PRIMARY KEY,
-  nombre bigint NOT NULL DEFAULT 1
+  nombre bigint NOT NULL DEFAULT 1,
+  quand timestamptz NOT NULL DEFAULT now()
 );
 CREATE TABLE drive.fichiers (
   nom text PRIMARY KEY,

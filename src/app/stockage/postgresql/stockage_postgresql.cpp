@@ -170,6 +170,9 @@ Resultat StockagePostgresql::ouvrirSessionResponsable() {
   if (!r.ok() || r.lignes() != 1) return echec();
   if (r.valeur(0, 0) != "t") return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
   responsable_ = true;
+  // A transaction's name matters while its session may try it again: the
+  // names of a day ago are forgotten.
+  connexion_.executer("DELETE FROM drive.transactions WHERE quand < now() - interval '1 day'");
   return Resultat::reussi();
 }
 

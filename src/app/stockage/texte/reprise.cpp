@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/tables.h"
 
 namespace {
 
@@ -130,6 +134,28 @@ bool lire_ventes_recentes(off_t depuis, std::unordered_map<int, VenteJournal>& d
   }
   ::close(fd);
   return ok;
+}
+
+bool lire_lignes_stockees(std::unordered_map<int, LigneStockee>& lignes) {
+  if (lignes.empty()) return true;
+  const int fd = ::open(CHEMIN_CLIENTS, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  LecteurChamps lecteur(fd, static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
+  std::size_t restantes = lignes.size();
+  LigneClient ligne;
+  for (int n = 0; n < CAPACITE_REGISTRE && restantes > 0; ++n) {
+    if (lecteur.lire(ligne.numero, ligne.cagnotte, ligne.etat) != 3) break;
+    const auto trouve = lignes.find(ligne.numero);
+    if (trouve == lignes.end() || trouve->second.trouvee) continue;
+    trouve->second = {.ligne = ligne, .trouvee = true};
+    --restantes;
+  }
+  return !lecteur.erreur();
 }
 
 off_t lire_point_journal() {

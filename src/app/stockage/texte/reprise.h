@@ -15,6 +15,7 @@
 
 #include <unordered_map>
 
+#include "app/core_logic/client.h"
 #include "app/core_logic/journal.h"
 
 inline constexpr const char* CHEMIN_POINT_JOURNAL = "donnee/journal.txt.applique";
@@ -36,6 +37,17 @@ struct VenteJournal {
 // one holds nothing.
 bool lire_ventes_recentes(off_t depuis, std::unordered_map<int, VenteJournal>& dernieres,
                           off_t& fin);
+
+// A customer's first row in client.txt as stored now, when there is one.
+struct LigneStockee {
+  LigneClient ligne;
+  bool trouvee = false;
+};
+
+// Fills the rows asked for (the map's keys) from client.txt as stored now,
+// reading the records a load would take and no further than needed. False
+// when the file cannot be read; a missing one holds no row.
+bool lire_lignes_stockees(std::unordered_map<int, LigneStockee>& lignes);
 
 // The checkpoint, or 0 when there is none or it cannot be read.
 off_t lire_point_journal();

@@ -76,15 +76,27 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
   for (const auto& [client, v] : dernieres) ventes.push_back(&v);
   std::sort(ventes.begin(), ventes.end(),
             [](const VenteJournal* a, const VenteJournal* b) { return a->debut < b->debut; });
+  // Judged on the register as stored now, not on the tables this session
+  // loaded: another till may have moved a pot since. The held customer's
+  // pot is taken from it too, so that this visit starts from the stored one.
+  std::unordered_map<int, LigneStockee> stockees;
+  if (numero >= 0) stockees[numero];
+  for (const VenteJournal* v : ventes) {
+    if (v->apres != v->avant) stockees[v->vente.numeroClient];
+  }
+  if (!lire_lignes_stockees(stockees)) return faites;  // the checkout will say so
+  if (numero >= 0 && stockees[numero].trouvee) {
+    const int i = trouver_index_client(numero, clients.numero, clients.nbClients);
+    if (i >= 0) clients.cagnotte[static_cast<std::size_t>(i)] = stockees[numero].ligne.cagnotte;
+  }
   for (const VenteJournal* vente : ventes) {
     const VenteJournal& v = *vente;
     const int client = v.vente.numeroClient;
     if (v.apres == v.avant) continue;  // the pot did not move
-    const int i = trouver_index_client(client, clients.numero, clients.nbClients);
-    if (i < 0) continue;
-    const double montre = centimes(clients.cagnotte[static_cast<std::size_t>(i)]);
+    const LigneStockee& stockee = stockees[client];
+    if (!stockee.trouvee) continue;  // no row to complete
     // Applied, or a pot that is neither (edited by hand): settled.
-    if (montre != static_cast<double>(v.avant)) continue;
+    if (centimes(stockee.ligne.cagnotte) != static_cast<double>(v.avant)) continue;
     // Unfinished, or in progress at another till: only its holder completes it.
     const bool tenu = client == numero || (numero < 0 && verrous_.prendreClient(client) == 0);
     if (!tenu) {
@@ -94,21 +106,24 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
     Reprise r;
     r.sequence = v.sequence;
     r.numeroClient = client;
-    r.cagnotte = completer(v, clients.cagnotte[static_cast<std::size_t>(i)]);
+    float completee = stockee.ligne.cagnotte;
+    r.cagnotte = completer(v, completee);
+    // A customer added after this session's load is in the file only.
+    const int i = trouver_index_client(client, clients.numero, clients.nbClients);
+    if (i >= 0) clients.cagnotte[static_cast<std::size_t>(i)] = completee;
     if (r.cagnotte.ok() && r.cagnotte.cause == 0) {
       Vente reprise = v.vente;
       reprise.type = TypeVente::Reprise;
       reprise.venteReprise = v.sequence;
       errno = 0;
-      r.vente = ajouter_vente(console_, reprise, Panier{}, horloge_.maintenant())
+      r.vente = ajouter_vente(console_, reprise, Panier{}, [this] { return horloge_.maintenant(); })
                     ? Resultat::reussi()
                     : depuisErrno();
       if (r.vente.ok()) {
         ajouter_evenement(console_,
                           {TypeEvenement::VenteReprise, "client " + std::to_string(client),
                            "vente n°" + std::to_string(v.sequence),
-                           description_client(clients.cagnotte[static_cast<std::size_t>(i)],
-                                              clients.etat[static_cast<std::size_t>(i)])},
+                           description_client(completee, stockee.ligne.etat)},
                           horloge_.maintenant());
       }
     }
@@ -162,8 +177,9 @@ void StockageTexte::inscrire(const Vente& vente, const Panier& panier, Encaissem
   if (etat.venteTentee) return;
   etat.venteTentee = true;
   errno = 0;
-  etat.vente = ajouter_vente(console_, vente, panier, horloge_.maintenant()) ? Resultat::reussi()
-                                                                             : depuisErrno();
+  etat.vente = ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
+                   ? Resultat::reussi()
+                   : depuisErrno();
 }
 
 void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {
@@ -201,8 +217,9 @@ Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
   Vente abandon = vente;
   abandon.type = TypeVente::CagnotteNonEnregistree;
   errno = 0;
-  return ajouter_vente(console_, abandon, panier, horloge_.maintenant()) ? Resultat::reussi()
-                                                                         : depuisErrno();
+  return ajouter_vente(console_, abandon, panier, [this] { return horloge_.maintenant(); })
+             ? Resultat::reussi()
+             : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {

@@ -228,6 +228,22 @@ TEST(Reprise, PointNePassePasUneVenteInachevee) {
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 19.00 0\n3 5.00 1\n");
 }
 
+// A number deleted and added again is a new customer: the sales of the one
+// deleted are never completed into its row.
+TEST(Reprise, NumeroSupprimePuisRecree) {
+  Boutique d;
+  Boutique::session(ACHAT_1);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.32 0\n2 12.50 0\n3 5.00 1\n");
+  EXPECT_EQ(Boutique::session("1\npatron\n10\n1\n0\n8\n1\n12\n").erreur, "");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.00 0\n");
+  EXPECT_EQ(Boutique::session("1\npatron\n12\n").erreur, "");
+  // The new customer's own lost sale is still completed.
+  d.ventePerdue(ACHAT_1);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.00 0\n");
+  EXPECT_EQ(Boutique::session("2\n1\n0\n100\n100\n9\n0\n").erreur, attention(2, 1));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.32 0\n");
+}
+
 // A link planted in place of one of the program's own files is refused as a
 // failure of that file and never followed: its target stays as it was.
 TEST(Liens, FichiersDuProgrammeJamaisSuivis) {

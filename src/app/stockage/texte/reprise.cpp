@@ -187,3 +187,79 @@ void ecrire_point_journal(off_t point) {
   }
   ::close(fd);
 }
+
+namespace {
+
+// The checkpoint file whole: it is small.
+bool lire_fichier_point(std::string& contenu) {
+  contenu.clear();
+  const int fd = ::open(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  char bloc[1 << 12];
+  bool ok = true;
+  while (true) {
+    const ssize_t n = ::read(fd, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    contenu.append(bloc, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The "number offset" lines after the checkpoint's line.
+std::unordered_map<int, off_t> numeros_du_point(std::string_view contenu) {
+  std::unordered_map<int, off_t> recrees;
+  if (contenu.size() < TAILLE_POINT) return recrees;
+  contenu.remove_prefix(TAILLE_POINT);
+  while (!contenu.empty()) {
+    const std::size_t fin = contenu.find('\n');
+    if (fin == std::string_view::npos) break;
+    const std::string_view ligne = contenu.substr(0, fin);
+    contenu.remove_prefix(fin + 1);
+    const std::size_t blanc = ligne.find(' ');
+    int numero = 0;
+    off_t offset = 0;
+    if (blanc == std::string_view::npos || !lire_entier(ligne.substr(0, blanc), numero) ||
+        !lire_entier(ligne.substr(blanc + 1), offset)) {
+      continue;
+    }
+    off_t& pris = recrees[numero];
+    pris = std::max(pris, offset);
+  }
+  return recrees;
+}
+
+}  // namespace
+
+std::unordered_map<int, off_t> lire_numeros_recrees(off_t fin) {
+  std::string contenu;
+  if (!lire_fichier_point(contenu)) return {};
+  auto recrees = numeros_du_point(contenu);
+  std::erase_if(recrees, [&](const auto& r) { return r.second > fin; });
+  return recrees;
+}
+
+bool ecrire_numeros_recrees(const std::unordered_map<int, off_t>& recrees) {
+  // The program's own file: a link in its place is refused, never followed.
+  struct stat st {};
+  if (::lstat(CHEMIN_POINT_JOURNAL, &st) == 0 && !S_ISREG(st.st_mode)) {
+    errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    return false;
+  }
+  std::string ancien;
+  if (!lire_fichier_point(ancien)) return false;
+  const off_t point = lire_point_journal();
+  auto tous = numeros_du_point(ancien);
+  for (const auto& [numero, offset] : recrees) tous[numero] = std::max(tous[numero], offset);
+  char texte[TAILLE_POINT + 1];
+  std::snprintf(texte, sizeof texte, "%020lld\n", static_cast<long long>(point));
+  std::string contenu(texte, TAILLE_POINT);
+  for (const auto& [numero, offset] : tous) {
+    if (offset > point) {
+      contenu += std::to_string(numero) + ' ' + std::to_string(offset) + '\n';
+    }
+  }
+  return ecrireFichierAtomique(CHEMIN_POINT_JOURNAL, contenu, 0600, Droits::Imposer);
+}

@@ -53,3 +53,13 @@ bool lire_lignes_stockees(std::unordered_map<int, LigneStockee>& lignes);
 off_t lire_point_journal();
 // Writes `point` when it is past the one written; best effort.
 void ecrire_point_journal(off_t point);
+
+// After the checkpoint's line, the numbers added again to the register: the
+// sales of such a number that start before its offset are a deleted
+// customer's, settled, never completed into the new row. Numbers whose
+// offset lies past the journal's end `fin` are left out.
+std::unordered_map<int, off_t> lire_numeros_recrees(off_t fin);
+// Adds those numbers, the checkpoint's line kept and the numbers it passed
+// dropped, replacing the file durably; false (errno telling why) when it
+// could not be written. The caller holds the write lock.
+bool ecrire_numeros_recrees(const std::unordered_map<int, off_t>& recrees);

@@ -70,6 +70,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
   off_t fin = 0;
   if (!lire_ventes_recentes(point, dernieres, fin)) return faites;  // the checkout will say so
   off_t nouveauPoint = fin;
+  const auto recrees = lire_numeros_recrees(fin);
   // In the journal's order, so that completions are told in that order.
   std::vector<const VenteJournal*> ventes;
   ventes.reserve(dernieres.size());
@@ -93,6 +94,9 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
     const VenteJournal& v = *vente;
     const int client = v.vente.numeroClient;
     if (v.apres == v.avant) continue;  // the pot did not move
+    // A deleted customer's, its number given to a new one since.
+    const auto recree = recrees.find(client);
+    if (recree != recrees.end() && v.debut < recree->second) continue;
     const LigneStockee& stockee = stockees[client];
     if (!stockee.trouvee) continue;  // no row to complete
     // Applied, or a pot that is neither (edited by hand): settled.
@@ -232,6 +236,25 @@ Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
   const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
+  // A number added again after its customer was deleted is a new customer:
+  // the deleted one's sales still read after the checkpoint must never be
+  // completed into the new row. Said durably before the row exists.
+  std::unordered_map<int, VenteJournal> dernieres;
+  off_t fin = 0;
+  if (std::any_of(modifications.begin(), modifications.end(),
+                  [](const ModificationClient& m) {
+                    return m.genre == ModificationClient::Genre::Ajout;
+                  }) &&
+      lire_ventes_recentes(lire_point_journal(), dernieres, fin)) {
+    std::unordered_map<int, off_t> recrees;
+    for (const ModificationClient& m : modifications) {
+      if (m.genre == ModificationClient::Genre::Ajout && dernieres.contains(m.numero)) {
+        recrees[m.numero] = fin;
+      }
+    }
+    errno = 0;
+    if (!recrees.empty() && !ecrire_numeros_recrees(recrees)) return depuisErrno();
+  }
   FusionRegistre fusion(modifications);
   errno = 0;
   const bool fait = reecrire_clients(

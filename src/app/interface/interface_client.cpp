@@ -214,12 +214,21 @@ Vente decrire_vente(const Paiement& issue, int numeroClient, float budget, float
 // pot the customer may try again. Gives whether the journal was written.
 bool enregistrer_passage(Console& console, Stockage& stockage, const Vente& vente,
                          const Panier& panier) {
+  // The record goes first, its failure told at once, before what the pot's
+  // save prints; a journal that cannot be written holds no customer's money
+  // back.
   Encaissement etat;
+  bool journalEcrit = true;
+  const auto signalerJournal = [&] {
+    if (journalEcrit && etat.venteTentee && !etat.vente.ok()) {
+      console.ecrireErreur(ERREUR_JOURNAL);
+      journalEcrit = false;
+    }
+  };
+  stockage.inscrire(vente, panier, etat);
+  signalerJournal();
   stockage.encaisser(vente, panier, etat);
-  // The record goes first; a journal that cannot be written holds no
-  // customer's money back.
-  bool journalEcrit = etat.vente.ok();
-  if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);
+  signalerJournal();
   while (!etat.cagnotte.ok()) {
     if (etat.cagnotte.echec == Echec::Absent) {
       // Edited away meanwhile: there is no row to try again.

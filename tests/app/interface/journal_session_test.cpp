@@ -187,6 +187,32 @@ TEST(JournalSession, JournalImpossibleAEcrire) {
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 1.00 0\n2 12.50 0\n3 5.00 1\n");
 }
 
+// The journal's error is said before anything the pot's save prints: here the
+// copy kept of a register read only in part.
+TEST(JournalSession, JournalImpossibleAEcrireAvantLaCopieDuRegistre) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
+  std::filesystem::create_directory("donnee/journal.txt");
+  essai::verifier(
+      session("2\n1\n0\n100\n100\n9\n0\n"),
+      o(std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n") +
+          e("Attention : donnee/client.txt : enregistrement 2 illisible, la suite du fichier est "
+            "ignorée.\n") +
+          o(std::string(essai::INVITE_NUMERO_CLIENT) + std::string(essai::QUESTION_BUDGET) +
+            std::string(essai::INVITES_LIMITES) + std::string(essai::MENU_CLIENT) +
+            "Prix total à payer: 0.00 euros\n"
+            "Volume utilise : 0.00 litres\n"
+            "Charge Actuelle: 0.00 kg\n"
+            "Cagnotte totale : 0.00 euros\n"
+            "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : "
+            "Payement effectué.\n") +
+          e(ERREUR_JOURNAL + "Ancien fichier conservé sous donnee/client.txt.bak\n") +
+          o("Au revoir !\n") + e(ERREUR_JOURNAL));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
+  EXPECT_EQ(d.lire("donnee/client.txt.bak"), "1 0.00 0\nzz\n");
+}
+
 // The built program after a crash that left half a line: the next checkout
 // moves the half aside, says so after its own lines, and chains on from the
 // last complete record, which stays as it was.

@@ -177,14 +177,17 @@ Resultat StockageTexte::completer(const VenteJournal& v, float& cagnotte) {
   return Resultat::reussi();
 }
 
+void StockageTexte::inscrire(const Vente& vente, const Panier& panier, Encaissement& etat) {
+  if (etat.venteTentee) return;
+  etat.venteTentee = true;
+  errno = 0;
+  etat.vente = ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
+                   ? Resultat::reussi()
+                   : depuisErrno();
+}
+
 void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {
-  if (!etat.venteTentee) {
-    etat.venteTentee = true;
-    errno = 0;
-    etat.vente = ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
-                     ? Resultat::reussi()
-                     : depuisErrno();
-  }
+  inscrire(vente, panier, etat);
   const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
   if (ecriture.erreur() != 0) {
     etat.cagnotte = Resultat::es(ecriture.erreur());

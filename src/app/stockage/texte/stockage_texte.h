@@ -24,6 +24,7 @@ class StockageTexte final : public Stockage {
   Resultat charger(TableArticles& articles, TableClients& clients) override;
   std::vector<Reprise> reprendre(int numero, TableClients& clients) override;
   void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
+  void inscrire(const Vente& vente, const Panier& panier, Encaissement& etat) override;
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
   Resultat enregistrerCatalogue(const TableArticles& catalogue) override;
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;

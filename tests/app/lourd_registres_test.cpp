@@ -129,24 +129,29 @@ TEST(LourdJournal, LigneIncompleteDUnGigaOctet) {
 // more: then the journal's failure text, and the sale goes on (the pot is
 // saved).
 TEST(LourdVerrou, JournalTenuAilleurs) {
-  essai::DossierDonnees d;
-  d.ecrire("donnee/articles.txt", "\t 7\t  1.00\t 1.00\t 10.00\n");
-  d.ecrire("donnee/client.txt", "1 1.25 0\n");  // as the recorded sale left it
-  ecrireJournal("donnee/journal.txt", 1);
-  const std::string avant = d.lire("donnee/journal.txt");
-  const int fd = ::open("donnee/journal.txt", O_RDONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_SH), 0);
-  essai::Lancement achat;
-  achat.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
-  const essai::Issue r = essai::lancerProgramme(d.racine(), achat);
-  ::close(fd);
-  EXPECT_EQ(r.statut, 0);
-  const std::string erreur =
-      "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
-  EXPECT_NE(r.combine.find(erreur + "Au revoir !\n" + erreur), std::string::npos) << r.combine;
-  EXPECT_EQ(d.lire("donnee/journal.txt"), avant);
-  EXPECT_EQ(d.lire("donnee/client.txt"), "1 2.25 0\n");
+  // Shared or exclusive: the session's start reads the journal, its checkout
+  // appends to it; neither waits for ever.
+  for (const int verrou : {LOCK_SH, LOCK_EX}) {
+    SCOPED_TRACE(verrou == LOCK_SH ? "partagé" : "exclusif");
+    essai::DossierDonnees d;
+    d.ecrire("donnee/articles.txt", "\t 7\t  1.00\t 1.00\t 10.00\n");
+    d.ecrire("donnee/client.txt", "1 1.25 0\n");  // as the recorded sale left it
+    ecrireJournal("donnee/journal.txt", 1);
+    const std::string avant = d.lire("donnee/journal.txt");
+    const int fd = ::open("donnee/journal.txt", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, verrou), 0);
+    essai::Lancement achat;
+    achat.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
+    const essai::Issue r = essai::lancerProgramme(d.racine(), achat);
+    ::close(fd);
+    EXPECT_EQ(r.statut, 0);
+    const std::string erreur =
+        "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
+    EXPECT_NE(r.combine.find(erreur + "Au revoir !\n" + erreur), std::string::npos) << r.combine;
+    EXPECT_EQ(d.lire("donnee/journal.txt"), avant);
+    EXPECT_EQ(d.lire("donnee/client.txt"), "1 2.25 0\n");
+  }
 }
 
 }  // namespace

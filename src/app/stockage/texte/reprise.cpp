@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core_logic/enregistrement.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
 
@@ -120,7 +121,8 @@ bool lire_ventes_recentes(off_t depuis, std::unordered_map<int, VenteJournal>& d
   const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH) == 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            verrouiller(fd, LOCK_SH);  // bounded: another process may hold it
   if (ok) {
     // The checkpoint must fall at a line's start within the journal, else
     // the journal was replaced: read it all.

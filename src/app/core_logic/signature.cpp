@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -189,7 +190,10 @@ int creer_cle(Console& console, const char* fichier) {
     console.imprimerErreur("drive: %s existe déjà ; la clé n'est pas remplacée.\n", fichier);
     return 1;
   }
-  if (::access(CHEMIN_PUBLIQUE, F_OK) == 0) {
+  // Anything there, a link included (dangling or not), is never written
+  // through.
+  struct stat present {};
+  if (::lstat(CHEMIN_PUBLIQUE, &present) == 0) {
     console.imprimerErreur(
         "drive: %s existe déjà ; mettez-la de côté pour vérifier les anciennes clôtures.\n",
         CHEMIN_PUBLIQUE);

@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -126,6 +127,16 @@ TEST(Signature, CleCreeeLueParOpenSsl) {
     EXPECT_EQ(creer_cle(cm.console, fichier), 1);
     essai::verifier(cm.resultat(), essai::e(erreur));
   }
+
+  // A link planted at the public key's place, to a file not there yet, is
+  // never written through.
+  essai::DossierDonnees lien;
+  ASSERT_EQ(::symlink("../cible.pem", "donnee/journal.pub"), 0);
+  essai::ConsoleMemoire cm("");
+  EXPECT_EQ(creer_cle(cm.console, "autre.pem"), 1);
+  essai::verifier(cm.resultat(), essai::e(refus[2].second));
+  EXPECT_FALSE(lien.existe("cible.pem"));
+  EXPECT_FALSE(lien.existe("autre.pem"));
 }
 
 }  // namespace

@@ -126,32 +126,59 @@ TEST(LourdJournal, LigneIncompleteDUnGigaOctet) {
 }
 
 // Another process holding the journal's lock is waited for 10 seconds, no
-// more: then the journal's failure text, and the sale goes on (the pot is
-// saved).
+// more. Shared, the session's start reads the journal; its checkout then
+// gives the journal's failure text and the sale goes on (the pot is saved).
+// Exclusive, the start cannot tell whether the customer's last sale reached
+// the register: the session stops as when the data is busy, nothing
+// modified, and the next one completes that sale.
 TEST(LourdVerrou, JournalTenuAilleurs) {
-  // Shared or exclusive: the session's start reads the journal, its checkout
-  // appends to it; neither waits for ever.
-  for (const int verrou : {LOCK_SH, LOCK_EX}) {
-    SCOPED_TRACE(verrou == LOCK_SH ? "partagé" : "exclusif");
+  const std::string erreur =
+      "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
+  const std::string achat = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
+  const struct {
+    const char* nom;
+    int verrou;
+    std::string registre;  // the recorded sale's pot in it, or the one before
+    std::string texte;
+    std::string apres;
+  } cas[] = {
+      {"partagé", LOCK_SH, "1 1.25 0\n", erreur + "Au revoir !\n" + erreur, "1 2.25 0\n"},
+      {"exclusif", LOCK_EX, "1 0.00 0\n",
+       "Veuillez saisir votre numéro de client : Les données sont utilisées par une autre session. "
+       "Réessayez plus tard.\n",
+       "1 0.00 0\n"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
     essai::DossierDonnees d;
     d.ecrire("donnee/articles.txt", "\t 7\t  1.00\t 1.00\t 10.00\n");
-    d.ecrire("donnee/client.txt", "1 1.25 0\n");  // as the recorded sale left it
+    d.ecrire("donnee/client.txt", c.registre);
     ecrireJournal("donnee/journal.txt", 1);
     const std::string avant = d.lire("donnee/journal.txt");
     const int fd = ::open("donnee/journal.txt", O_RDONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, verrou), 0);
-    essai::Lancement achat;
-    achat.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
-    const essai::Issue r = essai::lancerProgramme(d.racine(), achat);
+    ASSERT_EQ(::flock(fd, c.verrou), 0);
+    essai::Lancement lancement;
+    lancement.saisie = achat;
+    const essai::Issue r = essai::lancerProgramme(d.racine(), lancement);
     ::close(fd);
     EXPECT_EQ(r.statut, 0);
-    const std::string erreur =
-        "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
-    EXPECT_NE(r.combine.find(erreur + "Au revoir !\n" + erreur), std::string::npos) << r.combine;
+    EXPECT_NE(r.combine.find(c.texte), std::string::npos) << r.combine;
     EXPECT_EQ(d.lire("donnee/journal.txt"), avant);
-    EXPECT_EQ(d.lire("donnee/client.txt"), "1 2.25 0\n");
+    EXPECT_EQ(d.lire("donnee/client.txt"), c.apres);
   }
+  // The lock let go, the sale left unfinished is completed.
+  essai::DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 7\t  1.00\t 1.00\t 10.00\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n");
+  ecrireJournal("donnee/journal.txt", 1);
+  essai::Lancement lancement;
+  lancement.saisie = achat;
+  const essai::Issue r = essai::lancerProgramme(d.racine(), lancement);
+  EXPECT_NE(r.combine.find("Attention : la vente n°1 du client 1 n'avait pas été enregistrée"),
+            std::string::npos)
+      << r.combine;
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 2.25 0\n");
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ void signaler(Console& console, const Resultat& resultat, Operation operation, i
 
 bool annoncerReprises(Console& console, const std::vector<Reprise>& reprises) {
   for (const Reprise& r : reprises) {
+    if (r.sequence == 0 && r.cagnotte.echec == Echec::Occupe) {
+      signaler(console, r.cagnotte, Operation::SessionClient);
+      return false;
+    }
     if (!r.cagnotte.ok()) {
       console.imprimerErreur(
           "\033[31mERREUR : La vente n°%d du client %d n'a pas pu être terminée ; la session "

@@ -90,7 +90,8 @@ class Stockage {
   // (held), or with `numero` < 0 those of every customer in no session (the
   // manager's, right after the login). Each completed pot is set in
   // `clients` too. A failed completion is the list's last: the session must
-  // stop.
+  // stop. One Occupe with no sequence says the journal could not be read
+  // for another process holding it: nothing could be judged.
   virtual std::vector<Reprise> reprendre(int numero, TableClients& clients) = 0;
 
   // The checkout of the held customer `vente.numeroClient`: appends the

@@ -134,7 +134,9 @@ bool lire_ventes_recentes(off_t depuis, std::unordered_map<int, VenteJournal>& d
     }
     ok = parcourir(fd, depuis, dernieres, fin);
   }
+  const int erreur = errno;
   ::close(fd);
+  errno = erreur;
   return ok;
 }
 

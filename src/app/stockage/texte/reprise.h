@@ -33,8 +33,9 @@ struct VenteJournal {
 
 // The last sale of each customer from offset `depuis` (a line's start, else
 // the journal's start is taken) to the journal's end; `fin` receives where
-// its complete lines end. False when the journal cannot be read; a missing
-// one holds nothing.
+// its complete lines end. False when the journal cannot be read (errno
+// EWOULDBLOCK when another process held its lock too long); a missing one
+// holds nothing.
 bool lire_ventes_recentes(off_t depuis, std::unordered_map<int, VenteJournal>& dernieres,
                           off_t& fin);
 

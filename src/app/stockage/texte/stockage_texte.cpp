@@ -68,7 +68,17 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
   const off_t point = lire_point_journal();
   std::unordered_map<int, VenteJournal> dernieres;
   off_t fin = 0;
-  if (!lire_ventes_recentes(point, dernieres, fin)) return faites;  // the checkout will say so
+  if (!lire_ventes_recentes(point, dernieres, fin)) {
+    // Held elsewhere too long: whether this customer's last sale reached the
+    // register cannot be told, and shopping from the pot loaded could undo it.
+    if (errno == EWOULDBLOCK) {
+      Reprise occupe;
+      occupe.numeroClient = numero;
+      occupe.cagnotte = {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
+      faites.push_back(occupe);
+    }
+    return faites;  // otherwise the checkout will say so
+  }
   off_t nouveauPoint = fin;
   const auto recrees = lire_numeros_recrees(fin);
   // In the journal's order, so that completions are told in that order.

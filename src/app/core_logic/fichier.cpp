@@ -230,10 +230,16 @@ bool reecrireFichierDonnees(
       [&](int fd) {
         TamponEcriture sortie(fd);
         bool tronquee = false;
-        if (!recopier(lecteur, sortie, tronquee) || !sortie.vider()) return false;
+        const bool ecrit = recopier(lecteur, sortie, tronquee) && sortie.vider();
+        if (!tronquee) return ecrit;
         // The old file is still in place: it becomes the backup before the new
-        // one replaces it.
-        return !tronquee || conserverAncienFichier(console, chemin);
+        // one replaces it, and even when the new one could not be written, as
+        // a backup taken before the write always was. The write's failure is
+        // the one told.
+        const int erreur = errno;
+        if (!conserverAncienFichier(console, chemin)) return false;
+        errno = erreur;
+        return ecrit;
       },
       nomDurable);
 }

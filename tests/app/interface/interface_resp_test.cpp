@@ -534,6 +534,32 @@ TEST_F(SessionResp, SauvegardeQuiEchoueAnnonceeNonEffectuee) {
   EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES);
 }
 
+// A register read in part keeps its copy even when the new one cannot be
+// written: the copy is made before the failure is told.
+TEST_F(SessionResp, DisquePleinRegistreLuEnPartieGardeSaCopie) {
+  d.ecrire("donnee/articles.txt", A10);
+  d.ecrire("donnee/client.txt", "1 0.00 0\nzz\n");
+  Journal j;
+  {
+    essai::LimiteTailleFichiers disquePlein(16);  // the copy fits, the new register not
+    j = session("8\n9\n12\n");
+  }
+  essai::verifier(j, o(CHOIX + CONNEXION + BIENVENUE) +
+                         e("Attention : donnee/client.txt : enregistrement 2 illisible, la suite "
+                           "du fichier est ignorée.\n") +
+                         o(CHOISIR + AJ_CLIENT + CHOISIR) +
+                         e("\n Problème ouverture ficher\n"
+                           "Ancien fichier conservé sous donnee/client.txt.bak\n"
+                           "fopen: File too large\n"
+                           "Sauvegarde des articles non effectuée.\n"
+                           "Sauvegarde des clients non effectuée.\n" +
+                           RESSAYER) +
+                         o(CHOISIR) + e(essai::FIN_SAISIE));
+  EXPECT_EQ(d.lire("donnee/articles.txt"), A10);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
+  EXPECT_EQ(d.lire("donnee/client.txt.bak"), "1 0.00 0\nzz\n");
+}
+
 TEST_F(SessionResp, DisquePleinLesDeuxSauvegardesNonEffectuees) {
   Journal j;
   {

@@ -225,19 +225,7 @@ TEST(LourdMillion, VisiteDuDernierClientDUnRegistrePlein) {
   l.saisie = "2\n1000000\n0\n100\n100\n3\n1000000\n2\n9\n0\n";
   const essai::Issue r = lancer(d.racine(), l);
   EXPECT_EQ(r.statut, 0);
-  const std::string menu =
-      "\n+-------------+\n|| Bonjour ! ||\n+-------------+\n\n"
-      "+----------------------------------------------------------------+\n"
-      "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
-      "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
-      "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
-      "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
-      "||\t4 : Supprimer un article du panier. \t\t\t||\n"
-      "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
-      "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
-      "||\t9 : Quitter.\t\t\t\t\t\t||\n"
-      "+----------------------------------------------------------------+\n"
-      "Vous choisissez: ";
+  const std::string menu(essai::MENU_CLIENT);
   EXPECT_EQ(r.combine,
             std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n" +
                 "Tableau plein" + "Veuillez saisir votre numéro de client : " +

@@ -383,6 +383,25 @@ std::string dossier_de(const char* chemin) {
 
 }  // namespace
 
+int ouvrir_en_lecture(const char* chemin) {
+  // Non-blocking: a FIFO in the file's place must not hang the command.
+  const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int erreur = 0;
+  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && !verrouiller(fd, LOCK_SH))) {
+    erreur = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  if (erreur != 0) {
+    ::close(fd);
+    errno = erreur;
+    return -1;
+  }
+  return fd;
+}
+
 bool verrouiller(int fd, int operation, Attendre attendre) {
   for (int attendu = 0;;) {
     if (::flock(fd, operation | LOCK_NB) == 0) return true;

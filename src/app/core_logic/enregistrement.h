@@ -132,6 +132,12 @@ inline constexpr int PAS_VERROU_MS = 50;
 // ATTENTE_VERROU_MS; false with errno (EWOULDBLOCK when still held).
 bool verrouiller(int fd, int operation, Attendre attendre = attendre_vraiment);
 
+// A chained file opened for reading, under a shared lock so that a record
+// being appended is seen whole or not at all (appends take the lock
+// briefly); never through a link, and never hanging on a FIFO in its place.
+// -1 with errno; ENOENT for a file that does not exist.
+int ouvrir_en_lecture(const char* chemin);
+
 // A chained file opened for appending: created 0600 if absent (never through
 // a link), locked, an unfinished last line moved aside to `partiel` (copied
 // piece by piece), its last complete line read.

@@ -357,15 +357,9 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
 }
 
 int lire_journal(std::string& contenu) {
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ouvrir_en_lecture(CHEMIN_JOURNAL);
   if (fd < 0) return -1;
-  struct stat st {};
   int erreur = 0;
-  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && !verrouiller(fd, LOCK_SH))) {
-    erreur = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
   char bloc[1 << 16];
   while (erreur == 0) {
     const ssize_t n = ::read(fd, bloc, sizeof bloc);

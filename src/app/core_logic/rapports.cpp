@@ -20,28 +20,6 @@ namespace {
 
 // ---------------------------------------------------------------- the file
 
-// The file opened for reading, under a shared lock so that a record being
-// appended is seen whole or not at all (appends take the lock briefly).
-// -1 with errno; ENOENT for a file that does not exist.
-int ouvrir(const char* chemin) {
-  // Non-blocking: a FIFO in the file's place must not hang the command.
-  const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  int erreur = 0;
-  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && !verrouiller(fd, LOCK_SH))) {
-    erreur = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  if (erreur != 0) {
-    ::close(fd);
-    errno = erreur;
-    return -1;
-  }
-  return fd;
-}
-
 struct Fermer {
   int fd;
   ~Fermer() {
@@ -238,7 +216,7 @@ int commande_journal(Console& console, const OptionsJournal& options) {
     }
   }
 
-  const int fd = ouvrir(CHEMIN_JOURNAL);
+  const int fd = ouvrir_en_lecture(CHEMIN_JOURNAL);
   if (fd < 0 && errno != ENOENT) {
     console.signalerErreurSysteme(CHEMIN_JOURNAL, errno);
     return 1;
@@ -377,7 +355,7 @@ void ligne_evenement(Console& console, const EnregistrementEvenement& e) {
 }  // namespace
 
 int commande_evenements(Console& console, const OptionsJournal& options) {
-  const int fd = ouvrir(CHEMIN_EVENEMENTS);
+  const int fd = ouvrir_en_lecture(CHEMIN_EVENEMENTS);
   if (fd < 0 && errno != ENOENT) {
     console.signalerErreurSysteme(CHEMIN_EVENEMENTS, errno);
     return 1;

@@ -245,27 +245,38 @@ bool date_acceptee(std::time_t quand) {
 
 bool LecteurLignes::remplir() {
   if (debut_ > 0) {
-    tampon_.erase(0, debut_);
+    std::memmove(tampon_.get(), tampon_.get() + debut_, taille_ - debut_);
+    taille_ -= debut_;
     debut_ = 0;
   }
   constexpr std::size_t BLOC = 1 << 16;
-  const std::size_t avant = tampon_.size();
-  tampon_.resize(avant + BLOC);
+  if (capacite_ - taille_ < BLOC) {
+    const std::size_t capacite = std::max(capacite_ * 2, taille_ + BLOC);
+    auto plus = std::make_unique_for_overwrite<char[]>(capacite);
+    if (taille_ > 0) std::memcpy(plus.get(), tampon_.get(), taille_);
+    tampon_ = std::move(plus);
+    capacite_ = capacite;
+  }
   while (true) {
-    const ssize_t n = ::read(fd_, tampon_.data() + avant, BLOC);
+    const ssize_t n = ::read(fd_, tampon_.get() + taille_, capacite_ - taille_);
     if (n < 0 && errno == EINTR) continue;
-    tampon_.resize(avant + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n > 0) taille_ += static_cast<std::size_t>(n);
     if (n == 0) fin_ = true;
     return n >= 0;
   }
 }
 
+const char* LecteurLignes::chercher(std::size_t depuis) const {
+  if (depuis >= taille_) return nullptr;
+  return static_cast<const char*>(std::memchr(tampon_.get() + depuis, '\n', taille_ - depuis));
+}
+
 LecteurLignes::Etat LecteurLignes::suivante(std::string_view& ligne) {
   std::size_t cherche = debut_;  // no newline before here
   while (true) {
-    const std::size_t nl = tampon_.find('\n', cherche);
-    if (nl != std::string::npos) {
-      ligne = std::string_view(tampon_).substr(debut_, nl - debut_);
+    if (const char* trouve = chercher(cherche)) {
+      const auto nl = static_cast<std::size_t>(trouve - tampon_.get());
+      ligne = vue(debut_, nl);
       longueur_ = ligne.size();
       debut_ = nl + 1;
       if (longueur_ <= LIGNE_MAX) return Etat::Ligne;
@@ -273,33 +284,31 @@ LecteurLignes::Etat LecteurLignes::suivante(std::string_view& ligne) {
       return Etat::TropLongue;
     }
     if (fin_) {
-      if (debut_ == tampon_.size()) return Etat::Fin;
-      ligne = std::string_view(tampon_).substr(debut_);
+      if (debut_ == taille_) return Etat::Fin;
+      ligne = vue(debut_, taille_);
       longueur_ = ligne.size();
-      debut_ = tampon_.size();
+      debut_ = taille_;
       return Etat::Incomplete;
     }
-    if (tampon_.size() - debut_ > LIGNE_MAX) break;
-    cherche = tampon_.size();
-    const std::size_t dejaVu = cherche - debut_;
+    if (taille_ - debut_ > LIGNE_MAX) break;
+    const std::size_t dejaVu = taille_ - debut_;
     if (!remplir()) return Etat::Erreur;
     cherche = debut_ + dejaVu;
   }
   // A line too long to hold: counted, not kept.
-  unsigned long long saute = tampon_.size() - debut_;
-  tampon_.clear();
-  debut_ = 0;
+  unsigned long long saute = taille_ - debut_;
+  taille_ = debut_ = 0;
   ligne = {};
   while (true) {
     if (!remplir()) return Etat::Erreur;
-    const std::size_t nl = tampon_.find('\n');
-    if (nl != std::string::npos) {
+    if (const char* trouve = chercher(0)) {
+      const auto nl = static_cast<std::size_t>(trouve - tampon_.get());
       longueur_ = saute + nl;
       debut_ = nl + 1;
       return Etat::TropLongue;
     }
-    saute += tampon_.size();
-    tampon_.clear();
+    saute += taille_;
+    taille_ = 0;
     if (fin_) {
       longueur_ = saute;
       return Etat::Incomplete;

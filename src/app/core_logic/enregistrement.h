@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -112,8 +113,15 @@ class LecteurLignes {
 
  private:
   bool remplir();
+  std::string_view vue(std::size_t debut, std::size_t fin) const {
+    return {tampon_.get() + debut, fin - debut};
+  }
+  const char* chercher(std::size_t depuis) const;
   int fd_;
-  std::string tampon_;
+  // Never zero-filled: a short file costs the pages it fills, not a block's.
+  std::unique_ptr<char[]> tampon_;
+  std::size_t capacite_ = 0;
+  std::size_t taille_ = 0;
   std::size_t debut_ = 0;
   bool fin_ = false;
   unsigned long long longueur_ = 0;

@@ -50,5 +50,9 @@ std::string registrePlein(int n);
 // Runs the check of the two-decimal writer over every float bit pattern on
 // every core; prints the result and returns the process status.
 int verifierTousLesFloats();
+// Runs the check of the loader's conversion of plain decimals (every integer
+// below 2^24 with zero to three decimals, both signs) against strtof, the
+// conversion sscanf's "%f" makes; prints the result and returns the status.
+int verifierLectureDesDecimaux();
 
 }  // namespace banc

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <memory>
 
 #include "app/console/console.h"
@@ -307,13 +306,8 @@ int ouvrirDonnees(Console& console, const char* chemin, bool& absent, std::size_
 
 namespace {
 
-bool estBlancFichier(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-}  // namespace
-
-namespace {
+// White space as fscanf skips it.
+bool estBlanc(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
 // Blocks of a large file: few reads, little memory.
 constexpr std::size_t TAILLE_BLOC_LECTURE = std::size_t{1} << 18;
@@ -327,6 +321,7 @@ constexpr std::size_t CAPACITE_RUN = LONGUEUR_MAX_CHAMP + 2;
 LecteurChamps::LecteurChamps(int fd, std::size_t taille)
     : fd_(fd), capacite_(std::min(taille, TAILLE_BLOC_LECTURE) + 2) {
   tampon_ = std::make_unique_for_overwrite<char[]>(capacite_);
+  tampon_[0] = '\0';
 }
 
 LecteurChamps::~LecteurChamps() {
@@ -339,13 +334,14 @@ bool LecteurChamps::remplir(std::size_t garde) {
     std::memmove(tampon_.get(), tampon_.get() + garde, lus_ - garde);
     lus_ -= garde;
     curseur_ -= garde;
+    tampon_[lus_] = '\0';
   }
   // Room for at least one byte and the terminator: a run that fills the
   // buffer (the file grew since its size was taken) makes it larger.
   if (lus_ + 2 > capacite_) {
     const std::size_t capacite = std::max(capacite_ * 2, CAPACITE_RUN);
     auto plus = std::make_unique_for_overwrite<char[]>(capacite);
-    std::memcpy(plus.get(), tampon_.get(), lus_);
+    std::memcpy(plus.get(), tampon_.get(), lus_ + 1);
     tampon_ = std::move(plus);
     capacite_ = capacite;
   }
@@ -354,6 +350,7 @@ bool LecteurChamps::remplir(std::size_t garde) {
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
       lus_ += static_cast<std::size_t>(n);
+      tampon_[lus_] = '\0';
       return true;
     }
     finFichier_ = true;
@@ -365,7 +362,7 @@ bool LecteurChamps::remplir(std::size_t garde) {
 bool LecteurChamps::suite(bool& finEntree) {
   if (position_ < finRun_) return true;
   while (true) {
-    while (curseur_ < lus_ && estBlancFichier(tampon_[curseur_])) ++curseur_;
+    while (curseur_ < lus_ && estBlanc(tampon_[curseur_])) ++curseur_;
     if (curseur_ < lus_) break;
     if (!remplir(curseur_)) {
       finEntree = true;
@@ -374,7 +371,7 @@ bool LecteurChamps::suite(bool& finEntree) {
   }
   std::size_t debut = curseur_;
   while (true) {
-    while (curseur_ < lus_ && !estBlancFichier(tampon_[curseur_])) ++curseur_;
+    while (curseur_ < lus_ && !estBlanc(tampon_[curseur_])) ++curseur_;
     if (curseur_ - debut > LONGUEUR_MAX_CHAMP) return false;  // too long to be a field
     if (curseur_ < lus_) break;
     const std::size_t avant = curseur_;
@@ -394,74 +391,104 @@ bool LecteurChamps::suite(bool& finEntree) {
 
 namespace {
 
-bool estChiffreFichier(char c) { return c >= '0' && c <= '9'; }
+// The digit's value, or 10 and more for any other character.
+unsigned chiffre(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
 // After a plain decimal, a character that sscanf could take as more of the
 // number: an exponent, a hexadecimal mark, a second point.
 bool prolongeUnReel(char c) { return c == 'e' || c == 'E' || c == 'x' || c == 'X' || c == '.'; }
 
-}  // namespace
-
 // A sign and at most nine digits: never past an int, read as sscanf reads it.
-std::size_t LecteurChamps::convertirSimple(const char* texte, int& v) {
-  std::size_t i = (texte[0] == '-' || texte[0] == '+') ? 1 : 0;
-  const std::size_t chiffres = i;
+inline std::size_t entierSimple(const char* texte, int& v) {
+  const std::size_t signe = (texte[0] == '-' || texte[0] == '+') ? 1 : 0;
+  const char* p = texte + signe;
   int valeur = 0;
-  while (estChiffreFichier(texte[i])) {
-    if (i - chiffres == 9) return 0;
-    valeur = valeur * 10 + (texte[i] - '0');
-    ++i;
+  for (unsigned d; (d = chiffre(*p)) < 10; ++p) {
+    if (p - texte - signe == 9) return 0;
+    valeur = valeur * 10 + static_cast<int>(d);
   }
-  if (i == chiffres) return 0;
+  const auto i = static_cast<std::size_t>(p - texte);
+  if (i == signe) return 0;
   v = texte[0] == '-' ? -valeur : valeur;
   return i;
 }
 
-// A sign, digits, then a point and digits: from_chars rounds it to nearest
-// as sscanf's "%f" does; out of range values, exponents, hexadecimal, inf and
-// nan are left to sscanf.
-std::size_t LecteurChamps::convertirSimple(const char* texte, float& v) {
-  const std::size_t signe = (texte[0] == '-' || texte[0] == '+') ? 1 : 0;
-  std::size_t i = signe;
-  // The digits as one integer while it stays exact in a float.
-  std::uint32_t entier = 0;
-  std::size_t chiffres = 0;
-  while (estChiffreFichier(texte[i])) {
-    entier = chiffres < 9 ? entier * 10 + static_cast<std::uint32_t>(texte[i] - '0') : entier;
-    ++chiffres;
-    ++i;
-  }
-  if (i == signe) return 0;
-  std::size_t decimales = 0;
-  if (texte[i] == '.') {
-    ++i;
-    while (estChiffreFichier(texte[i])) {
-      entier = chiffres < 9 ? entier * 10 + static_cast<std::uint32_t>(texte[i] - '0') : entier;
-      ++chiffres;
-      ++decimales;
-      ++i;
-    }
-  }
-  if (prolongeUnReel(texte[i])) return 0;
-  // An integer and a power of ten both exact in a float: one division,
-  // rounded to nearest by the processor, is the correctly rounded value.
-  static constexpr float PUISSANCES[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                         1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  // (Only where float arithmetic is done in float, without excess precision.)
-  if (FLT_EVAL_METHOD == 0 && chiffres <= 9 && entier < (1U << 24) &&
-      decimales < std::size(PUISSANCES)) {
-    const float valeur = static_cast<float>(entier) / PUISSANCES[decimales];
-    v = texte[0] == '-' ? -valeur : valeur;
-    return i;
-  }
+// The `longueur` bytes of a plain decimal whose digits do not all fit the
+// exact division: from_chars rounds to nearest as sscanf's "%f" does.
+[[gnu::noinline]] std::size_t reelLong(const char* texte, std::size_t longueur, float& v) {
   // from_chars takes no plus sign.
   const char* debut = texte + (texte[0] == '+' ? 1 : 0);
   float valeur = 0.0f;
-  const auto r = std::from_chars(debut, texte + i, valeur);
-  if (r.ec != std::errc{} || r.ptr != texte + i) return 0;
+  const auto r = std::from_chars(debut, texte + longueur, valeur);
+  if (r.ec != std::errc{} || r.ptr != texte + longueur) return 0;
   v = valeur;
-  return i;
+  return longueur;
 }
+
+// A sign, digits, then a point and digits; out of range values, exponents,
+// hexadecimal, inf and nan are left to sscanf.
+inline std::size_t reelSimple(const char* texte, float& v) {
+  const bool negatif = texte[0] == '-';
+  const char* const chiffres = texte + ((negatif || texte[0] == '+') ? 1 : 0);
+  const char* p = chiffres;
+  // The digits as one integer; only used while there are at most nine, so
+  // that wrapping past more never matters.
+  std::uint64_t entier = 0;
+  for (unsigned d; (d = chiffre(*p)) < 10; ++p) entier = entier * 10 + d;
+  if (p == chiffres) return 0;
+  const char* virgule = p;
+  if (*p == '.') {
+    for (unsigned d; (d = chiffre(*++p)) < 10;) entier = entier * 10 + d;
+  }
+  if (prolongeUnReel(*p)) return 0;
+  const auto longueur = static_cast<std::size_t>(p - texte);
+  // Digits after the point; with the point, one more byte than digits.
+  const auto decimales = static_cast<std::size_t>(p - virgule - (p != virgule ? 1 : 0));
+  const auto nombre = static_cast<std::size_t>(virgule - chiffres) + decimales;
+  // An integer and a power of ten both exact in a float: one division,
+  // rounded to nearest by the processor, is the correctly rounded value.
+  static constexpr float PUISSANCES[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f,
+                                         1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+  // (Only where float arithmetic is done in float, without excess precision.)
+  if (FLT_EVAL_METHOD != 0 || nombre > 9 || entier >= (1U << 24)) {
+    return reelLong(texte, longueur, v);
+  }
+  const float valeur = static_cast<float>(entier) / PUISSANCES[decimales];
+  v = negatif ? -valeur : valeur;
+  return longueur;
+}
+
+inline std::size_t simple(const char* texte, int& v) { return entierSimple(texte, v); }
+inline std::size_t simple(const char* texte, float& v) { return reelSimple(texte, v); }
+
+}  // namespace
+
+std::size_t LecteurChamps::convertirSimple(const char* texte, int& v) {
+  return entierSimple(texte, v);
+}
+
+std::size_t LecteurChamps::convertirSimple(const char* texte, float& v) {
+  return reelSimple(texte, v);
+}
+
+template <class T>
+bool LecteurChamps::convertirEnPlace(T& v) {
+  if (position_ < finRun_) return false;
+  const char* const texte = tampon_.get();
+  std::size_t debut = curseur_;
+  // The terminator after the held bytes is no blank: it stops this.
+  while (estBlanc(texte[debut])) ++debut;
+  const std::size_t pris = simple(texte + debut, v);
+  const std::size_t fin = debut + pris;
+  if (pris == 0 || pris > LONGUEUR_MAX_CHAMP || fin >= lus_ || !estBlanc(texte[fin])) return false;
+  position_ = finRun_ = fin;
+  curseur_ = fin + 1;
+  runEnFinDeFichier_ = false;
+  return true;
+}
+
+template bool LecteurChamps::convertirEnPlace(int& v);
+template bool LecteurChamps::convertirEnPlace(float& v);
 
 bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finEntree) {
   int pris = 0;

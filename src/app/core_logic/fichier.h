@@ -97,11 +97,22 @@ class LecteurChamps {
   // Whether a read of the file failed (its input then ended there).
   bool erreur() const { return erreur_; }
 
+  // A field as the program writes it, at the start of `texte` (a sign,
+  // digits, for a float a point and digits), converted exactly as sscanf's
+  // "%d" or "%f" converts it: gives the length taken, or 0 when sscanf must
+  // decide (another form, or more after it that sscanf could take).
+  static std::size_t convertirSimple(const char* texte, int& v);
+  static std::size_t convertirSimple(const char* texte, float& v);
+
  private:
   // A field as the program writes it (digits, a point, digits) is converted
   // here; any other goes to sscanf.
   template <class T>
   bool convertir(T& v, int& lus, bool& finEntree) {
+    if (convertirEnPlace(v)) {
+      ++lus;
+      return true;
+    }
     if (!suite(finEntree)) return false;
     const std::size_t pris = convertirSimple(tampon_.get() + position_, v);
     if (pris == 0) return champ(std::is_same_v<T, int> ? "%d%n" : "%f%n", &v, lus, finEntree);
@@ -109,9 +120,12 @@ class LecteurChamps {
     ++lus;
     return true;
   }
-  // The length taken from `texte`, or 0 when sscanf must decide.
-  static std::size_t convertirSimple(const char* texte, int& v);
-  static std::size_t convertirSimple(const char* texte, float& v);
+  // The usual case taken without marking out a run: no run under way, the
+  // blanks before the field and the blank after it already held, and the
+  // field a plain number within the bound. Converts it as suite() then
+  // convertirSimple() would, and moves on; false, nothing moved, otherwise.
+  template <class T>
+  bool convertirEnPlace(T& v);
   // Converts with sscanf from the current run.
   bool champ(const char* format, void* valeur, int& lus, bool& finEntree);
   // Takes the next run when the current one is used up; false at the end of
@@ -123,8 +137,8 @@ class LecteurChamps {
   bool remplir(std::size_t garde);
 
   int fd_;
-  // Never cleared: only the bytes below lus_ are read, one more holds a
-  // terminator.
+  // Never cleared: only the bytes below lus_ are read, the one at lus_
+  // always holds a terminator.
   std::unique_ptr<char[]> tampon_;
   std::size_t capacite_;
   std::size_t lus_ = 0;

@@ -198,6 +198,60 @@ TEST(ChargementClients, CommeFscanf) {
   }
 }
 
+// Random texts of numbers, near-numbers and blanks of every kind: the rows
+// read, bit for bit, and the verdict on the file's end are fscanf's.
+TEST(ChargementClients, TextesAuHasardCommeFscanf) {
+  static constexpr std::string_view MORCEAUX[] = {
+      "0",          "7",           "12",          "-3",
+      "+4",         "0.5",         "12.50",       "-0.00",
+      "1.",         ".5",          "5e",          "1e3",
+      "0x1",        "2.5.1",       "1-",          "-",
+      "+",          ".",           "inf",         "nan",
+      "9x",         "x",           "123456789",   "1234567890",
+      "16777217.5", "0.000000001", "99999999999", std::string_view("\0", 1)};
+  static constexpr const char* BLANCS[] = {" ", "\t", "\n", "\r\n", "  ", "\v", "\f", ""};
+  std::mt19937 alea(11);
+  DossierDonnees d;
+  for (int tour = 0; tour < 2000; ++tour) {
+    std::string texte;
+    const unsigned morceaux = alea() % 13;
+    for (unsigned k = 0; k < morceaux; ++k) {
+      // Mostly well-formed records, so that reading goes on past the first.
+      const bool propre = alea() % 4 != 0;
+      texte += MORCEAUX[propre ? alea() % 8 : alea() % std::size(MORCEAUX)];
+      texte += BLANCS[propre ? alea() % 3 : alea() % std::size(BLANCS)];
+    }
+    SCOPED_TRACE(texte);
+    d.ecrire("donnee/client.txt", texte);
+    std::FILE* f = std::fopen("donnee/client.txt", "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::uint32_t> attendu;
+    int numero = 0, etat = 0;
+    float cagnotte = 0;
+    int lus;
+    while ((lus = std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat)) == 3) {
+      attendu.insert(attendu.end(),
+                     {static_cast<std::uint32_t>(numero), std::bit_cast<std::uint32_t>(cagnotte),
+                      static_cast<std::uint32_t>(etat)});
+    }
+    const bool coupe = !(lus == EOF && !std::ferror(f));
+    std::fclose(f);
+
+    ConsoleMemoire cm("");
+    TableClients t;
+    charger_clients(cm.console, t, CAPACITE_REGISTRE);
+    std::vector<std::uint32_t> obtenu;
+    for (int i = 0; i < t.nbClients; ++i) {
+      const auto rang = static_cast<std::size_t>(i);
+      obtenu.insert(obtenu.end(), {static_cast<std::uint32_t>(t.numero[i]),
+                                   std::bit_cast<std::uint32_t>(t.cagnotte[rang]),
+                                   static_cast<std::uint32_t>(t.etat[rang])});
+    }
+    ASSERT_EQ(obtenu, attendu);
+    ASSERT_EQ(t.tronquee, coupe);
+  }
+}
+
 // Each field converts to the very value sscanf gives, bit for bit, whether
 // it is written as the program writes it or not.
 TEST(ChargementClients, ChampsBitABitCommeSscanf) {

@@ -327,6 +327,8 @@ void attendre_vraiment(int millisecondes) {
 namespace {
 
 constexpr std::size_t BLOC = 1 << 16;
+// What an appending reads of a file's end first: a page, more than a record.
+constexpr std::size_t FIN_LUE_D_ABORD = 1 << 12;
 
 bool lire_a(int fd, long long debut, std::size_t taille, char* tampon) {
   std::size_t lu = 0;
@@ -439,6 +441,20 @@ bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* parti
   }
   taille_ = st.st_size;
   if (taille_ == 0) return true;
+  // Usually the file ends with a newline and its last line is short: one
+  // read of the tail finds it. Anything else is looked for backwards below.
+  const auto fin = static_cast<std::size_t>(std::min<long long>(taille_, FIN_LUE_D_ABORD));
+  derniere_.resize(fin);
+  if (!lire_a(fd_, taille_ - static_cast<long long>(fin), fin, derniere_.data())) return false;
+  if (derniere_.back() == '\n') {
+    const auto* nl = static_cast<const char*>(::memrchr(derniere_.data(), '\n', fin - 1));
+    if (nl != nullptr || fin == static_cast<std::size_t>(taille_)) {
+      derniere_.pop_back();
+      derniere_.erase(0, nl == nullptr ? 0 : static_cast<std::size_t>(nl - derniere_.data()) + 1);
+      return true;
+    }
+  }
+  derniere_.clear();
 
   long long saut = -1;
   if (!dernier_saut(fd_, taille_, static_cast<unsigned long long>(taille_), saut)) return false;

@@ -3,6 +3,7 @@
 // of the chain and the report.
 
 #include "app/core_logic/journal.h"
+#include "app/core_logic/enregistrement.h"
 #include "app/core_logic/rapports.h"
 
 #include <openssl/evp.h>
@@ -232,6 +233,51 @@ TEST(JournalVentes, LigneIncompleteDeplaceeALAjoutSuivant) {
   essai::verifier(autre.resultat(), e(avertissement));
   ASSERT_EQ(essai::champsDuJournal(d.lire("donnee/journal.txt")).size(), 1u);
   essai::verifierChaine(essai::champsDuJournal(d.lire("donnee/journal.txt")));
+}
+
+// The last complete line an append chains on from, whatever its length and
+// wherever the file's end cuts it: only the bytes after the last newline are
+// moved aside.
+TEST(JournalVentes, DerniereLigneQuellesQueSoientSesLongueurs) {
+  const std::string x4094(4094, 'x');
+  const std::string x4095(4095, 'x');
+  const std::string x70000(70000, 'x');
+  const std::string contenus[] = {"",
+                                  "\n",
+                                  "a\n\n",
+                                  "ab\ncd\n",
+                                  "ab\ncd",
+                                  "abc",
+                                  x4095 + "\n",
+                                  "y\n" + x4094 + "\n",
+                                  "y\n" + x4095 + "\n",
+                                  "y\n" + x4095 + "x\n",
+                                  "y\n" + x70000 + "\n",
+                                  "y\n" + x70000,
+                                  x70000 + "\nz\n"};
+  for (const std::string& contenu : contenus) {
+    SCOPED_TRACE(contenu.size());
+    DossierDonnees d;
+    d.ecrire("donnee/journal.txt", contenu);
+    const std::size_t saut = contenu.rfind('\n');
+    const std::size_t complet = saut == std::string::npos ? 0 : saut + 1;
+    const std::string avant = contenu.substr(0, complet);
+    // The last line of the complete ones, without its newline.
+    std::string attendue;
+    if (complet > 0) {
+      const std::string lignes = avant.substr(0, complet - 1);
+      const std::size_t nl = lignes.rfind('\n');
+      attendue = lignes.substr(nl == std::string::npos ? 0 : nl + 1);
+    }
+    ConsoleMemoire cm("");
+    AjoutChaine fichier;
+    ASSERT_TRUE(fichier.ouvrir(cm.console, "donnee/journal.txt", "donnee/journal.txt.partiel",
+                               attendre_vraiment));
+    // Compared whole, reported by length: the lines are long.
+    EXPECT_TRUE(fichier.derniere() == attendue) << fichier.derniere().size() << " bytes";
+    EXPECT_EQ(fichier.deplaces(), contenu.size() - complet);
+    EXPECT_TRUE(d.lire("donnee/journal.txt") == avant);
+  }
 }
 
 // A write cut short (here by a file size limit, as by a full disk) is cut

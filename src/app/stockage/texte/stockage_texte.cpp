@@ -80,7 +80,6 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
     return faites;  // otherwise the checkout will say so
   }
   off_t nouveauPoint = fin;
-  const auto recrees = lire_numeros_recrees(fin);
   // In the journal's order, so that completions are told in that order.
   std::vector<const VenteJournal*> ventes;
   ventes.reserve(dernieres.size());
@@ -92,9 +91,16 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
   // pot is taken from it too, so that this visit starts from the stored one.
   std::unordered_map<int, LigneStockee> stockees;
   if (numero >= 0) stockees[numero];
+  bool aCompleter = false;
   for (const VenteJournal* v : ventes) {
-    if (v->apres != v->avant) stockees[v->vente.numeroClient];
+    if (v->apres != v->avant) {
+      stockees[v->vente.numeroClient];
+      aCompleter = true;
+    }
   }
+  // Only a sale whose pot moved can need them; read before the register,
+  // which the manager rewrites after them.
+  const auto recrees = aCompleter ? lire_numeros_recrees(fin) : std::unordered_map<int, off_t>{};
   if (!lire_lignes_stockees(stockees)) return faites;  // the checkout will say so
   if (numero >= 0 && stockees[numero].trouvee) {
     const int i = trouver_index_client(numero, clients.numero, clients.nbClients);

@@ -113,7 +113,21 @@ void Console::ecrire(Flux flux, std::string_view texte) {
     filtre_.resize(retirerCouleurs(filtre_.data(), filtre_.size()));
     texte = filtre_;
   }
-  (flux == Flux::Sortie ? sortie_ : erreur_).ecrire(texte);
+  envoyer(flux, texte);
+}
+
+void Console::envoyer(Flux flux, std::string_view texte) {
+  if (flux == Flux::Erreur && retenues_ != nullptr) {
+    retenues_->append(texte);
+  } else {
+    (flux == Flux::Sortie ? sortie_ : erreur_).ecrire(texte);
+  }
+}
+
+void Console::retenirErreurs(std::string* retenues) {
+  // What was written before belongs where it was going.
+  if (fluxEnAttente_ == Flux::Erreur) vider();
+  retenues_ = retenues;
 }
 
 char* Console::reserverApresVidage(Flux flux, std::size_t taille) {
@@ -143,8 +157,7 @@ std::size_t Console::retirerCouleurs(char* texte, std::size_t n) {
 
 void Console::vider() {
   if (nEnAttente_ == 0) return;
-  (fluxEnAttente_ == Flux::Sortie ? sortie_ : erreur_)
-      .ecrire(std::string_view(enAttente_.data(), nEnAttente_));
+  envoyer(fluxEnAttente_, std::string_view(enAttente_.data(), nEnAttente_));
   nEnAttente_ = 0;
 }
 

@@ -107,6 +107,10 @@ class Console {
   // What perror prints: "<texte>: <description of erreur>\n" on standard error.
   void signalerErreurSysteme(const char* texte, int erreur);
   void vider();
+  // From now on, what goes to standard error is appended to `retenues`
+  // instead, until called again with nullptr; the caller prints it later,
+  // where it belongs in the dialogue.
+  void retenirErreurs(std::string* retenues);
   // Leaves the colour sequences out of everything written from now on.
   void retirerCouleurs(bool retirer) { sansCouleur_ = retirer; }
 
@@ -201,9 +205,12 @@ class Console {
     ecrire(flux, ligne);
   }
 
+  void envoyer(Flux flux, std::string_view texte);
+
   Entree& entree_;
   Sortie& sortie_;
   Sortie& erreur_;
+  std::string* retenues_ = nullptr;
 
   // Flushed once it holds SEUIL_VIDAGE bytes, so that after every write at
   // least the other half is free. Left uninitialised like tampon_.

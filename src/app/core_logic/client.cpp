@@ -138,7 +138,7 @@ bool ecrire_clients(Console& console, const TableClients& clients) {
 
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
                       const std::function<void(std::vector<LigneClient>&)>& completer,
-                      bool nomDurable) {
+                      const AvantSynchro& avantSynchro) {
   return reecrireFichierDonnees(
       console, CHEMIN_CLIENTS,
       [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
@@ -161,7 +161,7 @@ bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>&
         for (const LigneClient& ajout : ajouts) ecrire_ligne(sortie, ajout);
         return true;
       },
-      nomDurable);
+      avantSynchro);
 }
 
 int sauvegarde_clients(Console& console, const TableClients& clients) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
 
 class Console;
@@ -65,10 +66,10 @@ struct LigneClient {
 // it; then the rows `completer` gives are written at the end. A file read
 // only in part is kept as client.txt.bak first, as at a save. Prints
 // nothing but the backup line; false on failure, errno telling why.
-// `nomDurable` as for reecrireFichierDonnees.
+// `avantSynchro` as for reecrireFichierDonnees.
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
                       const std::function<void(std::vector<LigneClient>&)>& completer,
-                      bool nomDurable = true);
+                      const AvantSynchro& avantSynchro = {});
 
 void verifInt(Console& console, int& valeur);
 void verifFloat(Console& console, float& valeur);

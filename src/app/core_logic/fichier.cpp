@@ -93,7 +93,7 @@ bool toutCopier(int source, int fd) {
 // descriptor by `remplir(fd)`.
 template <class Remplir>
 bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, Remplir remplir,
-                       bool nomDurable = true) {
+                       const AvantSynchro& avantSynchro = {}) {
   const std::string cible = cibleDe(chemin);
   const std::string dossier = dossierDe(cible);
   std::string temporaire = cible;
@@ -139,6 +139,15 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
   }
   if (::fchmod(fd, droitsFichier) != 0) return echec(true);
   if (!remplir(fd)) return echec(true);
+  bool nomDurable = true;
+  if (avantSynchro) {
+    // The temporary's blocks start on their way now, so that the sync the
+    // hook does (a record's, say) commits them too and ours finds little left.
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    nomDurable = avantSynchro();
+  }
   if (::fsync(fd) != 0) return echec(true);
   if (::close(fd) != 0) return echec(false);
   {
@@ -207,7 +216,8 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin,
 
 bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
-    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier, bool nomDurable) {
+    const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier,
+    const AvantSynchro& avantSynchro) {
   int source = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   std::size_t taille = 0;
   if (source < 0) {
@@ -240,7 +250,7 @@ bool reecrireFichierDonnees(
         errno = erreur;
         return ecrit;
       },
-      nomDurable);
+      avantSynchro);
 }
 
 bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero) {

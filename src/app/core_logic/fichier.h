@@ -225,12 +225,15 @@ class TamponEcriture {
 // it sets `tronquee` (the file was read only in part) the old file is kept
 // as the backup before the new one replaces it, as for a save. False on any
 // failure (a file there that is not a regular one included), errno telling
-// why. Without `nomDurable`, the directory is not synced after the rename:
-// for a caller that can redo a rename lost in a crash.
+// why. `avantSynchro`, when given, runs once the new content is written and
+// before it is synced and renamed (never when the write failed); it gives
+// whether the directory must be synced after the rename: false for a caller
+// that can redo a rename lost in a crash.
+using AvantSynchro = std::function<bool()>;
 bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
     const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier,
-    bool nomDurable = true);
+    const AvantSynchro& avantSynchro = {});
 
 // Saves rows 0 to `nb` - 1, each written by `formater(ligne, tampon, taille)`
 // as snprintf does, through remplacerFichierDonnees, a block at a time.

@@ -213,8 +213,10 @@ Coupures couperPartout(const std::vector<std::string>& appels, bool deuxEnMeme) 
 }
 
 // A checkout syncs its record and the register's new content, not the
-// directory: the record redoes a lost rename. Without a record, the save
-// keeps the directory's sync.
+// directory: the record redoes a lost rename. The register's content is
+// written before the record, so that one commit of the disk carries both,
+// and renamed only once both are synced. Without a record, the save keeps
+// the directory's sync.
 TEST(CoupureCaisse, DeuxSynchronisationsParPassage) {
   if (!essai::straceDisponible()) GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
   for (const bool journalEcrit : {true, false}) {
@@ -230,23 +232,33 @@ TEST(CoupureCaisse, DeuxSynchronisationsParPassage) {
     const fs::path trace = d.racine() / "trace";
     essai::Lancement l;
     l.saisie = ACHAT_2;
-    l.devant = {"strace", "-f", "-y", "-qq", "-o", trace.string(), "-e", "trace=fsync"};
+    l.devant = {"strace", "-f",           "-y", "-qq",
+                "-o",     trace.string(), "-e", "trace=write,fsync,rename"};
     EXPECT_EQ(essai::lancerProgramme(d.racine(), l).statut, 0);
-    std::vector<std::string> syncs;
+    // The steps on the files, as "write journal.txt", "fsync temporaire"...
+    std::vector<std::string> etapes;
     std::istringstream lignes(lire(trace));
     for (std::string ligne; std::getline(lignes, ligne);) {
-      syncs.push_back(ligne.substr(ligne.find('<') + 1, ligne.find('>') - ligne.find('<') - 1));
-      syncs.back() = fs::path(syncs.back()).filename().string();
+      const std::size_t appel = ligne.find_first_not_of("0123456789 ");
+      const std::string nom = ligne.substr(appel, ligne.find('(', appel) - appel);
+      if (nom == "rename") {
+        etapes.emplace_back("rename");
+        continue;
+      }
+      const std::size_t debut = ligne.find('<') + 1;
+      std::string fichier = fs::path(ligne.substr(debut, ligne.find('>') - debut)).filename();
+      if (fichier.starts_with("client.txt.ecriture-drive-")) fichier = "temporaire";
+      if (fichier == "journal.txt" || fichier == "temporaire" || fichier == "donnee") {
+        etapes.push_back(nom);
+        etapes.back().append(" ").append(fichier);
+      }
     }
-    if (journalEcrit) {
-      ASSERT_EQ(syncs.size(), 2u) << lire(trace);
-      EXPECT_EQ(syncs[0], "journal.txt");
-      EXPECT_TRUE(syncs[1].starts_with("client.txt.ecriture-drive-"));
-    } else {
-      ASSERT_EQ(syncs.size(), 2u) << lire(trace);
-      EXPECT_TRUE(syncs[0].starts_with("client.txt.ecriture-drive-"));
-      EXPECT_EQ(syncs[1], "donnee");
-    }
+    const std::vector<std::string> attendues =
+        journalEcrit ? std::vector<std::string>{"write temporaire", "write journal.txt",
+                                                "fsync journal.txt", "fsync temporaire", "rename"}
+                     : std::vector<std::string>{"write temporaire", "fsync temporaire", "rename",
+                                                "fsync donnee"};
+    EXPECT_EQ(etapes, attendues) << lire(trace);
     EXPECT_EQ(cagnotte(d.lire("donnee/client.txt"), 2), "15.75");
   }
 }

@@ -193,8 +193,7 @@ Resultat StockageTexte::completer(const VenteJournal& v, float& cagnotte) {
   return Resultat::reussi();
 }
 
-void StockageTexte::inscrire(const Vente& vente, const Panier& panier, Encaissement& etat) {
-  if (etat.venteTentee) return;
+void StockageTexte::inscrireSeul(const Vente& vente, const Panier& panier, Encaissement& etat) {
   etat.venteTentee = true;
   errno = 0;
   etat.vente = ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
@@ -202,13 +201,50 @@ void StockageTexte::inscrire(const Vente& vente, const Panier& panier, Encaissem
                    : depuisErrno();
 }
 
+void StockageTexte::inscrire(const Vente& vente, const Panier& panier, Encaissement& etat) {
+  if (etat.venteTentee) return;
+  // Another session writing: the record goes first, the pot waits its turn.
+  if (verrous_.essayerEcriture() != 0) {
+    inscrireSeul(vente, panier, etat);
+    return;
+  }
+  // Otherwise the pot's new register is written first and the record goes
+  // between that write and its sync, so that one commit of the disk carries
+  // both; the rename still comes after the record. What the register's save
+  // prints is held and told by encaisser, after the record's failure.
+  console_.retenirErreurs(&erreursRetenues_);
+  ecrireCagnotte(vente, etat, [&] {
+    console_.retenirErreurs(nullptr);
+    inscrireSeul(vente, panier, etat);
+    console_.retenirErreurs(&erreursRetenues_);
+    return !etat.vente.ok();
+  });
+  console_.retenirErreurs(nullptr);
+  verrous_.rendreEcriture();
+  // The register could not be written: the record still goes.
+  if (!etat.venteTentee) inscrireSeul(vente, panier, etat);
+  cagnotteTentee_ = true;
+}
+
 void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {
   inscrire(vente, panier, etat);
+  if (cagnotteTentee_) {
+    cagnotteTentee_ = false;
+    console_.ecrireErreur(erreursRetenues_);
+    erreursRetenues_.clear();
+    return;
+  }
+  // A pot tried again, or one that waited for another session's write.
   const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
   if (ecriture.erreur() != 0) {
     etat.cagnotte = Resultat::es(ecriture.erreur());
     return;
   }
+  ecrireCagnotte(vente, etat, [&] { return !etat.vente.ok(); });
+}
+
+void StockageTexte::ecrireCagnotte(const Vente& vente, Encaissement& etat,
+                                   const AvantSynchro& avantSynchro) {
   // The first row with that number, as a look-up finds it, gets the pot;
   // every other row stays as stored now.
   bool pose = false;
@@ -225,7 +261,7 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
       [](std::vector<LigneClient>& /*ajouts*/) {},
       // The record written, a rename lost in a crash is redone from it by the
       // next session: the directory's sync can go. Without it, it stays.
-      !etat.vente.ok());
+      avantSynchro);
   if (!fait) {
     etat.cagnotte = depuisErrno();
   } else {

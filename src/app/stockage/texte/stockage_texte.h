@@ -6,6 +6,9 @@
 // share them: holds and a short write lock (verrous.h), and every save
 // applied to the file as stored at that moment.
 
+#include <string>
+
+#include "app/core_logic/fichier.h"
 #include "app/stockage/stockage.h"
 #include "app/stockage/texte/reprise.h"
 #include "app/stockage/texte/verrous.h"
@@ -46,8 +49,17 @@ class StockageTexte final : public Stockage {
   // before; `cagnotte` receives the pot stored then. EALREADY as the cause
   // of a success when there was nothing to write.
   Resultat completer(const VenteJournal& v, float& cagnotte);
+  // The sale's record in the journal, now.
+  void inscrireSeul(const Vente& vente, const Panier& panier, Encaissement& etat);
+  // The sale's pot into the register as stored now, under the write lock
+  // the caller holds; `avantSynchro` as for reecrire_clients.
+  void ecrireCagnotte(const Vente& vente, Encaissement& etat, const AvantSynchro& avantSynchro);
 
   Console& console_;
   Horloge& horloge_;
   Verrous verrous_;
+  // A pot saved together with its record by inscrire, whose messages
+  // encaisser tells.
+  bool cagnotteTentee_ = false;
+  std::string erreursRetenues_;
 };

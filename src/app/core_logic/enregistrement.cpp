@@ -189,13 +189,43 @@ bool date_valide(std::string_view texte) {
   return jour <= JOURS[mois - 1] + (mois == 2 && bissextile ? 1 : 0);
 }
 
+namespace {
+
+char* deux_chiffres(char* p, long v) {
+  *p++ = static_cast<char>('0' + v / 10);
+  *p++ = static_cast<char>('0' + v % 10);
+  return p;
+}
+
+}  // namespace
+
 std::string date_iso(std::time_t quand) {
   std::tm local{};
   char tampon[64] = {};
   if (::localtime_r(&quand, &local) == nullptr) return {};
-  const std::size_t n = std::strftime(tampon, sizeof tampon, "%Y-%m-%dT%H:%M:%S", &local);
+  const long annee = local.tm_year + 1900L;
   const long decalage = local.tm_gmtoff / 60;
   const long absolu = decalage < 0 ? -decalage : decalage;
+  // The usual case written digit by digit, as the formats below write it.
+  if (annee >= 1000 && annee <= 9999 && absolu < 100L * 60) {
+    char* p = deux_chiffres(deux_chiffres(tampon, annee / 100), annee % 100);
+    *p++ = '-';
+    p = deux_chiffres(p, local.tm_mon + 1);
+    *p++ = '-';
+    p = deux_chiffres(p, local.tm_mday);
+    *p++ = 'T';
+    p = deux_chiffres(p, local.tm_hour);
+    *p++ = ':';
+    p = deux_chiffres(p, local.tm_min);
+    *p++ = ':';
+    p = deux_chiffres(p, local.tm_sec);
+    *p++ = decalage < 0 ? '-' : '+';
+    p = deux_chiffres(p, absolu / 60);
+    *p++ = ':';
+    p = deux_chiffres(p, absolu % 60);
+    return {tampon, p};
+  }
+  const std::size_t n = std::strftime(tampon, sizeof tampon, "%Y-%m-%dT%H:%M:%S", &local);
   std::snprintf(tampon + n, sizeof tampon - n, "%c%02ld:%02ld", decalage < 0 ? '-' : '+',
                 absolu / 60, absolu % 60);
   return tampon;

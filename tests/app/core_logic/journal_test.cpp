@@ -526,4 +526,34 @@ TEST(CommandeJournal, DatesValides) {
   for (auto [date, valide] : dates) EXPECT_EQ(date_valide(date), valide) << date;
 }
 
+// The records' time is strftime's, its offset written with a colon, in zones
+// on both sides of UTC and off the hour, from 1969 to 9999 and beyond.
+TEST(JournalVentes, DatesCommeStrftime) {
+  const char* const fuseaux[] = {
+      "UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "<-0330>3:30", "<+0545>-5:45", "<+14>-14", "<-12>12"};
+  const std::time_t instants[] = {0,          -1,           ETE,          HIVER,       951782400,
+                                  2147483648, 253402300799, 253402300800, -30610224000};
+  const char* const avant = std::getenv("TZ");
+  const std::string ancien = avant == nullptr ? "" : avant;
+  for (const char* fuseau : fuseaux) {
+    ::setenv("TZ", fuseau, 1);
+    ::tzset();
+    for (const std::time_t quand : instants) {
+      std::tm local{};
+      ASSERT_NE(::localtime_r(&quand, &local), nullptr);
+      char attendu[64];
+      std::strftime(attendu, sizeof attendu, "%Y-%m-%dT%H:%M:%S%z", &local);
+      std::string texte = attendu;
+      texte.insert(texte.size() - 2, ":");
+      EXPECT_EQ(date_iso(quand), texte) << fuseau << " " << quand;
+    }
+  }
+  if (avant == nullptr) {
+    ::unsetenv("TZ");
+  } else {
+    ::setenv("TZ", ancien.c_str(), 1);
+  }
+  ::tzset();
+}
+
 }  // namespace

@@ -92,10 +92,12 @@ bool lire_a(int fd, off_t position, char* tampon, std::size_t taille, std::size_
 }
 
 // Reads the complete lines from `depuis` on, handing each sale to the map;
-// a line of any length costs no more memory than a short one.
+// a line of any length costs no more memory than a short one. `fd` was just
+// opened.
 bool parcourir(int fd, off_t depuis, std::unordered_map<int, VenteJournal>& dernieres, off_t& fin) {
   fin = depuis;
-  if (::lseek(fd, depuis, SEEK_SET) != depuis) return false;
+  // A descriptor just opened is at the start already.
+  if (depuis != 0 && ::lseek(fd, depuis, SEEK_SET) != depuis) return false;
   LecteurLignes lecteur(fd);
   while (true) {
     std::string_view ligne;

@@ -436,7 +436,10 @@ inline std::size_t entierSimple(const char* texte, int& v) {
 }
 
 // A sign, digits, then a point and digits; out of range values, exponents,
-// hexadecimal, inf and nan are left to sscanf.
+// hexadecimal, inf and nan are left to sscanf. Without `auDela`, a decimal
+// past the exact division's range is left to the caller too: the
+// conversion stays short, without a call.
+template <bool auDela>
 inline std::size_t reelSimple(const char* texte, float& v) {
   const bool negatif = texte[0] == '-';
   const char* const chiffres = texte + ((negatif || texte[0] == '+') ? 1 : 0);
@@ -446,30 +449,33 @@ inline std::size_t reelSimple(const char* texte, float& v) {
   std::uint64_t entier = 0;
   for (unsigned d; (d = chiffre(*p)) < 10; ++p) entier = entier * 10 + d;
   if (p == chiffres) return 0;
-  const char* virgule = p;
+  auto nombre = static_cast<std::size_t>(p - chiffres);
+  std::size_t decimales = 0;
   if (*p == '.') {
+    const char* const virgule = p;
     for (unsigned d; (d = chiffre(*++p)) < 10;) entier = entier * 10 + d;
+    decimales = static_cast<std::size_t>(p - virgule) - 1;
+    nombre += decimales;
   }
   if (prolongeUnReel(*p)) return 0;
   const auto longueur = static_cast<std::size_t>(p - texte);
-  // Digits after the point; with the point, one more byte than digits.
-  const auto decimales = static_cast<std::size_t>(p - virgule - (p != virgule ? 1 : 0));
-  const auto nombre = static_cast<std::size_t>(virgule - chiffres) + decimales;
   // An integer and a power of ten both exact in a float: one division,
   // rounded to nearest by the processor, is the correctly rounded value.
   static constexpr float PUISSANCES[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f,
                                          1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
   // (Only where float arithmetic is done in float, without excess precision.)
   if (FLT_EVAL_METHOD != 0 || nombre > 9 || entier >= (1U << 24)) {
-    return reelLong(texte, longueur, v);
+    return auDela ? reelLong(texte, longueur, v) : 0;
   }
   const float valeur = static_cast<float>(entier) / PUISSANCES[decimales];
   v = negatif ? -valeur : valeur;
   return longueur;
 }
 
-inline std::size_t simple(const char* texte, int& v) { return entierSimple(texte, v); }
-inline std::size_t simple(const char* texte, float& v) { return reelSimple(texte, v); }
+// The short conversions: at most a sign, nine digits and a point, far
+// below LONGUEUR_MAX_CHAMP.
+inline std::size_t court(const char* texte, int& v) { return entierSimple(texte, v); }
+inline std::size_t court(const char* texte, float& v) { return reelSimple<false>(texte, v); }
 
 }  // namespace
 
@@ -478,7 +484,7 @@ std::size_t LecteurChamps::convertirSimple(const char* texte, int& v) {
 }
 
 std::size_t LecteurChamps::convertirSimple(const char* texte, float& v) {
-  return reelSimple(texte, v);
+  return reelSimple<true>(texte, v);
 }
 
 template <class T>
@@ -488,9 +494,9 @@ bool LecteurChamps::convertirEnPlace(T& v) {
   std::size_t debut = curseur_;
   // The terminator after the held bytes is no blank: it stops this.
   while (estBlanc(texte[debut])) ++debut;
-  const std::size_t pris = simple(texte + debut, v);
+  const std::size_t pris = court(texte + debut, v);
   const std::size_t fin = debut + pris;
-  if (pris == 0 || pris > LONGUEUR_MAX_CHAMP || fin >= lus_ || !estBlanc(texte[fin])) return false;
+  if (pris == 0 || fin >= lus_ || !estBlanc(texte[fin])) return false;
   position_ = finRun_ = fin;
   curseur_ = fin + 1;
   runEnFinDeFichier_ = false;

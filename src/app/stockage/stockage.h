@@ -100,10 +100,11 @@ class Stockage {
   // stored now. Called again after a failed pot, it tries the pot only. A
   // customer no longer in the register makes the pot Absent.
   virtual void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) = 0;
-  // The record alone, first, where it is written apart from the pot, so that
-  // its failure is told before anything the pot's save prints; `encaisser`
-  // then tries the pot only. A storage that commits both together does
-  // nothing here.
+  // The record, first, where it is written apart from the pot, so that its
+  // failure is told before anything the pot's save prints; `encaisser` then
+  // tries the pot only. A storage may save the pot here too, the record
+  // committed before it, and leave `encaisser` to tell what that save
+  // printed. A storage that commits both together does nothing here.
   virtual void inscrire(const Vente& /*vente*/, const Panier& /*panier*/, Encaissement& /*etat*/) {}
   // The customer gave up saving the pot: the journal records that too.
   virtual Resultat renoncer(const Vente& vente, const Panier& panier) = 0;

@@ -57,6 +57,21 @@ TEST(Programme, LongueSessionEnGrandsBlocs) {
   EXPECT_LE(cm.entree.lectures, 3);
 }
 
+// A scripted visit through checkout, its journal record and its pot saved,
+// writes its screens in two pieces, the first before the input is read and
+// the rest at the end: the saves print nothing, so they flush nothing.
+TEST(Programme, LaCaisseNeVidePasLaSortie) {
+  essai::DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
+  essai::ConsoleMemoire cm("2\n2\n0\n100\n100\n3\n1\n10\n9\n0\n");
+  EXPECT_EQ(essai::demarrerTexte(cm.console), 0);
+  EXPECT_EQ(cm.erreur.ecritures, 0) << cm.resultat().erreur;
+  EXPECT_EQ(cm.sortie.ecritures, 2);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 15.75 0\n3 5.00 1\n");
+  EXPECT_TRUE(d.existe("donnee/journal.txt"));
+}
+
 // Whole sessions of both interfaces, with errors and prompts interleaved:
 // through one shared pipe the real program shows exactly the order in which
 // it printed, and leaves the same files as a run in memory.

@@ -230,7 +230,8 @@ void StockageTexte::encaisser(const Vente& vente, const Panier& panier, Encaisse
   inscrire(vente, panier, etat);
   if (cagnotteTentee_) {
     cagnotteTentee_ = false;
-    console_.ecrireErreur(erreursRetenues_);
+    // Nothing held writes nothing: standard output stays pending.
+    if (!erreursRetenues_.empty()) console_.ecrireErreur(erreursRetenues_);
     erreursRetenues_.clear();
     return;
   }

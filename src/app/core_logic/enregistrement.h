@@ -21,6 +21,13 @@ using Empreinte = std::array<char, TAILLE_EMPREINTE>;
 // What the first record chains to.
 inline constexpr std::string_view EMPREINTE_INITIALE =
     "0000000000000000000000000000000000000000000000000000000000000000";
+// The same, as a reader holds the digest it chains from.
+inline constexpr Empreinte EMPREINTE_ZERO = [] {
+  Empreinte z{};
+  z.fill('0');
+  return z;
+}();
+static_assert(std::string_view(EMPREINTE_ZERO.data(), TAILLE_EMPREINTE) == EMPREINTE_INITIALE);
 
 // SHA-256 of `precedente`, a tab, then `corps`, as lowercase hex.
 class CalculEmpreinte {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -134,6 +135,13 @@ constexpr char ESSAYEZ[] = "Essayez « drive --help ».\n";
 
 // The option as typed, without an attached "=value".
 std::string_view sansValeur(std::string_view mot) { return mot.substr(0, mot.find('=')); }
+
+// Whether the option numbered `valeur` in the table takes no argument.
+bool sansArgument(int valeur) {
+  return std::any_of(std::begin(OPTIONS_LONGUES), std::end(OPTIONS_LONGUES), [&](const option& o) {
+    return o.name != nullptr && o.val == valeur && o.has_arg == no_argument;
+  });
+}
 
 // A usage error: the diagnostic (format with one "%.*s"), then the hint.
 // An absurdly long word is cut (between two UTF-8 characters) so that the
@@ -279,9 +287,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         const char lettre[] = {'-', static_cast<char>(optopt), '\0'};
         if (optopt == 0) {
           refuser(ligne, "drive: option inconnue « %.*s »\n", sansValeur(mot));
-        } else if (optopt == 'h' || optopt == 'V' || optopt == 'j' ||
-                   optopt == OPTION_INITIALISER || optopt == OPTION_INITIALISER_BASE ||
-                   optopt == OPTION_EVENEMENTS) {
+        } else if (sansArgument(optopt)) {
           refuser(ligne, "drive: l'option « %.*s » ne prend pas d'argument\n", sansValeur(mot));
         } else {
           refuser(ligne, "drive: option inconnue « %.*s »\n", lettre);

@@ -21,6 +21,13 @@ using Empreinte = std::array<char, TAILLE_EMPREINTE>;
 // What the first record chains to.
 inline constexpr std::string_view EMPREINTE_INITIALE =
     "0000000000000000000000000000000000000000000000000000000000000000";
+// The same, as a reader holds the digest it chains from.
+inline constexpr Empreinte EMPREINTE_ZERO = [] {
+  Empreinte z{};
+  z.fill('0');
+  return z;
+}();
+static_assert(std::string_view(EMPREINTE_ZERO.data(), TAILLE_EMPREINTE) == EMPREINTE_INITIALE);
 
 // SHA-256 of `precedente`, a tab, then `corps`, as lowercase hex.
 class CalculEmpreinte {
@@ -33,6 +40,10 @@ class CalculEmpreinte {
 
 // The plain SHA-256 of `octets`, as lowercase hex.
 std::string sha256_hexadecimal(std::string_view octets);
+
+// Starts `ligne` afresh with a record's first fields, each followed by its
+// tab: its sequence, its time (date_iso) and its kind.
+void commencer_ligne(std::string& ligne, int sequence, std::time_t quand, std::string_view type);
 
 // Appends `precedente`, a tab and the digest of the line so far (its fields,
 // each followed by its tab) to `ligne`. False when no digest can be computed.

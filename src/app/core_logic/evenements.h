@@ -86,10 +86,6 @@ class VerificationEvenements {
 
  private:
   CalculEmpreinte calcul_;
-  Empreinte precedente_ = [] {
-    Empreinte z{};
-    z.fill('0');
-    return z;
-  }();
+  Empreinte precedente_ = EMPREINTE_ZERO;
   int nombre_ = 0;
 };

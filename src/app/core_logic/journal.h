@@ -174,11 +174,7 @@ class VerificationJournal {
 
   const CleVerification* cle_;
   CalculEmpreinte calcul_;
-  Empreinte precedente_ = [] {
-    Empreinte z{};
-    z.fill('0');
-    return z;
-  }();
+  Empreinte precedente_ = EMPREINTE_ZERO;
   int nombre_ = 0;
   Total grandTotal_;
   std::array<std::map<std::string, Sommes, std::less<>>, NOMBRE_PERIODES> enCours_;

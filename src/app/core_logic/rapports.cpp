@@ -35,6 +35,52 @@ bool dans_les_jours(const OptionsJournal& o, std::string_view jour) {
 
 int largeur(std::string_view s) { return static_cast<int>(s.size()); }
 
+// How reading a chained file through ended.
+struct Parcours {
+  bool lu = true;  // false: the file could not be read, said on standard error
+  Alteration alteration = Alteration::Aucune;
+  unsigned long long incomplete = 0;  // bytes of an unfinished last line
+};
+
+// Reads the chained file at `chemin` (none reads as empty) line by line
+// through `verification`: `ligne()` runs at each complete line before it is
+// checked, `visiter(e)` for each sound record. Stops at the first fault.
+template <class Lu, class Verification, class Ligne, class Visiter>
+Parcours parcourir(Console& console, const char* chemin, Verification& verification, Ligne ligne,
+                   Visiter visiter) {
+  Parcours p;
+  const int fd = ouvrir_en_lecture(chemin);
+  if (fd < 0 && errno != ENOENT) {
+    console.signalerErreurSysteme(chemin, errno);
+    p.lu = false;
+    return p;
+  }
+  const Fermer fermer{fd};
+  LecteurLignes lecteur(fd);
+  while (fd >= 0) {
+    std::string_view texte;
+    const LecteurLignes::Etat etat = lecteur.suivante(texte);
+    if (etat == LecteurLignes::Etat::Fin) break;
+    if (etat == LecteurLignes::Etat::Erreur) {
+      console.vider();
+      console.signalerErreurSysteme(chemin, errno);
+      p.lu = false;
+      return p;
+    }
+    if (etat == LecteurLignes::Etat::Incomplete) {
+      p.incomplete = lecteur.longueur();
+      break;
+    }
+    ligne();
+    Lu e;
+    p.alteration = etat == LecteurLignes::Etat::TropLongue ? Alteration::NombreDeChamps
+                                                           : verification.lire(texte, e);
+    if (p.alteration != Alteration::Aucune) break;
+    visiter(e);
+  }
+  return p;
+}
+
 // ---------------------------------------------------------------- CSV
 
 class Csv {
@@ -216,13 +262,6 @@ int commande_journal(Console& console, const OptionsJournal& options) {
     }
   }
 
-  const int fd = ouvrir_en_lecture(CHEMIN_JOURNAL);
-  if (fd < 0 && errno != ENOENT) {
-    console.signalerErreurSysteme(CHEMIN_JOURNAL, errno);
-    return 1;
-  }
-  const Fermer fermer{fd};
-  LecteurLignes lecteur(fd);
   VerificationJournal verification(aCle ? &cle : nullptr);
   std::map<std::string, Sommes, std::less<>> jours;
   Sommes total;
@@ -231,57 +270,43 @@ int commande_journal(Console& console, const OptionsJournal& options) {
   int derniereCloture = 0;
   bool derniereSignee = false;
   bool entete = false;
-  unsigned long long incomplete = 0;
-  Alteration a = Alteration::Aucune;
-  while (fd >= 0) {
-    std::string_view ligne;
-    const LecteurLignes::Etat etat = lecteur.suivante(ligne);
-    if (etat == LecteurLignes::Etat::Fin) break;
-    if (etat == LecteurLignes::Etat::Erreur) {
-      console.vider();
-      console.signalerErreurSysteme(CHEMIN_JOURNAL, errno);
-      return 1;
-    }
-    if (etat == LecteurLignes::Etat::Incomplete) {
-      incomplete = lecteur.longueur();
-      break;
-    }
-    if (!entete) {
-      if (options.csv) {
-        en_tete_csv(console, options, COLONNES_JOURNAL);
-      } else {
-        console.ecrire(EN_TETE);
-      }
-      entete = true;
-    }
-    Enregistrement e;
-    a = etat == LecteurLignes::Etat::TropLongue ? Alteration::NombreDeChamps
-                                                : verification.lire(ligne, e);
-    if (a != Alteration::Aucune) break;
-    if (ancre == 0 && !options.ancre.empty() && e.empreinte.starts_with(options.ancre)) {
-      ancre = e.sequence;
-    }
-    if (e.cloture) {
-      ++clotures;
-      derniereCloture = e.sequence;
-      derniereSignee = !e.signature.empty();
-    }
-    if (!dans_les_jours(options, e.jour)) continue;
-    if (options.csv) {
-      csv_journal(console, options, e);
-    } else if (e.cloture) {
-      ligne_cloture(console, e, aCle);
-    } else {
-      ligne_vente(console, e);
-      auto it = jours.find(e.jour);
-      if (it == jours.end()) it = jours.emplace(std::string(e.jour), Sommes{}).first;
-      it->second.ajouter(e.effet);
-      total.ajouter(e.effet);
-    }
-  }
-  if (a != Alteration::Aucune) {
+  const Parcours parcours = parcourir<Enregistrement>(
+      console, CHEMIN_JOURNAL, verification,
+      [&] {
+        if (entete) return;
+        if (options.csv) {
+          en_tete_csv(console, options, COLONNES_JOURNAL);
+        } else {
+          console.ecrire(EN_TETE);
+        }
+        entete = true;
+      },
+      [&](const Enregistrement& e) {
+        if (ancre == 0 && !options.ancre.empty() && e.empreinte.starts_with(options.ancre)) {
+          ancre = e.sequence;
+        }
+        if (e.cloture) {
+          ++clotures;
+          derniereCloture = e.sequence;
+          derniereSignee = !e.signature.empty();
+        }
+        if (!dans_les_jours(options, e.jour)) return;
+        if (options.csv) {
+          csv_journal(console, options, e);
+        } else if (e.cloture) {
+          ligne_cloture(console, e, aCle);
+        } else {
+          ligne_vente(console, e);
+          auto it = jours.find(e.jour);
+          if (it == jours.end()) it = jours.emplace(std::string(e.jour), Sommes{}).first;
+          it->second.ajouter(e.effet);
+          total.ajouter(e.effet);
+        }
+      });
+  if (!parcours.lu) return 1;
+  if (parcours.alteration != Alteration::Aucune) {
     console.imprimerErreur("\033[31mERREUR : Journal altéré à l'enregistrement %d (%s).\033[0m\n",
-                           verification.nombre() + 1, texte_alteration(a));
+                           verification.nombre() + 1, texte_alteration(parcours.alteration));
     return 1;
   }
   // A journal said to be signed by that key: its last closure must be, or
@@ -317,11 +342,11 @@ int commande_journal(Console& console, const OptionsJournal& options) {
     }
     console.imprimer("Journal intègre : %d enregistrements, chaîne vérifiée.\n", nombre);
   }
-  if (incomplete > 0) {
+  if (parcours.incomplete > 0) {
     console.imprimerErreur(
         "Attention : %s : dernière ligne incomplète (%llu octets, une écriture interrompue), "
         "déplacée dans %s au prochain passage en caisse.\n",
-        CHEMIN_JOURNAL, incomplete, CHEMIN_JOURNAL_PARTIEL);
+        CHEMIN_JOURNAL, parcours.incomplete, CHEMIN_JOURNAL_PARTIEL);
   }
   if (!options.ancre.empty()) {
     if (ancre == 0) {
@@ -355,49 +380,29 @@ void ligne_evenement(Console& console, const EnregistrementEvenement& e) {
 }  // namespace
 
 int commande_evenements(Console& console, const OptionsJournal& options) {
-  const int fd = ouvrir_en_lecture(CHEMIN_EVENEMENTS);
-  if (fd < 0 && errno != ENOENT) {
-    console.signalerErreurSysteme(CHEMIN_EVENEMENTS, errno);
-    return 1;
-  }
-  const Fermer fermer{fd};
-  LecteurLignes lecteur(fd);
   VerificationEvenements verification;
   bool entete = false;
-  unsigned long long incomplete = 0;
-  Alteration a = Alteration::Aucune;
-  while (fd >= 0) {
-    std::string_view ligne;
-    const LecteurLignes::Etat etat = lecteur.suivante(ligne);
-    if (etat == LecteurLignes::Etat::Fin) break;
-    if (etat == LecteurLignes::Etat::Erreur) {
-      console.vider();
-      console.signalerErreurSysteme(CHEMIN_EVENEMENTS, errno);
-      return 1;
-    }
-    if (etat == LecteurLignes::Etat::Incomplete) {
-      incomplete = lecteur.longueur();
-      break;
-    }
-    if (!entete && options.csv) en_tete_csv(console, options, COLONNES_EVENEMENTS);
-    entete = true;
-    EnregistrementEvenement e;
-    a = etat == LecteurLignes::Etat::TropLongue ? Alteration::NombreDeChamps
-                                                : verification.lire(ligne, e);
-    if (a != Alteration::Aucune) break;
-    if (!dans_les_jours(options, e.jour)) continue;
-    if (options.csv) {
-      Csv csv(options.csvFr);
-      for (std::size_t i = 0; i < CHAMPS_EVENEMENT; ++i) csv.champ(e.champs[i]);
-      csv.terminer(console);
-    } else {
-      ligne_evenement(console, e);
-    }
-  }
-  if (a != Alteration::Aucune) {
+  const Parcours parcours = parcourir<EnregistrementEvenement>(
+      console, CHEMIN_EVENEMENTS, verification,
+      [&] {
+        if (!entete && options.csv) en_tete_csv(console, options, COLONNES_EVENEMENTS);
+        entete = true;
+      },
+      [&](const EnregistrementEvenement& e) {
+        if (!dans_les_jours(options, e.jour)) return;
+        if (options.csv) {
+          Csv csv(options.csvFr);
+          for (std::size_t i = 0; i < CHAMPS_EVENEMENT; ++i) csv.champ(e.champs[i]);
+          csv.terminer(console);
+        } else {
+          ligne_evenement(console, e);
+        }
+      });
+  if (!parcours.lu) return 1;
+  if (parcours.alteration != Alteration::Aucune) {
     console.imprimerErreur(
         "\033[31mERREUR : Journal des événements altéré à l'enregistrement %d (%s).\033[0m\n",
-        verification.nombre() + 1, texte_alteration(a));
+        verification.nombre() + 1, texte_alteration(parcours.alteration));
     return 1;
   }
   if (options.csv) {
@@ -408,11 +413,11 @@ int commande_evenements(Console& console, const OptionsJournal& options) {
     console.imprimer("Journal des événements intègre : %d enregistrements, chaîne vérifiée.\n",
                      verification.nombre());
   }
-  if (incomplete > 0) {
+  if (parcours.incomplete > 0) {
     console.imprimerErreur(
         "Attention : %s : dernière ligne incomplète (%llu octets, une écriture interrompue), "
         "déplacée dans %s au prochain ajout.\n",
-        CHEMIN_EVENEMENTS, incomplete, CHEMIN_EVENEMENTS_PARTIEL);
+        CHEMIN_EVENEMENTS, parcours.incomplete, CHEMIN_EVENEMENTS_PARTIEL);
   }
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/console/console.h"
-#include "app/console/deux_decimales.h"
+#include "app/console/motif.h"
 #include "app/core_logic/argent.h"
 #include "app/core_logic/caisse.h"
 #include "app/interface/interface_resp.h"
@@ -36,31 +36,17 @@ struct Bilan {
   std::size_t longueur = 0;
 };
 
-// Appends a formatted warning only when it fits whole, so the text never
-// ends in the middle of one; a later, shorter warning may still fit.
-void ajouter_alerte(Bilan& bilan, const std::array<char, 100>& ligne, int n) {
-  if (n < 0 || static_cast<std::size_t>(n) >= ligne.size()) return;
-  const auto taille = static_cast<std::size_t>(n);
+// Appends the warning `T` with `exces` only when it fits whole, so the text
+// never ends in the middle of one; a later, shorter warning may still fit.
+template <motif::Texte T>
+void ajouter_alerte(Bilan& bilan, float exces) {
+  using Ligne = motif::Ligne<T>;
+  std::array<char, Ligne::place(0.0f)> ligne;
+  const auto taille = static_cast<std::size_t>(Ligne::ecrire(ligne.data(), exces) - ligne.data());
   if (bilan.longueur + taille > bilan.alertes.size() - 1) return;
   std::memcpy(bilan.alertes.data() + bilan.longueur, ligne.data(), taille);
   bilan.longueur += taille;
   bilan.alertes[bilan.longueur] = '\0';
-}
-
-// A warning as snprintf writes `debut` "%.2f" `fin` with `exces`; returns its
-// length. Every summary line may add three, so the amount is written directly.
-int formater_alerte(std::array<char, 100>& ligne, std::string_view debut, float exces,
-                    std::string_view fin) {
-  char montant[TAILLE_DEUX_DECIMALES];
-  const std::size_t n = ecrireDeuxDecimales(montant, exces);
-  const std::size_t taille = debut.size() + n + fin.size();
-  if (taille < ligne.size()) {
-    std::memcpy(ligne.data(), debut.data(), debut.size());
-    std::memcpy(ligne.data() + debut.size(), montant, n);
-    std::memcpy(ligne.data() + debut.size() + n, fin.data(), fin.size());
-    ligne[taille] = '\0';
-  }
-  return static_cast<int>(taille);
 }
 
 // Adds one cart line to the totals, then checks the totals so far against the
@@ -73,25 +59,16 @@ void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int
   bilan.volume = std::fmaf(articles.volume[article], q, bilan.volume);
   bilan.prix = std::fmaf(articles.prix[article], q, bilan.prix);
 
-  // Written before it is read, when a limit is over.
-  std::array<char, 100> ligne;
   if (depasse_limite(bilan.poids, chargeMax)) {
-    const float exces = bilan.poids - chargeMax;
-    ajouter_alerte(
-        bilan, ligne,
-        formater_alerte(ligne, "Dépassement de la charge autorisée de ", exces, " kg.\n"));
+    ajouter_alerte<"Dépassement de la charge autorisée de %.2f kg.\n">(bilan,
+                                                                       bilan.poids - chargeMax);
   }
   if (depasse_limite(bilan.volume, volumeVehicule)) {
-    const float exces = bilan.volume - volumeVehicule;
-    ajouter_alerte(
-        bilan, ligne,
-        formater_alerte(ligne, "Dépassement du volume autorisé de ", exces, " litres.\n"));
+    ajouter_alerte<"Dépassement du volume autorisé de %.2f litres.\n">(
+        bilan, bilan.volume - volumeVehicule);
   }
   if (budget > 0.0f && depasse_limite(bilan.prix, budget)) {
-    const float exces = bilan.prix - budget;
-    ajouter_alerte(
-        bilan, ligne,
-        formater_alerte(ligne, "Dépassement du budget autorisé de ", exces, " euros.\n"));
+    ajouter_alerte<"Dépassement du budget autorisé de %.2f euros.\n">(bilan, bilan.prix - budget);
   }
 }
 

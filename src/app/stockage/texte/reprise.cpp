@@ -164,6 +164,20 @@ bool lire_lignes_stockees(std::unordered_map<int, LigneStockee>& lignes) {
   return !lecteur.erreur();
 }
 
+namespace {
+
+// The checkpoint at the start of the file's text, 0 when it holds none.
+off_t point_du_texte(std::string_view texte) {
+  off_t point = 0;
+  if (texte.size() < TAILLE_POINT || texte[TAILLE_POINT - 1] != '\n' ||
+      !lire_entier(texte.substr(0, TAILLE_POINT - 1), point) || point < 0) {
+    return 0;
+  }
+  return point;
+}
+
+}  // namespace
+
 off_t lire_point_journal() {
   const int fd = ::open(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -171,12 +185,7 @@ off_t lire_point_journal() {
   std::size_t lu = 0;
   const bool ok = lire_a(fd, 0, texte, sizeof texte, lu);
   ::close(fd);
-  off_t point = 0;
-  if (!ok || lu != TAILLE_POINT || texte[TAILLE_POINT - 1] != '\n' ||
-      !lire_entier(std::string_view(texte, TAILLE_POINT - 1), point) || point < 0) {
-    return 0;
-  }
-  return point;
+  return ok ? point_du_texte(std::string_view(texte, lu)) : 0;
 }
 
 void ecrire_point_journal(off_t point) {
@@ -256,7 +265,7 @@ bool ecrire_numeros_recrees(const std::unordered_map<int, off_t>& recrees) {
   }
   std::string ancien;
   if (!lire_fichier_point(ancien)) return false;
-  const off_t point = lire_point_journal();
+  const off_t point = point_du_texte(ancien);
   auto tous = numeros_du_point(ancien);
   for (const auto& [numero, offset] : recrees) tous[numero] = std::max(tous[numero], offset);
   char texte[TAILLE_POINT + 1];

@@ -361,4 +361,25 @@ int Connexion::recevoir(std::string& ligne, std::string& erreur) {
   return ok ? 0 : -1;
 }
 
+// ---------------------------------------------------------------- Copie
+
+bool Copie::ligneFinie() {
+  tampon_ += '\n';
+  if (tampon_.size() < (1U << 20)) return true;
+  const bool ok = connexion_.envoyer(tampon_);
+  tampon_.clear();
+  return ok;
+}
+
+bool Copie::terminer(std::string& erreur) {
+  // Ended even when the last block was refused, so the connection leaves
+  // the COPY; the first failure is the one told.
+  const bool envoye = tampon_.empty() || connexion_.envoyer(tampon_);
+  if (!envoye) erreur = connexion_.message();
+  std::string fin;
+  const bool termine = connexion_.terminer(fin);
+  if (envoye && !termine) erreur = fin;
+  return envoye && termine;
+}
+
 }  // namespace postgresql

@@ -425,31 +425,11 @@ Resultat StockagePostgresql::enregistrerCatalogue(const TableArticles& catalogue
 
 bool StockagePostgresql::ecrireCatalogue(const TableArticles& catalogue) {
   if (!etape(connexion_.executer("DELETE FROM drive.articles")) ||
-      !etape(connexion_.executer(
-          "COPY drive.articles (position, reference, poids, volume, prix) FROM STDIN"))) {
+      !etape(connexion_.executer(postgresql::COPIE_ARTICLES))) {
     return false;
   }
-  std::string tampon;
-  bool envoye = true;
-  for (int i = 0; i < catalogue.nbArticles && envoye; ++i) {
-    const auto rang = static_cast<std::size_t>(i);
-    tampon += std::to_string(i + 1);
-    tampon += '\t';
-    tampon += std::to_string(catalogue.reference[i]);
-    for (const float montant :
-         {catalogue.poids[rang], catalogue.volume[rang], catalogue.prix[rang]}) {
-      tampon += '\t';
-      tampon += postgresql::texteMontant(montant);
-    }
-    tampon += '\n';
-    if (tampon.size() >= (1U << 20)) {
-      envoye = connexion_.envoyer(tampon);
-      tampon.clear();
-    }
-  }
-  if (envoye && !tampon.empty()) envoye = connexion_.envoyer(tampon);
   std::string erreur;
-  return connexion_.terminer(erreur) && envoye;
+  return postgresql::envoyerArticles(connexion_, catalogue, erreur);
 }
 
 Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& modifications) {

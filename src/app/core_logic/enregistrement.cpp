@@ -60,6 +60,17 @@ std::string sha256_hexadecimal(std::string_view octets) {
   return texte;
 }
 
+void commencer_ligne(std::string& ligne, int sequence, std::time_t quand, std::string_view type) {
+  ligne.clear();
+  char tampon[16];
+  ligne.append(tampon, std::to_chars(tampon, tampon + sizeof tampon, sequence).ptr);
+  ligne += '\t';
+  ligne += date_iso(quand);
+  ligne += '\t';
+  ligne += type;
+  ligne += '\t';
+}
+
 bool sceller(CalculEmpreinte& calcul, std::string& ligne, std::string_view precedente,
              Empreinte& empreinte) {
   if (!calcul.calculer(precedente, ligne, empreinte)) return false;

@@ -41,6 +41,10 @@ class CalculEmpreinte {
 // The plain SHA-256 of `octets`, as lowercase hex.
 std::string sha256_hexadecimal(std::string_view octets);
 
+// Starts `ligne` afresh with a record's first fields, each followed by its
+// tab: its sequence, its time (date_iso) and its kind.
+void commencer_ligne(std::string& ligne, int sequence, std::time_t quand, std::string_view type);
+
 // Appends `precedente`, a tab and the digest of the line so far (its fields,
 // each followed by its tab) to `ligne`. False when no digest can be computed.
 bool sceller(CalculEmpreinte& calcul, std::string& ligne, std::string_view precedente,

@@ -44,15 +44,7 @@ const char* nom_evenement(TypeEvenement type) { return NOMS[static_cast<std::siz
 bool formater_evenement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                         const Evenement& evenement, std::string_view precedente, std::string& ligne,
                         Empreinte& empreinte) {
-  ligne.clear();
-  char tampon[16];
-  const auto r = std::to_chars(tampon, tampon + sizeof tampon, sequence);
-  ligne.append(tampon, r.ptr);
-  ligne += '\t';
-  ligne += date_iso(quand);
-  ligne += '\t';
-  ligne += nom_evenement(evenement.type);
-  ligne += '\t';
+  commencer_ligne(ligne, sequence, quand, nom_evenement(evenement.type));
   ajouter_texte(ligne, evenement.objet);
   ajouter_texte(ligne, evenement.avant);
   ajouter_texte(ligne, evenement.apres);

@@ -111,13 +111,7 @@ void Sommes::ajouter(const Sommes& s) {
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                              const Vente& vente, const Panier& panier, std::string_view precedente,
                              std::string& ligne, Empreinte& empreinte) {
-  ligne.clear();
-  ajouter_entier(ligne, sequence);
-  ligne += '\t';
-  ligne += date_iso(quand);
-  ligne += '\t';
-  ligne += nom_type(vente.type);
-  ligne += '\t';
+  commencer_ligne(ligne, sequence, quand, nom_type(vente.type));
   ajouter_entier(ligne, vente.numeroClient);
   ligne += '\t';
   const int lignes =
@@ -155,13 +149,7 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
 bool formater_cloture(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                       const Cloture& cloture, std::string_view precedente, CleSignature* cle,
                       std::string& ligne, Empreinte& empreinte) {
-  ligne.clear();
-  ajouter_entier(ligne, sequence);
-  ligne += '\t';
-  ligne += date_iso(quand);
-  ligne += '\t';
-  ligne += NOMS_CLOTURE[static_cast<int>(cloture.periode)];
-  ligne += '\t';
+  commencer_ligne(ligne, sequence, quand, NOMS_CLOTURE[static_cast<int>(cloture.periode)]);
   ligne += cloture.nom;
   ligne += '\t';
   ajouter_entier(ligne, cloture.sommes.paiements);

@@ -67,6 +67,9 @@ inline constexpr std::size_t LONGUEUR_MAX_MOT = 1 << 16;
 // Thrown when standard input ends at a read or a discard; the program then
 // stops without saving anything.
 struct FinDeSaisie {};
+// What the program then says on standard error.
+inline constexpr std::string_view MESSAGE_FIN_DE_SAISIE =
+    "\nFin de la saisie, le programme s'arrête sans enregistrer.\n";
 
 // How a validated read answers a rejected value: the message (on its stream),
 // the discard of the rest of the line (before or after the message), then the

@@ -28,7 +28,7 @@ int demarrer(Console& console, Stockage& stockage) {
       global_client(console, stockage);
     }
   } catch (const FinDeSaisie&) {
-    console.ecrireErreur("\nFin de la saisie, le programme s'arrête sans enregistrer.\n");
+    console.ecrireErreur(MESSAGE_FIN_DE_SAISIE);
   }
   console.vider();
   return 0;

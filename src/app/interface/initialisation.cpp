@@ -17,7 +17,7 @@ int initialiser(Console& console, Stockage& stockage) {
   try {
     if (!demanderNouveauMotDePasse(console, mot, confirmation, decalage)) return 1;
   } catch (const FinDeSaisie&) {
-    console.ecrireErreur("\nFin de la saisie, le programme s'arrête sans enregistrer.\n");
+    console.ecrireErreur(MESSAGE_FIN_DE_SAISIE);
     return 1;
   }
   bool cree = false;

@@ -28,6 +28,7 @@
 #include "app/stockage/texte/stockage_texte.h"
 
 using postgresql::Connexion;
+using postgresql::Copie;
 using postgresql::lireCopie;
 
 namespace {
@@ -124,31 +125,6 @@ std::vector<std::string> fichiersEntiers() {
   return noms;
 }
 
-// Sends a COPY's data in blocks of about a megabyte.
-class Copie {
- public:
-  explicit Copie(Connexion& connexion) : connexion_(connexion) {}
-  std::string& tampon() { return tampon_; }
-  bool ligneFinie() {
-    tampon_ += '\n';
-    if (tampon_.size() < (1U << 20)) return true;
-    const bool ok = connexion_.envoyer(tampon_);
-    tampon_.clear();
-    return ok;
-  }
-  bool terminer(std::string& erreur) {
-    if (!tampon_.empty() && !connexion_.envoyer(tampon_)) {
-      erreur = connexion_.message();
-      return false;
-    }
-    return connexion_.terminer(erreur);
-  }
-
- private:
-  Connexion& connexion_;
-  std::string tampon_;
-};
-
 bool commencerCopie(Connexion& connexion, const char* sql, std::string& erreur) {
   const postgresql::Resultat r = connexion.executer(sql);
   if (r.ok()) return true;
@@ -157,25 +133,8 @@ bool commencerCopie(Connexion& connexion, const char* sql, std::string& erreur) 
 }
 
 bool importerArticles(Connexion& connexion, const TableArticles& articles, std::string& erreur) {
-  if (!commencerCopie(connexion,
-                      "COPY drive.articles (position, reference, poids, volume, prix) FROM STDIN",
-                      erreur)) {
-    return false;
-  }
-  Copie copie(connexion);
-  for (int i = 0; i < articles.nbArticles; ++i) {
-    const auto rang = static_cast<std::size_t>(i);
-    std::string& t = copie.tampon();
-    t += std::to_string(i + 1);
-    t += '\t';
-    t += std::to_string(articles.reference[i]);
-    for (const float montant : {articles.poids[rang], articles.volume[rang], articles.prix[rang]}) {
-      t += '\t';
-      t += postgresql::texteMontant(montant);
-    }
-    if (!copie.ligneFinie()) break;
-  }
-  return copie.terminer(erreur);
+  return commencerCopie(connexion, postgresql::COPIE_ARTICLES, erreur) &&
+         postgresql::envoyerArticles(connexion, articles, erreur);
 }
 
 bool importerClients(Connexion& connexion, const TableClients& clients, std::string& erreur) {

@@ -204,6 +204,25 @@ std::string Resultat::message() const {
 
 // ---------------------------------------------------------------- Connexion
 
+namespace {
+
+// Text parameters, then a last one given as bytes, as libpq takes them.
+struct ParametresOctets {
+  ParametresOctets(std::initializer_list<const char*> textes, std::string_view octets)
+      : valeurs(textes), longueurs(valeurs.size(), 0), formats(valeurs.size(), 0) {
+    valeurs.push_back(octets.data());
+    longueurs.push_back(static_cast<int>(octets.size()));
+    formats.push_back(1);
+  }
+  int nombre() const { return static_cast<int>(valeurs.size()); }
+
+  std::vector<const char*> valeurs;
+  std::vector<int> longueurs;
+  std::vector<int> formats;
+};
+
+}  // namespace
+
 Connexion::~Connexion() { fermer(); }
 
 void Connexion::fermer() {
@@ -259,27 +278,17 @@ Resultat Connexion::executer(const char* sql, std::initializer_list<const char*>
 Resultat Connexion::executer(const char* sql, std::initializer_list<const char*> parametres,
                              std::string_view octets) {
   if (pg_ == nullptr) return {};
-  std::vector<const char*> valeurs(parametres);
-  std::vector<int> longueurs(valeurs.size(), 0);
-  std::vector<int> formats(valeurs.size(), 0);
-  valeurs.push_back(octets.data());
-  longueurs.push_back(static_cast<int>(octets.size()));
-  formats.push_back(1);
-  return Resultat(PQexecParams(pg_, sql, static_cast<int>(valeurs.size()), nullptr, valeurs.data(),
-                               longueurs.data(), formats.data(), 0));
+  const ParametresOctets p(parametres, octets);
+  return Resultat(PQexecParams(pg_, sql, p.nombre(), nullptr, p.valeurs.data(), p.longueurs.data(),
+                               p.formats.data(), 0));
 }
 
 bool Connexion::executerPuisValider(const char* sql, std::initializer_list<const char*> parametres,
                                     std::string_view octets, std::string& etat) {
   if (pg_ == nullptr || PQenterPipelineMode(pg_) != 1) return false;
-  std::vector<const char*> valeurs(parametres);
-  std::vector<int> longueurs(valeurs.size(), 0);
-  std::vector<int> formats(valeurs.size(), 0);
-  valeurs.push_back(octets.data());
-  longueurs.push_back(static_cast<int>(octets.size()));
-  formats.push_back(1);
-  bool ok = PQsendQueryParams(pg_, sql, static_cast<int>(valeurs.size()), nullptr, valeurs.data(),
-                              longueurs.data(), formats.data(), 0) == 1 &&
+  const ParametresOctets p(parametres, octets);
+  bool ok = PQsendQueryParams(pg_, sql, p.nombre(), nullptr, p.valeurs.data(), p.longueurs.data(),
+                              p.formats.data(), 0) == 1 &&
             PQsendQueryParams(pg_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
             PQpipelineSync(pg_) == 1;
   // Each statement's results end with a null one; the sync's closes the lot.
@@ -350,6 +359,27 @@ int Connexion::recevoir(std::string& ligne, std::string& erreur) {
     }
   }
   return ok ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- Copie
+
+bool Copie::ligneFinie() {
+  tampon_ += '\n';
+  if (tampon_.size() < (1U << 20)) return true;
+  const bool ok = connexion_.envoyer(tampon_);
+  tampon_.clear();
+  return ok;
+}
+
+bool Copie::terminer(std::string& erreur) {
+  // Ended even when the last block was refused, so the connection leaves
+  // the COPY; the first failure is the one told.
+  const bool envoye = tampon_.empty() || connexion_.envoyer(tampon_);
+  if (!envoye) erreur = connexion_.message();
+  std::string fin;
+  const bool termine = connexion_.terminer(fin);
+  if (envoye && !termine) erreur = fin;
+  return envoye && termine;
 }
 
 }  // namespace postgresql

@@ -91,6 +91,22 @@ class Connexion {
   std::string uri_;
 };
 
+// The data of a COPY ... FROM STDIN started on `connexion`, sent in blocks
+// of about a megabyte: each row written into tampon(), then ligneFinie().
+class Copie {
+ public:
+  explicit Copie(Connexion& connexion) : connexion_(connexion) {}
+  std::string& tampon() { return tampon_; }
+  // False when the server refused a block: the rows stop there.
+  bool ligneFinie();
+  // Sends the rest and ends the COPY; false with `erreur` on a failure.
+  bool terminer(std::string& erreur);
+
+ private:
+  Connexion& connexion_;
+  std::string tampon_;
+};
+
 // Runs `COPY (query) TO STDOUT` on `connexion` (started with `requete`) and
 // hands each row's fields to `ranger(const std::string*)`; `octets` marks the
 // bytea columns, at most 4. False with `erreur` on a failure or a malformed row.

@@ -67,6 +67,23 @@ std::string texteMontant(float valeur) {
 
 float lireMontant(const std::string& texte) { return std::strtof(texte.c_str(), nullptr); }
 
+bool envoyerArticles(Connexion& connexion, const TableArticles& articles, std::string& erreur) {
+  Copie copie(connexion);
+  for (int i = 0; i < articles.nbArticles; ++i) {
+    const auto rang = static_cast<std::size_t>(i);
+    std::string& t = copie.tampon();
+    t += std::to_string(i + 1);
+    t += '\t';
+    t += std::to_string(articles.reference[i]);
+    for (const float montant : {articles.poids[rang], articles.volume[rang], articles.prix[rang]}) {
+      t += '\t';
+      t += texteMontant(montant);
+    }
+    if (!copie.ligneFinie()) break;
+  }
+  return copie.terminer(erreur);
+}
+
 void signalerBaseMuette(Console& console, const std::string& raison) {
   console.imprimerErreur(
       "\033[31mERREUR : La base ne répond pas (%s) ; la session s'arrête sans rien "

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "app/core_logic/tables.h"
+
 class Console;
 
 namespace postgresql {
@@ -21,6 +23,12 @@ class Connexion;
 std::string texteMontant(float valeur);
 // The float nearest to an amount's text, as the files' reader takes it.
 float lireMontant(const std::string& texte);
+
+// The COPY that fills drive.articles, and its rows: the catalogue in order,
+// sent once executer() started it, then the COPY ended. False with `erreur`.
+inline constexpr const char* COPIE_ARTICLES =
+    "COPY drive.articles (position, reference, poids, volume, prix) FROM STDIN";
+bool envoyerArticles(Connexion& connexion, const TableArticles& articles, std::string& erreur);
 
 // "La base ne répond pas (raison) ; la session s'arrête sans rien modifier."
 void signalerBaseMuette(Console& console, const std::string& raison);

@@ -93,23 +93,24 @@ Resultat StockagePostgresql::retablir() {
   }
   // The server let the holds go with the old connection: taken again, or
   // the save cannot go on (another session took one meanwhile).
-  const auto prendre = [&](int classe, int objet) {
-    const std::string c = std::to_string(classe);
-    const std::string o = std::to_string(objet);
-    const postgresql::Resultat r = connexion_.executer(
-        "SELECT pg_try_advisory_lock($1::int, $2::int)", {c.c_str(), o.c_str()});
-    return r.ok() && r.lignes() == 1 && r.valeur(0, 0) == "t";
-  };
-  if (responsable_ && !prendre(postgresql::CLASSE_DRIVE, postgresql::OBJET_RESPONSABLE)) {
+  if ((responsable_ &&
+       essayerVerrou(postgresql::CLASSE_DRIVE, postgresql::OBJET_RESPONSABLE) <= 0) ||
+      std::any_of(clients_.begin(), clients_.end(), [&](int numero) {
+        return essayerVerrou(postgresql::CLASSE_CLIENTS, numero) <= 0;
+      })) {
     return Resultat::es(connexion_.vivante() ? EAGAIN : ECONNRESET);
-  }
-  for (const int numero : clients_) {
-    if (!prendre(postgresql::CLASSE_CLIENTS, numero)) {
-      return Resultat::es(connexion_.vivante() ? EAGAIN : ECONNRESET);
-    }
   }
   tenus_ = true;
   return Resultat::reussi();
+}
+
+int StockagePostgresql::essayerVerrou(int classe, int objet) {
+  const std::string c = std::to_string(classe);
+  const std::string o = std::to_string(objet);
+  const postgresql::Resultat r =
+      connexion_.executer("SELECT pg_try_advisory_lock($1::int, $2::int)", {c.c_str(), o.c_str()});
+  if (!r.ok() || r.lignes() != 1) return -1;
+  return r.valeur(0, 0) == "t" ? 1 : 0;
 }
 
 bool StockagePostgresql::etape(const postgresql::Resultat& resultat) {
@@ -151,24 +152,18 @@ Resultat StockagePostgresql::ouvrirSessionClient() {
 
 Resultat StockagePostgresql::prendreClient(int numero) {
   if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
-  const std::string c = std::to_string(postgresql::CLASSE_CLIENTS);
-  const std::string o = std::to_string(numero);
-  const postgresql::Resultat r =
-      connexion_.executer("SELECT pg_try_advisory_lock($1::int, $2::int)", {c.c_str(), o.c_str()});
-  if (!r.ok() || r.lignes() != 1) return echec();
-  if (r.valeur(0, 0) != "t") return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
+  const int pris = essayerVerrou(postgresql::CLASSE_CLIENTS, numero);
+  if (pris < 0) return echec();
+  if (pris == 0) return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
   clients_.push_back(numero);
   return Resultat::reussi();
 }
 
 Resultat StockagePostgresql::ouvrirSessionResponsable() {
   if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
-  const std::string c = std::to_string(postgresql::CLASSE_DRIVE);
-  const std::string o = std::to_string(postgresql::OBJET_RESPONSABLE);
-  const postgresql::Resultat r =
-      connexion_.executer("SELECT pg_try_advisory_lock($1::int, $2::int)", {c.c_str(), o.c_str()});
-  if (!r.ok() || r.lignes() != 1) return echec();
-  if (r.valeur(0, 0) != "t") return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
+  const int pris = essayerVerrou(postgresql::CLASSE_DRIVE, postgresql::OBJET_RESPONSABLE);
+  if (pris < 0) return echec();
+  if (pris == 0) return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
   responsable_ = true;
   // A transaction's name matters while its session may try it again: the
   // names of a day ago are forgotten.
@@ -430,31 +425,11 @@ Resultat StockagePostgresql::enregistrerCatalogue(const TableArticles& catalogue
 
 bool StockagePostgresql::ecrireCatalogue(const TableArticles& catalogue) {
   if (!etape(connexion_.executer("DELETE FROM drive.articles")) ||
-      !etape(connexion_.executer(
-          "COPY drive.articles (position, reference, poids, volume, prix) FROM STDIN"))) {
+      !etape(connexion_.executer(postgresql::COPIE_ARTICLES))) {
     return false;
   }
-  std::string tampon;
-  bool envoye = true;
-  for (int i = 0; i < catalogue.nbArticles && envoye; ++i) {
-    const auto rang = static_cast<std::size_t>(i);
-    tampon += std::to_string(i + 1);
-    tampon += '\t';
-    tampon += std::to_string(catalogue.reference[i]);
-    for (const float montant :
-         {catalogue.poids[rang], catalogue.volume[rang], catalogue.prix[rang]}) {
-      tampon += '\t';
-      tampon += postgresql::texteMontant(montant);
-    }
-    tampon += '\n';
-    if (tampon.size() >= (1U << 20)) {
-      envoye = connexion_.envoyer(tampon);
-      tampon.clear();
-    }
-  }
-  if (envoye && !tampon.empty()) envoye = connexion_.envoyer(tampon);
   std::string erreur;
-  return connexion_.terminer(erreur) && envoye;
+  return postgresql::envoyerArticles(connexion_, catalogue, erreur);
 }
 
 Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& modifications) {

@@ -53,6 +53,9 @@ class StockagePostgresql final : public Stockage {
   // Before a save: a lost connection is made again and the holds are taken
   // again. The failure to report otherwise.
   Resultat retablir();
+  // Tries the advisory lock (`classe`, `objet`) on this connection: 1 when
+  // taken, 0 when another session holds it, -1 when the question failed.
+  int essayerVerrou(int classe, int objet);
   // Runs `corps()` (false on a failed statement) in one transaction, again
   // when the server gave it up.
   template <class Corps>

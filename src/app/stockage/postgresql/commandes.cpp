@@ -42,7 +42,8 @@ constexpr const char* ERREUR_EXPORT =
 constexpr const char* ERREUR_ECRITURE = "\033[31mERREUR : %s n'a pas pu être écrit (%s).\033[0m\n";
 
 // The journals: kept in the database line by line.
-constexpr std::string_view JOURNAUX[] = {"journal.txt", "evenements.txt"};
+constexpr std::string_view JOURNAUX[] = {postgresql::JOURNAL_VENTES,
+                                         postgresql::JOURNAL_EVENEMENTS};
 
 bool estJournal(std::string_view nom) {
   return std::find(std::begin(JOURNAUX), std::end(JOURNAUX), nom) != std::end(JOURNAUX);

@@ -44,6 +44,7 @@ extern const char* const SCRIPT_SCHEMA;
 
 // The names the journal rows carry.
 inline constexpr const char* JOURNAL_VENTES = "journal.txt";
+inline constexpr const char* JOURNAL_EVENEMENTS = "evenements.txt";
 
 // The advisory locks, as pairs of keys: the manager's session, the
 // initialisation, and one per customer number.

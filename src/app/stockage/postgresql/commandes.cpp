@@ -30,6 +30,7 @@
 using postgresql::Connexion;
 using postgresql::Copie;
 using postgresql::lireCopie;
+using postgresql::lireEntier;
 
 namespace {
 
@@ -67,10 +68,6 @@ void signalerEchec(Console& console, const Connexion& connexion, const char* for
   } else {
     console.imprimerErreur(format, erreur.c_str());
   }
-}
-
-int lireEntier(const std::string& texte) {
-  return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
 }
 
 // Reads a whole file of donnee/ that is a regular file, and its permission

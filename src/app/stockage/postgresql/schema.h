@@ -23,6 +23,8 @@ class Connexion;
 std::string texteMontant(float valeur);
 // The float nearest to an amount's text, as the files' reader takes it.
 float lireMontant(const std::string& texte);
+// An integer column's text.
+int lireEntier(const std::string& texte);
 
 // The COPY that fills drive.articles, and its rows: the catalogue in order,
 // sent once executer() started it, then the COPY ended. False with `erreur`.

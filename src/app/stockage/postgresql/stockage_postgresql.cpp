@@ -19,6 +19,7 @@
 #include "app/stockage/postgresql/schema.h"
 
 using postgresql::lireCopie;
+using postgresql::lireEntier;
 
 namespace {
 
@@ -52,10 +53,6 @@ std::string nouveauJeton() {
     jeton += HEX[o & 15U];
   }
   return jeton;
-}
-
-int lireEntier(const std::string& texte) {
-  return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
 }
 
 // The first row holding a customer number, as the files' look-up finds it.

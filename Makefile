@@ -78,7 +78,7 @@ lint:
 	  --enable=warning,style,performance,portability --inline-suppr \
 	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' -DDRIVE_CONTACT='""' src
 
-FORMATTED = $(shell find src tests fuzz -name '*.cpp' -o -name '*.h' | sort)
+FORMATTED = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
 format:
 	@$(PREREQUIS) format
 	clang-format -i $(FORMATTED)

@@ -140,8 +140,8 @@ int banc::verifierLectureDesDecimaux() {
             if (pris != longueur ||
                 std::bit_cast<std::uint32_t>(lu) != std::bit_cast<std::uint32_t>(attendu)) {
               if (ecarts++ < 10) {
-                std::printf("%s: %a (%zu bytes taken), strtof %a\n", texte,
-                            static_cast<double>(lu), pris, static_cast<double>(attendu));
+                std::printf("%s: %a (%zu bytes taken), strtof %a\n", texte, static_cast<double>(lu),
+                            pris, static_cast<double>(attendu));
               }
             }
           }

@@ -354,7 +354,7 @@ TEST(Bords, DebrisDesSauvegardesInterrompuesSeulement) {
 
 // ---------------------------------------------------------------- input without end
 
-constexpr long LIMITE_MEMOIRE_KO = 64 * 1024;
+using essai::LIMITE_MEMOIRE_KO;
 
 TEST(Bords, EntreeSansFinMemoireBornee) {
   const std::string zeros(1 << 16, '\0');

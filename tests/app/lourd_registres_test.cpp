@@ -21,27 +21,11 @@
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SOUS_SANITIZER = true;
-#else
-constexpr bool SOUS_SANITIZER = false;
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr bool SOUS_SANITIZER = true;
-#else
-constexpr bool SOUS_SANITIZER = false;
-#endif
+using essai::verifierMemoire;
 
-constexpr long LIMITE_MEMOIRE_KO = 64 * 1024;
 constexpr long long GIGA = 1LL << 30;
 // The program (appended by lancerProgramme) run as `drive -j` showing no day.
 const std::vector<std::string> RAPPORT = {"sh", "-c", "TZ=UTC exec \"$0\" -j --depuis=2099-01-01"};
-
-void verifierMemoire(const essai::Issue& r) {
-  if (SOUS_SANITIZER) return;  // shadow memory is no measure
-  EXPECT_LT(r.memoireMaxKo, LIMITE_MEMOIRE_KO);
-}
 
 // The records of `nombre` payments of one day, written as they are made, so
 // that the test process stays small (the program's peak counts it).

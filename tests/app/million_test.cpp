@@ -21,29 +21,10 @@ namespace {
 using essai::DossierDonnees;
 using essai::e;
 using essai::o;
+using essai::verifierMemoire;
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SOUS_SANITIZER = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SOUS_SANITIZER = true;
-#else
-constexpr bool SOUS_SANITIZER = false;
-#endif
-#else
-constexpr bool SOUS_SANITIZER = false;
-#endif
-
-constexpr long LIMITE_MEMOIRE_KO = 64 * 1024;
 constexpr int MILLION = 1'000'000;
-
-// The peak resident size of the program that ran, against the bound; the
-// sanitizers' own shadow memory and quarantine are no measure of it.
-void verifierMemoire(const essai::Issue& r) {
-  if (SOUS_SANITIZER) return;
-  EXPECT_LT(r.memoireMaxKo, LIMITE_MEMOIRE_KO);
-}
 
 // The program's peak resident size counts the copy of the test process it
 // was forked from: that copy is made small first, whatever the tests before

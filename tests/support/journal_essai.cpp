@@ -30,23 +30,18 @@ FuseauParis::~FuseauParis() {
   ::tzset();
 }
 
-std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu) {
-  std::vector<std::vector<std::string>> lignes;
-  std::size_t debut = 0;
-  for (std::size_t fin; (fin = contenu.find('\n', debut)) != std::string::npos; debut = fin + 1) {
-    std::vector<std::string> champs;
-    const std::string ligne = contenu.substr(debut, fin - debut);
-    std::size_t d = 0;
-    for (std::size_t tab; (tab = ligne.find('\t', d)) != std::string::npos; d = tab + 1) {
-      champs.push_back(ligne.substr(d, tab - d));
-    }
-    champs.push_back(ligne.substr(d));
-    lignes.push_back(champs);
-  }
-  return lignes;
-}
-
 namespace {
+
+// A line's fields, split at its tabs.
+std::vector<std::string> champsDeLaLigne(const std::string& ligne) {
+  std::vector<std::string> champs;
+  std::size_t d = 0;
+  for (std::size_t tab; (tab = ligne.find('\t', d)) != std::string::npos; d = tab + 1) {
+    champs.push_back(ligne.substr(d, tab - d));
+  }
+  champs.push_back(ligne.substr(d));
+  return champs;
+}
 
 std::string sha256(const std::string& texte) {
   unsigned char brut[EVP_MAX_MD_SIZE];
@@ -62,6 +57,15 @@ std::string sha256(const std::string& texte) {
 }
 
 }  // namespace
+
+std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu) {
+  std::vector<std::vector<std::string>> lignes;
+  std::size_t debut = 0;
+  for (std::size_t fin; (fin = contenu.find('\n', debut)) != std::string::npos; debut = fin + 1) {
+    lignes.push_back(champsDeLaLigne(contenu.substr(debut, fin - debut)));
+  }
+  return lignes;
+}
 
 void verifierChaine(const std::vector<std::vector<std::string>>& lignes) {
   std::string precedente(64, '0');
@@ -88,12 +92,7 @@ void verifierChaine(const std::vector<std::vector<std::string>>& lignes) {
 void rechainer(std::vector<std::string>& lignes) {
   std::string precedente(64, '0');
   for (std::string& ligne : lignes) {
-    std::vector<std::string> champs;
-    std::size_t d = 0;
-    for (std::size_t tab; (tab = ligne.find('\t', d)) != std::string::npos; d = tab + 1) {
-      champs.push_back(ligne.substr(d, tab - d));
-    }
-    champs.push_back(ligne.substr(d));
+    const std::vector<std::string> champs = champsDeLaLigne(ligne);
     const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
     const std::size_t p = cloture ? 10 : champs.size() - 2;
     std::string corps;

@@ -15,11 +15,25 @@
 #include <random>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 namespace essai {
 
 namespace {
 
 constexpr uid_t PERSONNE = 65534;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SOUS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SOUS_SANITIZER = true;
+#else
+constexpr bool SOUS_SANITIZER = false;
+#endif
+#else
+constexpr bool SOUS_SANITIZER = false;
+#endif
 
 bool toutEcrire(int fd, const std::string& texte) {
   std::size_t fait = 0;
@@ -227,6 +241,11 @@ Issue SessionEnCours::finir() {
   r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
   r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
   return r;
+}
+
+void verifierMemoire(const Issue& r) {
+  if (SOUS_SANITIZER) return;
+  EXPECT_LT(r.memoireMaxKo, LIMITE_MEMOIRE_KO);
 }
 
 bool straceDisponible() {

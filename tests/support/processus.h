@@ -42,6 +42,14 @@ struct Issue {
 
 Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lancement);
 
+// The bound on the program's peak resident size, whatever its data.
+inline constexpr long LIMITE_MEMOIRE_KO = 64 * 1024;
+
+// Checks the peak resident size of the program that ran against the bound;
+// not under AddressSanitizer, whose shadow memory and quarantine are no
+// measure of it.
+void verifierMemoire(const Issue& r);
+
 // The built program running in `dossier` while the test types into it and
 // watches what it prints (standard output and error on one pipe): a session
 // left open while others run.

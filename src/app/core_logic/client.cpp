@@ -100,7 +100,6 @@ int charger_clients(Console& console, TableClients& clients, int capacite) {
       [&](int) { ajouterLigneNonIndexee(clients, numero, cagnotte, etat); },
       [&](std::size_t lignes) { reserverLignes(clients, lignes); });
   indexer(clients);
-  clients.nbClients = std::max(n, 0);
   return n;
 }
 

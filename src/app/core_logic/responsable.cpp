@@ -39,7 +39,6 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite) 
       [&](int) { ajouterLigneNonIndexee(articles, reference, poids, volume, prix); },
       [&](std::size_t lignes) { reserverLignes(articles, lignes); });
   indexer(articles);
-  articles.nbArticles = std::max(n, 0);
   return n;
 }
 

@@ -140,23 +140,23 @@ void configurer_limites(Console& console, SessionClient& session) {
 }
 
 void affiche_client(Console& console) {
-  static constexpr const char* TRAIT =
+  static constexpr std::string_view MENU =
+      "\n"
+      "+-------------+\n"
+      "|| Bonjour ! ||\n"
+      "+-------------+\n"
+      "\n"
+      "+----------------------------------------------------------------+\n"
+      "|| Que voulez-vous faire ?\t\t\t\t\t||\n"
+      "||\t1 : Afficher le récapitulatif du panier.\t \t||\n"
+      "||\t2 : Afficher les articles disponibles.\t\t\t||\n"
+      "||\t3 : Ajouter un article au panier.   \t\t\t||\n"
+      "||\t4 : Supprimer un article du panier. \t\t\t||\n"
+      "||\t5 : Modifier la quantité d'un article du panier. \t||\n"
+      "||\t6 : Réinitialiser le panier.\t\t\t\t||\n"
+      "||\t9 : Quitter.\t\t\t\t\t\t||\n"
       "+----------------------------------------------------------------+\n";
-  console.ecrire("\n");
-  console.ecrire("+-------------+\n");
-  console.ecrire("|| Bonjour ! ||\n");
-  console.ecrire("+-------------+\n");
-  console.ecrire("\n");
-  console.ecrire(TRAIT);
-  console.ecrire("|| Que voulez-vous faire ?\t\t\t\t\t||\n");
-  console.ecrire("||\t1 : Afficher le récapitulatif du panier.\t \t||\n");
-  console.ecrire("||\t2 : Afficher les articles disponibles.\t\t\t||\n");
-  console.ecrire("||\t3 : Ajouter un article au panier.   \t\t\t||\n");
-  console.ecrire("||\t4 : Supprimer un article du panier. \t\t\t||\n");
-  console.ecrire("||\t5 : Modifier la quantité d'un article du panier. \t||\n");
-  console.ecrire("||\t6 : Réinitialiser le panier.\t\t\t\t||\n");
-  console.ecrire("||\t9 : Quitter.\t\t\t\t\t\t||\n");
-  console.ecrire(TRAIT);
+  console.ecrire(MENU);
 }
 
 void menu_client(Console& console, int& choix) {

@@ -444,23 +444,17 @@ void affichModifClient(Console& console, TableClients& clients,
   lireOuiNon(console, reponse);
   if (reponse == 1) {
     console.ecrire("\t La cagnotte n'a pas été changé. Au revoir ! \n");
-  } else if (actif) {
-    clients.etat[i] = ETAT_SUSPENDU;
-    modifications.push_back({.genre = ModificationClient::Genre::Etat,
-                             .numero = numero,
-                             .etat = ETAT_SUSPENDU,
-                             .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
-                             .etatAvant = ETAT_ACTIF});
-    console.ecrire("\t La cagnotte est maintenant suspendu\n");
-  } else {
-    clients.etat[i] = ETAT_ACTIF;
-    modifications.push_back({.genre = ModificationClient::Genre::Etat,
-                             .numero = numero,
-                             .etat = ETAT_ACTIF,
-                             .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
-                             .etatAvant = ETAT_SUSPENDU});
-    console.ecrire("\t La cagnotte n'est plus suspendu\n");
+    return;
   }
+  const int etat = actif ? ETAT_SUSPENDU : ETAT_ACTIF;
+  clients.etat[i] = etat;
+  modifications.push_back({.genre = ModificationClient::Genre::Etat,
+                           .numero = numero,
+                           .etat = etat,
+                           .cagnotteAvant = clients.cagnotte[static_cast<std::size_t>(i)],
+                           .etatAvant = actif ? ETAT_ACTIF : ETAT_SUSPENDU});
+  console.ecrire(actif ? "\t La cagnotte est maintenant suspendu\n"
+                       : "\t La cagnotte n'est plus suspendu\n");
 }
 
 void suppressionClient(Console& console, Stockage& stockage, TableClients& clients,

@@ -40,7 +40,6 @@ class CleVerification;
 
 inline constexpr const char* CHEMIN_JOURNAL = "donnee/journal.txt";
 inline constexpr const char* CHEMIN_JOURNAL_PARTIEL = "donnee/journal.txt.partiel";
-inline constexpr const char* CHEMIN_CLE_PUBLIQUE = "donnee/journal.pub";
 inline constexpr int CHAMPS_JOURNAL = 15;
 inline constexpr int CHAMPS_CLOTURE = 12;
 inline constexpr int CHAMPS_MAX = 16;  // room to tell a line with too many

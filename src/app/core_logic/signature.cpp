@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* CHEMIN_PUBLIQUE = "donnee/journal.pub";
-
 constexpr unsigned char DER_PRIVEE[] = {0x30, 0x2e, 0x02, 0x01, 0x00, 0x30, 0x05, 0x06,
                                         0x03, 0x2b, 0x65, 0x70, 0x04, 0x22, 0x04, 0x20};
 constexpr unsigned char DER_PUBLIQUE[] = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03,
@@ -127,26 +125,20 @@ std::string empreinte_de(const ed25519::Publique& cle) {
 
 }  // namespace
 
-CleSignature::~CleSignature() { delete static_cast<ed25519::Graine*>(cle_); }
-
 bool CleSignature::charger(const char* chemin) {
   std::string der;
   ed25519::Graine graine{};
   if (!lire_pem(chemin, PEM_PRIVEE, der) || !extraire(der, DER_PRIVEE, graine)) return false;
-  cle_ = new ed25519::Graine(graine);
+  graine_ = graine;
   return true;
 }
 
 bool CleSignature::signer(std::string_view message, std::string& signature) {
   ed25519::Signature brut{};
-  if (cle_ == nullptr || !ed25519::signer(*static_cast<ed25519::Graine*>(cle_), message, brut)) {
-    return false;
-  }
+  if (!graine_ || !ed25519::signer(*graine_, message, brut)) return false;
   signature = hexadecimal(brut.data(), brut.size());
   return true;
 }
-
-CleVerification::~CleVerification() { delete static_cast<ed25519::Publique*>(cle_); }
 
 bool CleVerification::charger(const char* chemin) {
   std::string der;
@@ -156,15 +148,15 @@ bool CleVerification::charger(const char* chemin) {
     errno = EINVAL;
     return false;
   }
-  cle_ = new ed25519::Publique(cle);
+  cle_ = cle;
   empreinte_ = empreinte_de(cle);
   return true;
 }
 
 bool CleVerification::verifier(std::string_view message, std::string_view signature) const {
   ed25519::Signature brut{};
-  return cle_ != nullptr && octets_de(signature, brut.data(), brut.size()) &&
-         ed25519::verifier(*static_cast<const ed25519::Publique*>(cle_), message, brut);
+  return cle_ && octets_de(signature, brut.data(), brut.size()) &&
+         ed25519::verifier(*cle_, message, brut);
 }
 
 int creer_cle(Console& console, const char* fichier) {
@@ -193,10 +185,10 @@ int creer_cle(Console& console, const char* fichier) {
   // Anything there, a link included (dangling or not), is never written
   // through.
   struct stat present {};
-  if (::lstat(CHEMIN_PUBLIQUE, &present) == 0) {
+  if (::lstat(CHEMIN_CLE_PUBLIQUE, &present) == 0) {
     console.imprimerErreur(
         "drive: %s existe déjà ; mettez-la de côté pour vérifier les anciennes clôtures.\n",
-        CHEMIN_PUBLIQUE);
+        CHEMIN_CLE_PUBLIQUE);
     return 1;
   }
   ed25519::Graine graine{};
@@ -228,16 +220,16 @@ int creer_cle(Console& console, const char* fichier) {
     console.signalerErreurSysteme(fichier, e);
     return 1;
   }
-  if (!ecrireFichierAtomique(CHEMIN_PUBLIQUE, publique, 0644, Droits::Imposer)) {
+  if (!ecrireFichierAtomique(CHEMIN_CLE_PUBLIQUE, publique, 0644, Droits::Imposer)) {
     const int e = errno;
     ::unlink(fichier);
-    console.signalerErreurSysteme(CHEMIN_PUBLIQUE, e);
+    console.signalerErreurSysteme(CHEMIN_CLE_PUBLIQUE, e);
     return 1;
   }
   console.imprimer(
       "Clé privée : %s (à garder hors de donnee/, lue par DRIVE_CLE)\n"
       "Clé publique : %s\n"
       "Empreinte de la clé publique : %s\n",
-      fichier, CHEMIN_PUBLIQUE, empreinte_de(cle).c_str());
+      fichier, CHEMIN_CLE_PUBLIQUE, empreinte_de(cle).c_str());
   return 0;
 }

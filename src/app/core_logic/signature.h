@@ -1,40 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Ed25519 signatures of the closures' digests, with OpenSSL. The private key
+// Ed25519 signatures of the closures' digests (ed25519.h). The private key
 // stays outside donnee/ (named by DRIVE_CLE); the public key is
 // donnee/journal.pub, and its fingerprint (SHA-256 of its 32 bytes, in
 // hexadecimal) is what the shop keeps on paper. Whoever can rewrite the
 // files but cannot read the private key cannot sign a rewritten journal.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/core_logic/ed25519.h"
+
 class Console;
+
+inline constexpr const char* CHEMIN_CLE_PUBLIQUE = "donnee/journal.pub";
 
 // Ed25519 signatures are 64 bytes: 128 hex digits.
 inline constexpr std::size_t TAILLE_SIGNATURE = 128;
 
 class CleSignature {
  public:
-  CleSignature() = default;
-  ~CleSignature();
-  CleSignature(const CleSignature&) = delete;
-  CleSignature& operator=(const CleSignature&) = delete;
   // Reads a PEM private key; false when it cannot be read or is not Ed25519.
   bool charger(const char* chemin);
   // The signature of `message` in hex.
   bool signer(std::string_view message, std::string& signature);
 
  private:
-  void* cle_ = nullptr;  // EVP_PKEY
+  std::optional<ed25519::Graine> graine_;
 };
 
 class CleVerification {
  public:
-  CleVerification() = default;
-  ~CleVerification();
-  CleVerification(const CleVerification&) = delete;
-  CleVerification& operator=(const CleVerification&) = delete;
   // Reads a PEM public key; false when it cannot be read or is not Ed25519.
   bool charger(const char* chemin);
   bool verifier(std::string_view message, std::string_view signature) const;
@@ -42,7 +39,7 @@ class CleVerification {
   const std::string& empreinte() const { return empreinte_; }
 
  private:
-  void* cle_ = nullptr;  // EVP_PKEY
+  std::optional<ed25519::Publique> cle_;
   std::string empreinte_;
 };
 

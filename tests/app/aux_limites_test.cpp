@@ -34,16 +34,12 @@ const std::string MDP = "sdwurq 3";  // "patron"
 const std::string RESP = std::string(essai::ECRAN_CHOIX) +
                          "Vous avez choisi l'interface responsable.\n"
                          "Entrer le mot de passe responsable : ";
-const std::string BIENVENUE = RESP +
-                              "+--------------------------------------------+\n"
-                              "|| Mot de passe correct, bienvenue patron ! ||\n"
-                              "+--------------------------------------------+\n";
+const std::string BIENVENUE = RESP + std::string(essai::BIENVENUE_RESPONSABLE);
 const std::string CLIENT =
     std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface client.\n";
 const std::string MENU = std::string(essai::MENU_RESPONSABLE) + "Vous choisissez: ";
 const std::string AJOUT_CLIENT = "\t Veuillez entrer le numéro du nouveau client\n";
-const std::string AU_REVOIR =
-    "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n";
+const std::string AU_REVOIR(essai::AU_REVOIR_RESPONSABLE);
 const std::string RESSAYER =
     "Les modifications sont conservées : corrigez le problème, puis choisissez 12 pour "
     "réessayer.\n";

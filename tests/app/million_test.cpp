@@ -59,15 +59,9 @@ const std::string MDP = "vhfuhw 3";  // "secret", shifted by 3
 const std::string CHOIX_RESP =
     std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface responsable.\n";
 const std::string CONNEXION =
-    "Entrer le mot de passe responsable : "
-    "+--------------------------------------------+\n"
-    "|| Mot de passe correct, bienvenue patron ! ||\n"
-    "+--------------------------------------------+\n";
+    "Entrer le mot de passe responsable : " + std::string(essai::BIENVENUE_RESPONSABLE);
 const std::string CHOISIR = std::string(essai::MENU_RESPONSABLE) + "Vous choisissez: ";
-const std::string SAUVEGARDE =
-    "Sauvegarde des articles effectuée.\n"
-    "Sauvegarde des clients effectuée.\n"
-    "Au revoir !\n";
+const std::string SAUVEGARDE(essai::AU_REVOIR_RESPONSABLE);
 const std::string AJ_REF = "\t Entrez la ref du nouveau produit\n";
 const std::string AJ_TOUT = AJ_REF +
                             "\t Entrez le poids du nouveau produit\n"

@@ -92,6 +92,18 @@ inline constexpr std::string_view ECRAN_CHOIX =
     "2. Interface 'Client'     : Pour les clients\n"
     "Vous choisissez l'interface n°: ";
 
+// The manager's greeting once the password is right.
+inline constexpr std::string_view BIENVENUE_RESPONSABLE =
+    "+--------------------------------------------+\n"
+    "|| Mot de passe correct, bienvenue patron ! ||\n"
+    "+--------------------------------------------+\n";
+
+// The manager's session ending with both tables saved.
+inline constexpr std::string_view AU_REVOIR_RESPONSABLE =
+    "Sauvegarde des articles effectuée.\n"
+    "Sauvegarde des clients effectuée.\n"
+    "Au revoir !\n";
+
 // The manager menu, as drawn before each choice.
 inline constexpr std::string_view MENU_RESPONSABLE =
     "\n"

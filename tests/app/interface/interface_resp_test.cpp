@@ -30,10 +30,7 @@ namespace fs = std::filesystem;
 const std::string CHOIX =
     std::string(essai::ECRAN_CHOIX) + "Vous avez choisi l'interface responsable.\n";
 const std::string CONNEXION = "Entrer le mot de passe responsable : ";
-const std::string BIENVENUE =
-    "+--------------------------------------------+\n"
-    "|| Mot de passe correct, bienvenue patron ! ||\n"
-    "+--------------------------------------------+\n";
+const std::string BIENVENUE(essai::BIENVENUE_RESPONSABLE);
 const std::string REFUS =
     "+--------------------------------------------------+\n"
     "|| \tMot de passe incorrect, Au revoir ! \t||\n"
@@ -47,10 +44,7 @@ const std::string RESSAYER =
     "Les modifications sont conservées : corrigez le problème, puis choisissez 12 pour "
     "réessayer.\n";
 const std::string CHOIX_ZERO = "Veuillez entrer un choix valide ! \n";
-const std::string AU_REVOIR =
-    "Sauvegarde des articles effectuée.\n"
-    "Sauvegarde des clients effectuée.\n"
-    "Au revoir !\n";
+const std::string AU_REVOIR(essai::AU_REVOIR_RESPONSABLE);
 
 // Article dialogues.
 const std::string AJ_REF = "\t Entrez la ref du nouveau produit\n";

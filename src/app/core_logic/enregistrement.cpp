@@ -27,6 +27,14 @@ static_assert(sizeof(SHA256_CTX) <= 128 && alignof(SHA256_CTX) <= 8,
 static_assert(std::size_t{2} * SHA256_DIGEST_LENGTH == TAILLE_EMPREINTE,
               "a digest is 64 hex digits");
 
+void ecrire_hexadecimal(const unsigned char* octets, std::size_t taille, char* texte) {
+  static constexpr char CHIFFRES[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < taille; ++i) {
+    texte[2 * i] = CHIFFRES[octets[i] >> 4];
+    texte[2 * i + 1] = CHIFFRES[octets[i] & 0x0f];
+  }
+}
+
 bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view corps,
                                Empreinte& resultat) {
   auto* ctx = reinterpret_cast<SHA256_CTX*>(contexte_.data());
@@ -36,11 +44,7 @@ bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view cor
       SHA256_Final(brut, ctx) != 1) {
     return false;
   }
-  static constexpr char CHIFFRES[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < sizeof brut; ++i) {
-    resultat[2 * i] = CHIFFRES[brut[i] >> 4];
-    resultat[2 * i + 1] = CHIFFRES[brut[i] & 0x0f];
-  }
+  ecrire_hexadecimal(brut, sizeof brut, resultat.data());
   return true;
 }
 
@@ -51,12 +55,8 @@ std::string sha256_hexadecimal(std::string_view octets) {
   SHA256_Init(&ctx);
   SHA256_Update(&ctx, octets.data(), octets.size());
   SHA256_Final(brut, &ctx);
-  static constexpr char CHIFFRES[] = "0123456789abcdef";
-  std::string texte;
-  for (unsigned char b : brut) {
-    texte += CHIFFRES[b >> 4];
-    texte += CHIFFRES[b & 0x0f];
-  }
+  std::string texte(2 * sizeof brut, '0');
+  ecrire_hexadecimal(brut, sizeof brut, texte.data());
   return texte;
 }
 

@@ -41,6 +41,9 @@ class CalculEmpreinte {
 // The plain SHA-256 of `octets`, as lowercase hex.
 std::string sha256_hexadecimal(std::string_view octets);
 
+// `taille` bytes as 2 * `taille` lowercase hex digits, written at `texte`.
+void ecrire_hexadecimal(const unsigned char* octets, std::size_t taille, char* texte);
+
 // Starts `ligne` afresh with a record's first fields, each followed by its
 // tab: its sequence, its time (date_iso) and its kind.
 void commencer_ligne(std::string& ligne, int sequence, std::time_t quand, std::string_view type);

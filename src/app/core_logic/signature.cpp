@@ -91,16 +91,6 @@ bool extraire(const std::string& der, const unsigned char (&prefixe)[P],
   return true;
 }
 
-std::string hexadecimal(const unsigned char* octets, std::size_t taille) {
-  static constexpr char CHIFFRES[] = "0123456789abcdef";
-  std::string texte;
-  for (std::size_t i = 0; i < taille; ++i) {
-    texte += CHIFFRES[octets[i] >> 4];
-    texte += CHIFFRES[octets[i] & 0x0f];
-  }
-  return texte;
-}
-
 bool octets_de(std::string_view hex, unsigned char* octets, std::size_t taille) {
   if (hex.size() != 2 * taille) return false;
   auto valeur = [](char c) {
@@ -136,7 +126,8 @@ bool CleSignature::charger(const char* chemin) {
 bool CleSignature::signer(std::string_view message, std::string& signature) {
   ed25519::Signature brut{};
   if (!graine_ || !ed25519::signer(*graine_, message, brut)) return false;
-  signature = hexadecimal(brut.data(), brut.size());
+  signature.assign(2 * brut.size(), '0');
+  ecrire_hexadecimal(brut.data(), brut.size(), signature.data());
   return true;
 }
 

@@ -30,6 +30,7 @@
 using postgresql::Connexion;
 using postgresql::Copie;
 using postgresql::lireCopie;
+using postgresql::lireEntier;
 
 namespace {
 
@@ -42,7 +43,8 @@ constexpr const char* ERREUR_EXPORT =
 constexpr const char* ERREUR_ECRITURE = "\033[31mERREUR : %s n'a pas pu être écrit (%s).\033[0m\n";
 
 // The journals: kept in the database line by line.
-constexpr std::string_view JOURNAUX[] = {"journal.txt", "evenements.txt"};
+constexpr std::string_view JOURNAUX[] = {postgresql::JOURNAL_VENTES,
+                                         postgresql::JOURNAL_EVENEMENTS};
 
 bool estJournal(std::string_view nom) {
   return std::find(std::begin(JOURNAUX), std::end(JOURNAUX), nom) != std::end(JOURNAUX);
@@ -66,10 +68,6 @@ void signalerEchec(Console& console, const Connexion& connexion, const char* for
   } else {
     console.imprimerErreur(format, erreur.c_str());
   }
-}
-
-int lireEntier(const std::string& texte) {
-  return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
 }
 
 // Reads a whole file of donnee/ that is a regular file, and its permission

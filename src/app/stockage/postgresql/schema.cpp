@@ -67,6 +67,10 @@ std::string texteMontant(float valeur) {
 
 float lireMontant(const std::string& texte) { return std::strtof(texte.c_str(), nullptr); }
 
+int lireEntier(const std::string& texte) {
+  return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
+}
+
 bool envoyerArticles(Connexion& connexion, const TableArticles& articles, std::string& erreur) {
   Copie copie(connexion);
   for (int i = 0; i < articles.nbArticles; ++i) {

@@ -23,6 +23,8 @@ class Connexion;
 std::string texteMontant(float valeur);
 // The float nearest to an amount's text, as the files' reader takes it.
 float lireMontant(const std::string& texte);
+// An integer column's text.
+int lireEntier(const std::string& texte);
 
 // The COPY that fills drive.articles, and its rows: the catalogue in order,
 // sent once executer() started it, then the COPY ended. False with `erreur`.
@@ -44,6 +46,7 @@ extern const char* const SCRIPT_SCHEMA;
 
 // The names the journal rows carry.
 inline constexpr const char* JOURNAL_VENTES = "journal.txt";
+inline constexpr const char* JOURNAL_EVENEMENTS = "evenements.txt";
 
 // The advisory locks, as pairs of keys: the manager's session, the
 // initialisation, and one per customer number.

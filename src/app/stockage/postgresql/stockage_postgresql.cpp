@@ -19,6 +19,7 @@
 #include "app/stockage/postgresql/schema.h"
 
 using postgresql::lireCopie;
+using postgresql::lireEntier;
 
 namespace {
 
@@ -53,13 +54,6 @@ std::string nouveauJeton() {
   }
   return jeton;
 }
-
-int lireEntier(const std::string& texte) {
-  return static_cast<int>(std::strtol(texte.c_str(), nullptr, 10));
-}
-
-const std::string JOURNAL = "journal.txt";
-const std::string EVENEMENTS = "evenements.txt";
 
 // The first row holding a customer number, as the files' look-up finds it.
 constexpr const char* PREMIERE_LIGNE =
@@ -234,18 +228,18 @@ Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clie
   return Resultat::reussi();
 }
 
-bool StockagePostgresql::finDuJournal(const std::string& nom, long long& position,
-                                      std::string& derniere, std::size_t& deplaces) {
-  const std::string tetes =
+bool StockagePostgresql::finDuJournal(const char* nom, long long& position, std::string& derniere,
+                                      std::size_t& deplaces) {
+  const char* const tetes =
       "SELECT position, derniere, complete FROM drive.tetes WHERE journal = $1 FOR UPDATE";
-  postgresql::Resultat tete = connexion_.executer(tetes.c_str(), {nom.c_str()});
+  postgresql::Resultat tete = connexion_.executer(tetes, {nom});
   if (!etape(tete)) return false;
   if (tete.lignes() == 0) {
     if (!etape(connexion_.executer("INSERT INTO drive.tetes VALUES ($1, 0) ON CONFLICT DO NOTHING",
-                                   {nom.c_str()}))) {
+                                   {nom}))) {
       return false;
     }
-    tete = connexion_.executer(tetes.c_str(), {nom.c_str()});
+    tete = connexion_.executer(tetes, {nom});
     if (!etape(tete) || tete.lignes() != 1) return false;
   }
   position = std::strtoll(std::string(tete.valeur(0, 0)).c_str(), nullptr, 10);
@@ -258,13 +252,13 @@ bool StockagePostgresql::finDuJournal(const std::string& nom, long long& positio
   deplaces = derniere.size();
   derniere += '\n';
   const std::string p = std::to_string(position);
-  const std::string partiel = nom + ".partiel";
+  const std::string partiel = std::string(nom) + ".partiel";
   if (!etape(connexion_.executer(
           "INSERT INTO drive.fichiers (nom, droits, contenu) VALUES ($1, 384, $2) ON CONFLICT "
           "(nom) DO UPDATE SET contenu = drive.fichiers.contenu || EXCLUDED.contenu",
           {partiel.c_str()}, derniere)) ||
       !etape(connexion_.executer("DELETE FROM drive.journaux WHERE journal = $1 AND position = $2",
-                                 {nom.c_str(), p.c_str()}))) {
+                                 {nom, p.c_str()}))) {
     return false;
   }
   --position;
@@ -273,7 +267,7 @@ bool StockagePostgresql::finDuJournal(const std::string& nom, long long& positio
   const std::string avant = std::to_string(position);
   const postgresql::Resultat r =
       connexion_.executer("SELECT ligne FROM drive.journaux WHERE journal = $1 AND position = $2",
-                          {nom.c_str(), avant.c_str()});
+                          {nom, avant.c_str()});
   return etape(r) && r.lignes() == 1 && postgresql::decoderOctets(r.valeur(0, 0), derniere);
 }
 
@@ -284,7 +278,7 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
   long long position = 0;
   std::string derniere;
   std::size_t deplaces = 0;
-  if (!finDuJournal(JOURNAL, position, derniere, deplaces)) return false;
+  if (!finDuJournal(postgresql::JOURNAL_VENTES, position, derniere, deplaces)) return false;
   if (deplaces > 0) avis_ = AVIS_PARTIEL;
   int sequence = 1;
   std::string_view suite = EMPREINTE_INITIALE;
@@ -534,7 +528,8 @@ bool StockagePostgresql::ajouterEvenements(const std::vector<Evenement>& eveneme
            long long position = 0;
            std::string derniere;
            std::size_t deplaces = 0;
-           if (!finDuJournal(EVENEMENTS, position, derniere, deplaces)) return false;
+           if (!finDuJournal(postgresql::JOURNAL_EVENEMENTS, position, derniere, deplaces))
+             return false;
            std::vector<Evenement> tous = evenements;
            if (deplaces > 0) {
              tous.insert(tous.begin(),
@@ -572,7 +567,7 @@ bool StockagePostgresql::ajouterEvenements(const std::vector<Evenement>& eveneme
              const std::string p = std::to_string(++position);
              if (!etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
                                             "complete) VALUES ($1, $2, $3, true)",
-                                            {EVENEMENTS.c_str(), p.c_str()}, ligne))) {
+                                            {postgresql::JOURNAL_EVENEMENTS, p.c_str()}, ligne))) {
                return false;
              }
              precedente.assign(empreinte.data(), empreinte.size());
@@ -580,7 +575,7 @@ bool StockagePostgresql::ajouterEvenements(const std::vector<Evenement>& eveneme
            const std::string p = std::to_string(position);
            return etape(connexion_.executer(
                "UPDATE drive.tetes SET position = $2, derniere = $3, complete = true WHERE journal = $1",
-               {EVENEMENTS.c_str(), p.c_str()}, ligne));
+               {postgresql::JOURNAL_EVENEMENTS, p.c_str()}, ligne));
          })
       .ok();
 }

@@ -68,7 +68,7 @@ class StockagePostgresql final : public Stockage {
   // the position of its last row and its last complete line (empty when
   // none). A line a crash left unfinished is first moved to `nom`.partiel;
   // `deplaces` gives its length, 0 when there was none.
-  bool finDuJournal(const std::string& nom, long long& position, std::string& derniere,
+  bool finDuJournal(const char* nom, long long& position, std::string& derniere,
                     std::size_t& deplaces);
   // Appends the record of `vente` under the lock of the journal's end.
   bool ajouterVente(const Vente& vente, const Panier& panier);

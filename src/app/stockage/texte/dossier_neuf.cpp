@@ -11,6 +11,7 @@
 #include "app/console/console.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
+#include "app/stockage/texte/verrous.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ bool creer_tables_vides(Console& console) {
 
 void defaire_dossier_donnees(bool dossierCree) {
   // The lock file too: the password's save takes the sessions' write lock.
-  for (const char* chemin : {CHEMIN_MDP, CHEMIN_ARTICLES, CHEMIN_CLIENTS, "donnee/.verrou"}) {
+  for (const char* chemin : {CHEMIN_MDP, CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_VERROUS}) {
     ::unlink(chemin);
   }
   if (dossierCree) ::rmdir(DOSSIER_DONNEES);

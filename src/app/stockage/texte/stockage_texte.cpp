@@ -135,10 +135,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
       Vente reprise = v.vente;
       reprise.type = TypeVente::Reprise;
       reprise.venteReprise = v.sequence;
-      errno = 0;
-      r.vente = ajouter_vente(console_, reprise, Panier{}, [this] { return horloge_.maintenant(); })
-                    ? Resultat::reussi()
-                    : depuisErrno();
+      r.vente = ajouterVente(reprise, Panier{});
       if (r.vente.ok()) {
         ajouter_evenement(console_,
                           {TypeEvenement::VenteReprise, "client " + std::to_string(client),
@@ -163,6 +160,13 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
     verrous_.rendreEcriture();
   }
   return faites;
+}
+
+Resultat StockageTexte::ajouterVente(const Vente& vente, const Panier& panier) {
+  errno = 0;
+  return ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
+             ? Resultat::reussi()
+             : depuisErrno();
 }
 
 Resultat StockageTexte::completer(const VenteJournal& v, float& cagnotte) {
@@ -195,10 +199,7 @@ Resultat StockageTexte::completer(const VenteJournal& v, float& cagnotte) {
 
 void StockageTexte::inscrireSeul(const Vente& vente, const Panier& panier, Encaissement& etat) {
   etat.venteTentee = true;
-  errno = 0;
-  etat.vente = ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
-                   ? Resultat::reussi()
-                   : depuisErrno();
+  etat.vente = ajouterVente(vente, panier);
 }
 
 void StockageTexte::inscrire(const Vente& vente, const Panier& panier, Encaissement& etat) {
@@ -273,10 +274,7 @@ void StockageTexte::ecrireCagnotte(const Vente& vente, Encaissement& etat,
 Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
   Vente abandon = vente;
   abandon.type = TypeVente::CagnotteNonEnregistree;
-  errno = 0;
-  return ajouter_vente(console_, abandon, panier, [this] { return horloge_.maintenant(); })
-             ? Resultat::reussi()
-             : depuisErrno();
+  return ajouterVente(abandon, panier);
 }
 
 Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {

@@ -49,6 +49,8 @@ class StockageTexte final : public Stockage {
   // before; `cagnotte` receives the pot stored then. EALREADY as the cause
   // of a success when there was nothing to write.
   Resultat completer(const VenteJournal& v, float& cagnotte);
+  // Appends the record of `vente` to the journal, dated by the clock.
+  Resultat ajouterVente(const Vente& vente, const Panier& panier);
   // The sale's record in the journal, now.
   void inscrireSeul(const Vente& vente, const Panier& panier, Encaissement& etat);
   // The sale's pot into the register as stored now, under the write lock

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* CHEMIN_VERROUS = "donnee/.verrou";
-
 bool estAbsent(int erreur) { return erreur == ENOENT || erreur == ENOTDIR; }
 
 int verrouiller(int fd, off_t octet, short type) {

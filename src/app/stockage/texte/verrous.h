@@ -14,6 +14,8 @@
 
 class Horloge;
 
+inline constexpr const char* CHEMIN_VERROUS = "donnee/.verrou";
+
 class Verrous {
  public:
   Verrous() = default;

@@ -7,6 +7,7 @@
 #include "app/core_logic/client.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/responsable.h"
+#include "app/interface/evenements_responsable.h"
 #include "app/stockage/stockage.h"
 
 // ---------------------------------------------------------------- listings
@@ -236,46 +237,6 @@ void menu_resp(Console& console, int& choix) {
                       .relance = "Veuillez entrer un choix valide : "});
 }
 
-namespace {
-
-// What a save at choice 12 leaves in the events log: each change of the
-// parts saved, and each part that could not be.
-void journaliser_sauvegarde(Stockage& stockage, bool catalogue, bool registre,
-                            const std::vector<Evenement>& changementsCatalogue,
-                            const ModificationsRegistre& modifications) {
-  std::vector<Evenement> evenements;
-  if (catalogue) {
-    evenements = changementsCatalogue;
-  } else {
-    evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_ARTICLES});
-  }
-  if (!registre) {
-    evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_CLIENTS});
-  } else {
-    for (const ModificationClient& m : modifications) {
-      const std::string objet = "client " + std::to_string(m.numero);
-      switch (m.genre) {
-        case ModificationClient::Genre::Ajout:
-          evenements.push_back(
-              {TypeEvenement::ClientAjoute, objet, "-", description_client(0.0f, ETAT_ACTIF)});
-          break;
-        case ModificationClient::Genre::Suppression:
-          evenements.push_back({TypeEvenement::ClientSupprime, objet,
-                                description_client(m.cagnotteAvant, m.etatAvant), "-"});
-          break;
-        case ModificationClient::Genre::Etat:
-          evenements.push_back({TypeEvenement::ClientModifie, objet,
-                                description_client(m.cagnotteAvant, m.etatAvant),
-                                description_client(m.cagnotteAvant, m.etat)});
-          break;
-      }
-    }
-  }
-  stockage.ajouterEvenements(evenements, stockage.horloge().maintenant());
-}
-
-}  // namespace
-
 void global_resp(Console& console, Stockage& stockage) {
   const Resultat ouverte = stockage.ouvrirSessionResponsable();
   if (!ouverte.ok()) {
@@ -303,33 +264,21 @@ void global_resp(Console& console, Stockage& stockage) {
       case 4: affichClients(console, clients); break;
       case 5:
         if (ajouterArticle(console, articles, CAPACITE_CATALOGUE, affichAjoutArticle) == 0) {
-          const auto i = static_cast<std::size_t>(articles.nbArticles - 1);
-          changementsCatalogue.push_back(
-              {TypeEvenement::ArticleAjoute,
-               "article " + std::to_string(articles.reference[articles.nbArticles - 1]), "-",
-               description_article(articles.poids[i], articles.volume[i], articles.prix[i])});
+          changementsCatalogue.push_back(article_ajoute(articles, articles.nbArticles - 1));
         }
         break;
       case 6:
         avant = {};
         supprimerArticle(console, articles, affichSupprimerArticle, &avant);
         if (avant.fait) {
-          changementsCatalogue.push_back(
-              {TypeEvenement::ArticleSupprime, "article " + std::to_string(avant.reference),
-               description_article(avant.poids, avant.volume, avant.prix), "-"});
+          changementsCatalogue.push_back(article_supprime(avant));
         }
         break;
       case 7: {
         avant = {};
         modifierArticle(console, articles, affichModifierArticle, &avant);
         const int i = avant.fait ? articles.reference.trouver(avant.reference) : -1;
-        if (i >= 0) {
-          const auto k = static_cast<std::size_t>(i);
-          changementsCatalogue.push_back(
-              {TypeEvenement::ArticleModifie, "article " + std::to_string(avant.reference),
-               description_article(avant.poids, avant.volume, avant.prix),
-               description_article(articles.poids[k], articles.volume[k], articles.prix[k])});
-        }
+        if (i >= 0) changementsCatalogue.push_back(article_modifie(avant, articles, i));
         break;
       }
       case 8:

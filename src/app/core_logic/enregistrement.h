@@ -177,7 +177,6 @@ class AjoutChaine {
   std::string_view derniere() const { return derniere_; }
   // Bytes of an unfinished line moved aside at the opening, or 0.
   unsigned long long deplaces() const { return deplaces_; }
-  int descripteur() const { return fd_; }
   // One write of `lignes`, then flushed to disk. A write cut short (a full
   // disk, a size limit) is cut back so that the file is as before.
   bool ecrire(std::string_view lignes);

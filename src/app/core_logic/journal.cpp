@@ -321,9 +321,8 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
       e.signatureVerifiee = true;
     }
     ++signees_;
-  } else {
-    if (signatureVue_) return Alteration::NonSignee;
-    ++nonSignees_;
+  } else if (signatureVue_) {
+    return Alteration::NonSignee;
   }
   if (it != enCours.end()) enCours.erase(it);
   grandsTotaux_[static_cast<std::size_t>(p)] = cumul;

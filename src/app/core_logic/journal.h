@@ -161,7 +161,6 @@ class VerificationJournal {
   int cloturesSignees() const { return signees_; }
   // Whether a closure read so far is signed: every later one must be.
   bool signe() const { return signatureVue_; }
-  int cloturesNonSignees() const { return nonSignees_; }
   // The closures a sale on `jour` (AAAA-MM-JJ) must follow: each earlier
   // day with records not closed yet, then each earlier month, then each
   // earlier year, in that order.
@@ -182,7 +181,6 @@ class VerificationJournal {
   std::unordered_map<int, Sommes> abandons_;
   bool signatureVue_ = false;
   int signees_ = 0;
-  int nonSignees_ = 0;
 };
 
 // Checks the chain over a journal's text, handing each sound record to

@@ -300,16 +300,7 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
   for (const std::string_view nom : JOURNAUX) {
     std::string contenu;
     bool present = false;
-    const std::string requete =
-        "COPY (SELECT ligne, complete FROM drive.journaux WHERE journal = '" + std::string(nom) +
-        "' ORDER BY position) TO STDOUT";
-    const bool ok =
-        lireCopie(connexion, requete.c_str(), {true, false}, erreur, [&](const std::string* c) {
-          present = true;
-          contenu += c[0];
-          if (c[1] == "t") contenu += '\n';
-        });
-    if (!ok) {
+    if (!postgresql::lireJournal(connexion, nom, contenu, present, erreur)) {
       signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
       return false;
     }

@@ -88,6 +88,18 @@ bool envoyerArticles(Connexion& connexion, const TableArticles& articles, std::s
   return copie.terminer(erreur);
 }
 
+bool lireJournal(Connexion& connexion, std::string_view nom, std::string& contenu, bool& present,
+                 std::string& erreur) {
+  present = false;
+  const std::string requete = "COPY (SELECT ligne, complete FROM drive.journaux WHERE journal = '" +
+                              std::string(nom) + "' ORDER BY position) TO STDOUT";
+  return lireCopie(connexion, requete.c_str(), {true, false}, erreur, [&](const std::string* c) {
+    present = true;
+    contenu += c[0];
+    if (c[1] == "t") contenu += '\n';
+  });
+}
+
 void signalerBaseMuette(Console& console, const std::string& raison) {
   console.imprimerErreur(
       "\033[31mERREUR : La base ne répond pas (%s) ; la session s'arrête sans rien "

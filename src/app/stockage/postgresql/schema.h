@@ -10,6 +10,7 @@
 // donnee/ (the password file, the .bak copies, ...) is kept whole.
 
 #include <string>
+#include <string_view>
 
 #include "app/core_logic/tables.h"
 
@@ -31,6 +32,12 @@ int lireEntier(const std::string& texte);
 inline constexpr const char* COPIE_ARTICLES =
     "COPY drive.articles (position, reference, poids, volume, prix) FROM STDIN";
 bool envoyerArticles(Connexion& connexion, const TableArticles& articles, std::string& erreur);
+
+// The journal `nom` as its file holds it, line after line (an unfinished
+// last one without its newline), appended to `contenu`; `present` tells
+// whether it has a line. False with `erreur`.
+bool lireJournal(Connexion& connexion, std::string_view nom, std::string& contenu, bool& present,
+                 std::string& erreur);
 
 // "La base ne répond pas (raison) ; la session s'arrête sans rien modifier."
 void signalerBaseMuette(Console& console, const std::string& raison);

@@ -485,15 +485,9 @@ Resultat StockagePostgresql::lireJournal(std::string& contenu) {
   contenu.clear();
   std::string erreur;
   bool present = false;
-  const bool ok = lireCopie(connexion_,
-                            "COPY (SELECT ligne, complete FROM drive.journaux WHERE journal = "
-                            "'journal.txt' ORDER BY position) TO STDOUT",
-                            {true, false}, erreur, [&](const std::string* c) {
-                              present = true;
-                              contenu += c[0];
-                              if (c[1] == "t") contenu += '\n';
-                            });
-  if (!ok) return echec();
+  if (!postgresql::lireJournal(connexion_, postgresql::JOURNAL_VENTES, contenu, present, erreur)) {
+    return echec();
+  }
   if (!present) return {.echec = Echec::Absent, .cause = ENOENT};
   return Resultat::reussi();
 }

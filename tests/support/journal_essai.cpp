@@ -89,6 +89,12 @@ void verifierChaine(const std::vector<std::vector<std::string>>& lignes) {
   }
 }
 
+Rapport rapport(const OptionsJournal& options) {
+  ConsoleMemoire cm("");
+  const int statut = commande_journal(cm.console, options);
+  return {statut, cm.resultat()};
+}
+
 void rechainer(std::vector<std::string>& lignes) {
   std::string precedente(64, '0');
   for (std::string& ligne : lignes) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core_logic/rapports.h"
+#include "support/transcript.h"
+
 namespace essai {
 
 // While it lives, local time is Paris time (given as a rule, so that no
@@ -30,6 +33,14 @@ std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu
 // carries the SHA-256 of the previous digest, a tab and every field before
 // the previous digest, each followed by a tab.
 void verifierChaine(const std::vector<std::vector<std::string>>& lignes);
+
+// The report of the records (drive -j) on a console in memory: its exit
+// status and what it printed.
+struct Rapport {
+  int statut;
+  Journal journal;
+};
+Rapport rapport(const OptionsJournal& options = {});
 
 // Recomputes every digest of the lines (each a record's line without its
 // newline), as whoever can write the file but holds no key can: signatures

@@ -28,6 +28,8 @@ using essai::ConsoleMemoire;
 using essai::DossierDonnees;
 using essai::e;
 using essai::o;
+using essai::Rapport;
+using essai::rapport;
 
 // 2026-07-02T00:30:00+02:00 and 2026-12-22T14:05:09+01:00 in Paris.
 constexpr std::time_t ETE = 1782945000;
@@ -98,17 +100,6 @@ void ecrireVentes(const std::vector<Cas>& ventes) {
   ConsoleMemoire cm("");
   for (const Cas& c : ventes) ASSERT_TRUE(ajouter_vente(cm.console, c.vente, c.panier, c.quand));
   essai::verifier(cm.resultat(), {});
-}
-
-struct Sortie {
-  int statut;
-  essai::Journal journal;
-};
-
-Sortie journal(const OptionsJournal& options = {}) {
-  ConsoleMemoire cm("");
-  const int statut = commande_journal(cm.console, options);
-  return {statut, cm.resultat()};
 }
 
 const std::string EN_TETE =
@@ -314,7 +305,7 @@ TEST(CommandeJournal, TableauResumeParJourEtTotal) {
   const std::string total =
       "Total : 2 paiements, 1 refus, chiffre d'affaires 63.98 euros, cagnotte créditée 1.40 euros, "
       "cagnotte dépensée 0.00 euros\n";
-  const Sortie s = journal();
+  const Rapport s = rapport();
   EXPECT_EQ(s.statut, 0);
   const std::string j = d.lire("donnee/journal.txt");
   std::string table = EN_TETE;
@@ -351,7 +342,7 @@ TEST(CommandeJournal, JoursChoisis) {
   };
   for (const Choix& c : choix) {
     SCOPED_TRACE(c.depuis + ".." + c.jusqua);
-    const Sortie s = journal({.depuis = c.depuis, .jusqua = c.jusqua});
+    const Rapport s = rapport({.depuis = c.depuis, .jusqua = c.jusqua});
     EXPECT_EQ(s.statut, 0);
     essai::verifier(s.journal, o(EN_TETE + c.attendu + INTEGRE));
   }
@@ -362,7 +353,7 @@ TEST(CommandeJournal, FormatCsv) {
   DossierDonnees d;
   ecrireVentes(quatreVentes());
   const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
-  const Sortie s = journal({.depuis = "2026-12-22", .jusqua = "", .csv = true});
+  const Rapport s = rapport({.depuis = "2026-12-22", .jusqua = "", .csv = true});
   EXPECT_EQ(s.statut, 0);
   // Closures have columns of their own; what a row does not have is empty,
   // a budget that does not apply too.
@@ -387,17 +378,17 @@ TEST(CommandeJournal, FormatCsv) {
 TEST(CommandeJournal, SansJournal) {
   DossierDonnees d;
   {
-    const Sortie s = journal();
+    const Rapport s = rapport();
     EXPECT_EQ(s.statut, 0);
     essai::verifier(s.journal, o("Aucune vente enregistrée.\n"));
   }
   d.ecrire("donnee/journal.txt", "");
   {
-    const Sortie s = journal();
+    const Rapport s = rapport();
     EXPECT_EQ(s.statut, 0);
     essai::verifier(s.journal, o("Aucune vente enregistrée.\n"));
   }
-  const Sortie csv = journal({.depuis = "", .jusqua = "", .csv = true});
+  const Rapport csv = rapport({.depuis = "", .jusqua = "", .csv = true});
   EXPECT_EQ(csv.statut, 0);
   EXPECT_EQ(csv.journal.sortie.substr(0, 9), "sequence,");
   EXPECT_EQ(csv.journal.sortie.find("\r\n"), csv.journal.sortie.size() - 2);
@@ -422,7 +413,7 @@ TEST(CommandeJournal, JournalIllisible) {
     SCOPED_TRACE(c.nom);
     DossierDonnees d;
     c.preparer();
-    const Sortie s = journal();
+    const Rapport s = rapport();
     EXPECT_EQ(s.statut, 1);
     essai::verifier(s.journal, e(c.erreur));
   }
@@ -505,7 +496,7 @@ TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
     for (const std::string& l : lignes) texte += l + "\n";
     d.ecrire("donnee/journal.txt", texte);
 
-    const Sortie r = journal();
+    const Rapport r = rapport();
     EXPECT_EQ(r.statut, 1);
     std::string table = EN_TETE;
     for (int i = 0; i + 1 < c.ligne; ++i) {

@@ -31,6 +31,8 @@ using essai::ConsoleMemoire;
 using essai::DossierDonnees;
 using essai::e;
 using essai::o;
+using essai::Rapport;
+using essai::rapport;
 using Champs = std::vector<std::string>;
 
 // In Paris (UTC+1 in winter): 10:00 and 11:00 on 2026-12-30, 09:00 on
@@ -60,17 +62,6 @@ void vendre(const Vente& v, std::time_t quand, const essai::Attendu& attendu = {
   ConsoleMemoire cm("");
   ASSERT_TRUE(ajouter_vente(cm.console, v, Panier{}, quand, sansAttente));
   essai::verifier(cm.resultat(), attendu);
-}
-
-struct Rapport {
-  int statut;
-  essai::Journal journal;
-};
-
-Rapport rapport(const OptionsJournal& options = {}) {
-  ConsoleMemoire cm("");
-  const int statut = commande_journal(cm.console, options);
-  return {statut, cm.resultat()};
 }
 
 std::vector<std::string> lignesDe(const std::string& texte) {

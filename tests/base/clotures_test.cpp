@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The closures a day's first sale owes, on the database as on the files.
+// The records' rules on the database as on the files: the closures a day's
+// first sale owes, and a clock that goes back.
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -18,6 +19,7 @@ using essai::ExecutionBinaire;
 
 constexpr std::time_t LE_10_JANVIER = 1768046400;  // 2026-01-10 12:00 UTC
 constexpr std::time_t LE_11_JANVIER = 1768132800;
+constexpr std::time_t EN_2099 = 4070952000;  // 2099-01-01 12:00 UTC, later than any clock here
 constexpr char VISITE[] = "2\n1\n0\n100\n100\n9\n0\n";
 constexpr char CLE_ILLISIBLE[] =
     "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
@@ -60,6 +62,33 @@ TEST(LourdBase, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
   EXPECT_EQ(drive(d, {"-j"}).statut, 0);
   const ExecutionBinaire rapport = drive(d, {"-j", uri});
   EXPECT_EQ(rapport.statut, 0) << rapport.erreur;
+}
+
+// A journal whose last record is later than the clock: the sale takes that
+// record's time, and the events log says the clock went back, on both.
+TEST(LourdBase, HorlogeQuiReculeNoteeCommeSurLesFichiers) {
+  EXIGER_GRAPPE();
+  essai::DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n");
+  {
+    essai::ConsoleMemoire cm("");
+    ASSERT_TRUE(ajouter_vente(cm.console,
+                              {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 3.25f},
+                              Panier{}, EN_2099));
+  }
+  const std::string uri = "--base=" + essai::grappe().nouvelleBase();
+  ASSERT_EQ(drive(d, {uri, "--initialiser-base"}).statut, 0);
+  EXPECT_EQ(drive(d, {}, VISITE).statut, 0);
+  EXPECT_EQ(drive(d, {uri}, VISITE).statut, 0);
+  for (const bool surBase : {false, true}) {
+    SCOPED_TRACE(surBase ? "base" : "fichiers");
+    std::vector<std::string> options = {"--evenements"};
+    if (surBase) options.push_back(uri);
+    const ExecutionBinaire r = drive(d, options);
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_NE(r.sortie.find("HORLOGE_RECULEE"), std::string::npos) << r.sortie;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 #include "app/console/console.h"
 #include "app/core_logic/enregistrement.h"
@@ -282,7 +283,14 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
   if (deplaces > 0) avis_ = AVIS_PARTIEL;
   int sequence = 1;
   std::string_view suite = EMPREINTE_INITIALE;
-  if (position > 0 && !suite_du_journal(derniere, sequence, suite)) return false;
+  evenementsVente_.clear();
+  if (position > 0 && (!suite_du_journal(derniere, sequence, suite) ||
+                       sequence > std::numeric_limits<int>::max() - 16)) {
+    // A last line that is not a record, or a sequence with no room left
+    // for a day's closures and a sale: left for the shop to look at.
+    errno = EINVAL;
+    return false;
+  }
   std::string precedente(suite);
   // The record's time, as the files' journal takes it: never earlier than
   // the last record's, and within what a record can hold.
@@ -301,8 +309,11 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
         "datée du dernier enregistrement.\033[0m\n");
     quand = aDernier ? dernier : PREMIER_INSTANT;
   } else if (aDernier && quand < dernier) {
+    evenementsVente_.push_back(
+        {TypeEvenement::HorlogeReculee, "horloge", date_iso(quand), date_iso(dernier)});
     quand = dernier;
   }
+  quandVente_ = quand;
   CalculEmpreinte calcul;
   std::string ligne;
   Empreinte empreinte{};
@@ -404,6 +415,10 @@ void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Enc
            ajouterVente(vente, panier);
   });
   if (etat.cagnotte.ok() && absent) etat.cagnotte = {.echec = Echec::Absent, .cause = ENOENT};
+  if (etat.cagnotte.ok() || etat.cagnotte.echec == Echec::Absent) {
+    ajouterEvenements(evenementsVente_, quandVente_);
+  }
+  evenementsVente_.clear();
 }
 
 Resultat StockagePostgresql::renoncer(const Vente& /*vente*/, const Panier& /*panier*/) {

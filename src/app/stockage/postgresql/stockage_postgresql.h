@@ -13,10 +13,12 @@
 // holds again first. Each transaction is named, so one whose commit was lost
 // with the connection is never applied twice.
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
 #include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/stockage.h"
@@ -96,4 +98,8 @@ class StockagePostgresql final : public Stockage {
   // A message a statement printed for the journal (a line moved aside),
   // shown once the transaction is committed.
   std::string avis_;
+  // What the checkout's record leaves for the events log once committed (a
+  // clock that went back), and the record's time.
+  std::vector<Evenement> evenementsVente_;
+  std::time_t quandVente_ = 0;
 };

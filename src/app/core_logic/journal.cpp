@@ -18,15 +18,10 @@
 
 namespace {
 
-const char* nom_type(TypeVente type) {
-  switch (type) {
-    case TypeVente::Paiement: return "PAIEMENT";
-    case TypeVente::Refus: return "REFUS";
-    case TypeVente::CagnotteNonEnregistree: return "CAGNOTTE_NON_ENREGISTREE";
-    case TypeVente::Reprise: return "REPRISE";
-  }
-  return "";
-}
+// Written and read back from the same names, in the order of TypeVente.
+constexpr std::string_view NOMS_VENTE[] = {"PAIEMENT", "REFUS", "CAGNOTTE_NON_ENREGISTREE",
+                                           "REPRISE"};
+static_assert(std::size(NOMS_VENTE) == static_cast<std::size_t>(TypeVente::Reprise) + 1);
 
 constexpr const char* NOMS_CLOTURE[NOMBRE_PERIODES] = {"CLOTURE_JOUR", "CLOTURE_MOIS",
                                                        "CLOTURE_ANNEE"};
@@ -109,7 +104,7 @@ void Sommes::ajouter(const Sommes& s) {
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                              const Vente& vente, const Panier& panier, std::string_view precedente,
                              std::string& ligne, Empreinte& empreinte) {
-  commencer_ligne(ligne, sequence, quand, nom_type(vente.type));
+  commencer_ligne(ligne, sequence, quand, NOMS_VENTE[static_cast<int>(vente.type)]);
   ajouter_entier(ligne, vente.numeroClient);
   ligne += '\t';
   const int lignes =
@@ -224,17 +219,10 @@ Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) 
 
 Alteration VerificationJournal::lire_vente(Enregistrement& e) {
   const auto& c = e.champs;
-  if (c[2] == "PAIEMENT") {
-    e.typeVente = TypeVente::Paiement;
-  } else if (c[2] == "REFUS") {
-    e.typeVente = TypeVente::Refus;
-  } else if (c[2] == "CAGNOTTE_NON_ENREGISTREE") {
-    e.typeVente = TypeVente::CagnotteNonEnregistree;
-  } else if (c[2] == "REPRISE") {
-    e.typeVente = TypeVente::Reprise;
-  } else {
-    return Alteration::Champ;
-  }
+  std::size_t t = 0;
+  while (t < std::size(NOMS_VENTE) && c[2] != NOMS_VENTE[t]) ++t;
+  if (t == std::size(NOMS_VENTE)) return Alteration::Champ;
+  e.typeVente = static_cast<TypeVente>(t);
   Montant m;
   int completee = 0;
   const bool panier =

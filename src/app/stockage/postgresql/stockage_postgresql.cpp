@@ -348,8 +348,9 @@ bool StockagePostgresql::ecrireClotures(CalculEmpreinte& calcul, const std::stri
   const char* chemin = std::getenv("DRIVE_CLE");
   const bool signer = chemin != nullptr && chemin[0] != '\0';
   const bool cleLue = signer && cle.charger(chemin);
-  if (signer && !cleLue) {
-    // Closures owed stay owed: written, signed, at the next day's first sale.
+  if ((signer || verification.cloturesSignees() > 0) && !cleLue) {
+    // Closures owed stay owed, to be written signed at the next day's first
+    // sale: an unsigned one after a signed one would be an alteration.
     console_.ecrireErreur(
         "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
         "attendront la prochaine journée.\033[0m\n");

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The closures a day's first sale owes, on the database as on the files.
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/core_logic/journal.h"
+#include "app/core_logic/signature.h"
+#include "base/grappe.h"
+#include "support/transcript.h"
+
+namespace {
+
+using essai::ExecutionBinaire;
+
+constexpr std::time_t LE_10_JANVIER = 1768046400;  // 2026-01-10 12:00 UTC
+constexpr std::time_t LE_11_JANVIER = 1768132800;
+constexpr char VISITE[] = "2\n1\n0\n100\n100\n9\n0\n";
+constexpr char CLE_ILLISIBLE[] =
+    "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
+    "attendront la prochaine journée.\033[0m\n";
+
+ExecutionBinaire drive(const essai::DossierDonnees& d, const std::vector<std::string>& arguments,
+                       const std::string& saisie = "") {
+  return essai::executerBinaire(d.racine(), saisie, {.arguments = arguments, .fluxSepares = true});
+}
+
+// A journal whose closures are signed, its key then unset: a new day's
+// first sale is recorded and its closures wait, as they do on the files,
+// rather than follow signed ones unsigned.
+TEST(LourdBase, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
+  EXIGER_GRAPPE();
+  essai::DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n");
+  {
+    essai::ConsoleMemoire cm("");
+    ASSERT_EQ(creer_cle(cm.console, "cle.pem"), 0);
+  }
+  ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+  for (const std::time_t quand : {LE_10_JANVIER, LE_11_JANVIER}) {
+    essai::ConsoleMemoire cm("");
+    ASSERT_TRUE(ajouter_vente(cm.console,
+                              {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 3.25f},
+                              Panier{}, quand));
+  }
+  ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
+  ASSERT_NE(d.lire("donnee/journal.txt").find("CLOTURE_JOUR"), std::string::npos);
+  const std::string uri = "--base=" + essai::grappe().nouvelleBase();
+  ASSERT_EQ(drive(d, {uri, "--initialiser-base"}).statut, 0);
+
+  const ExecutionBinaire fichiers = drive(d, {}, VISITE);
+  const ExecutionBinaire base = drive(d, {uri}, VISITE);
+  EXPECT_EQ(fichiers.erreur, CLE_ILLISIBLE);
+  EXPECT_EQ(base.erreur, CLE_ILLISIBLE);
+  EXPECT_EQ(base.sortie, fichiers.sortie);
+  EXPECT_EQ(drive(d, {"-j"}).statut, 0);
+  const ExecutionBinaire rapport = drive(d, {"-j", uri});
+  EXPECT_EQ(rapport.statut, 0) << rapport.erreur;
+}
+
+}  // namespace

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,6 +25,7 @@ namespace fs = std::filesystem;
 using essai::DossierDonnees;
 using essai::Issue;
 using essai::Lancement;
+using essai::lireFichier;
 
 const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n";
 const std::string CLIENTS = "1 0.00 0\n2 12.50 0\n3 5.00 1\n";
@@ -52,13 +52,6 @@ std::string illisible(const std::string& chemin) {
 std::string nonVerrouillable(const std::string& cause) {
   return "\033[31mERREUR : Les données ne peuvent pas être verrouillées (" + cause +
          ") ; la session s'arrête sans rien modifier.\033[0m\n";
-}
-
-std::string lireFichier(const fs::path& chemin) {
-  std::ifstream f(chemin, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 void ecrireFichier(const fs::path& chemin, const std::string& contenu) {

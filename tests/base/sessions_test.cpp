@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using essai::DossierDonnees;
 using essai::Journal;
+using essai::lireFichier;
 
 constexpr char ARTICLES[] = "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n";
 constexpr char CLIENTS[] = "1 0.00 0\n2 12.50 0\n3 5.00 1\n4 7.00 0\n5 1.00 0\n6 2.00 0\n";
@@ -73,11 +72,6 @@ struct Console2 {
   essai::SortieMemoire erreur{journal, Flux::Erreur};
   Console console;
 };
-
-std::string lire(const fs::path& chemin) {
-  std::ifstream flux(chemin, std::ios::binary);
-  return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
-}
 
 // A shop's donnee/ imported into a new database; gives its connection string.
 std::string baseDe(const DossierDonnees& d) {
@@ -131,9 +125,9 @@ TEST(LourdBaseSessions, ServeurRedemarreEnCoursDeSession) {
                 "fopen: Connection reset by peer\n"
                 "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
   exporter(uri, "copie");
-  EXPECT_EQ(lire(d.racine() / "copie/donnee/client.txt"),
+  EXPECT_EQ(lireFichier(d.racine() / "copie/donnee/client.txt"),
             "1 0.00 0\n2 14.99 0\n3 5.00 1\n4 7.00 0\n5 1.00 0\n6 2.00 0\n");
-  const auto lignes = essai::champsDuJournal(lire(d.racine() / "copie/donnee/journal.txt"));
+  const auto lignes = essai::champsDuJournal(lireFichier(d.racine() / "copie/donnee/journal.txt"));
   ASSERT_EQ(lignes.size(), 1u);
   essai::verifierChaine(lignes);
 }
@@ -164,8 +158,9 @@ TEST(LourdBaseSessions, ServeurRedemarreAvantLEnregistrementDuResponsable) {
       "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n"))
       << c.journal.sortie;
   exporter(uri, "copie");
-  EXPECT_EQ(lire(d.racine() / "copie/donnee/client.txt"), std::string(CLIENTS) + "9 0.00 0\n");
-  EXPECT_EQ(lire(d.racine() / "copie/donnee/articles.txt"), ARTICLES);
+  EXPECT_EQ(lireFichier(d.racine() / "copie/donnee/client.txt"),
+            std::string(CLIENTS) + "9 0.00 0\n");
+  EXPECT_EQ(lireFichier(d.racine() / "copie/donnee/articles.txt"), ARTICLES);
 }
 
 // A second manager, and a customer another till serves, get the busy texts;
@@ -214,7 +209,7 @@ TEST(LourdBaseSessions, DeuxResponsablesEtUnClientDejaEnSession) {
   EXPECT_EQ(j.erreur, "");
   EXPECT_TRUE(j.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << j.sortie;
   exporter(uri, "copie");
-  EXPECT_EQ(lire(d.racine() / "copie/donnee/client.txt"),
+  EXPECT_EQ(lireFichier(d.racine() / "copie/donnee/client.txt"),
             "1 0.00 0\n2 14.99 0\n3 5.00 1\n5 1.00 0\n6 2.00 0\n");
 }
 
@@ -257,9 +252,9 @@ TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
     fini = r.signal == 0;
     attendreDeconnexion(uri);
     exporter(uri, "copie");
-    const std::string clients = lire(d.racine() / "copie/donnee/client.txt");
+    const std::string clients = lireFichier(d.racine() / "copie/donnee/client.txt");
     const fs::path chemin = d.racine() / "copie/donnee/journal.txt";
-    const auto lignes = essai::champsDuJournal(fs::exists(chemin) ? lire(chemin) : "");
+    const auto lignes = essai::champsDuJournal(fs::exists(chemin) ? lireFichier(chemin) : "");
     essai::verifierChaine(lignes);
     ASSERT_LE(lignes.size(), 1u);
     EXPECT_EQ(clients, lignes.empty()
@@ -321,10 +316,11 @@ TEST(LourdBaseSessions, DeuxMachinesEnParallele) {
   executer(ensemble, true);
   exporter(seule, "seule");
   exporter(ensemble, "ensemble");
-  EXPECT_EQ(lire(d.racine() / "ensemble/donnee/client.txt"),
-            lire(d.racine() / "seule/donnee/client.txt"));
+  EXPECT_EQ(lireFichier(d.racine() / "ensemble/donnee/client.txt"),
+            lireFichier(d.racine() / "seule/donnee/client.txt"));
   for (const char* dossier : {"seule", "ensemble"}) {
-    const auto lignes = essai::champsDuJournal(lire(d.racine() / dossier / "donnee/journal.txt"));
+    const auto lignes =
+        essai::champsDuJournal(lireFichier(d.racine() / dossier / "donnee/journal.txt"));
     EXPECT_EQ(lignes.size(), saisies.size());
     essai::verifierChaine(lignes);
   }

@@ -31,11 +31,15 @@ void DossierDonnees::ecrire(const std::string& chemin, std::string_view contenu)
   f.write(contenu.data(), static_cast<std::streamsize>(contenu.size()));
 }
 
-std::string DossierDonnees::lire(const std::string& chemin) const {
-  std::ifstream f(racine_ / chemin, std::ios::binary);
+std::string lireFichier(const std::filesystem::path& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+std::string DossierDonnees::lire(const std::string& chemin) const {
+  return lireFichier(racine_ / chemin);
 }
 
 bool DossierDonnees::existe(const std::string& chemin) const {

@@ -9,6 +9,9 @@
 
 namespace essai {
 
+// The whole content of a file; empty when it cannot be read.
+std::string lireFichier(const std::filesystem::path& chemin);
+
 // A fresh temporary working directory with a `donnee` folder, entered for
 // the life of the object.
 class DossierDonnees {

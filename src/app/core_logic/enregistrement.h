@@ -104,6 +104,9 @@ bool lire_date_iso(std::string_view texte, std::time_t& quand);
 
 // Whether the local year of `quand` is one the records can hold (1970-9999).
 bool date_acceptee(std::time_t quand);
+// The oldest time a record can name in every time zone: the time of a
+// record when the clock gives none it can hold and no record precedes it.
+inline constexpr std::time_t PREMIER_INSTANT_ACCEPTE = std::time_t{86400} * 2;
 
 // ---------------------------------------------------------------- reading
 

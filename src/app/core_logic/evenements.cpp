@@ -84,7 +84,7 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
       quand = dernier;
     }
   }
-  if (!date_acceptee(quand)) quand = std::time_t{2} * 86400;  // never an unreadable record
+  if (!date_acceptee(quand)) quand = PREMIER_INSTANT_ACCEPTE;  // never an unreadable record
 
   CalculEmpreinte calcul;
   std::string lignes;

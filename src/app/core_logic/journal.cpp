@@ -386,10 +386,6 @@ std::vector<Cloture> clotures_dues(std::string_view jour, bool& signe) {
   return sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
 }
 
-// The oldest time a record can name in every time zone, for a journal
-// without a record to take the time from.
-constexpr std::time_t PREMIER_INSTANT = std::time_t{86400} * 2;
-
 }  // namespace
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
@@ -434,7 +430,7 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
     console.ecrireErreur(
         "\033[31mERREUR : L'horloge donne une date hors des années 1970 à 9999 : la vente est "
         "datée du dernier enregistrement.\033[0m\n");
-    quand = aDernier ? dernier : PREMIER_INSTANT;
+    quand = aDernier ? dernier : PREMIER_INSTANT_ACCEPTE;
   } else if (aDernier && quand < dernier) {
     evenements.push_back(
         {TypeEvenement::HorlogeReculee, "horloge", date_iso(quand), date_iso(dernier)});

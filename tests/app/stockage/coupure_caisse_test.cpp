@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using essai::DossierDonnees;
+using essai::lireFichier;
 
 const std::string ARTICLES = "\t 1\t  1.50\t 2.00\t 3.25\n";
 const std::string CLIENTS = "1 0.00 0\n2 12.50 0\n3 5.00 1\n";
@@ -34,13 +35,6 @@ const std::string ACHAT_1 = "2\n1\n0\n100\n100\n3\n1\n1\n9\n0\n";
 const std::string VISITE_1 = "2\n1\n0\n100\n100\n9\n0\n";
 const std::string VISITE_2 = "2\n2\n0\n100\n100\n9\n0\n";
 const std::string RESPONSABLE = "1\npatron\n12\n";
-
-std::string lire(const fs::path& chemin) {
-  std::ifstream f(chemin, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 void ecrire(const fs::path& chemin, const std::string& contenu) {
   std::ofstream(chemin, std::ios::binary | std::ios::trunc) << contenu;
@@ -86,13 +80,13 @@ bool couperLeCourant(const fs::path& donnee, const std::string& trace, std::size
   }
   // A rename cut short by the kill itself counts when it took effect.
   if (trace.find("\"donnee/client.txt\") = ?") != std::string::npos &&
-      lire(donnee / "client.txt") != registreAvant) {
+      lireFichier(donnee / "client.txt") != registreAvant) {
     renommageEnAttente = true;
   }
-  const std::string texte = lire(donnee / "journal.txt");
+  const std::string texte = lireFichier(donnee / "journal.txt");
   if (texte.size() > journalDurable)
     ecrire(donnee / "journal.txt", texte.substr(0, journalDurable));
-  const bool perdu = renommageEnAttente && lire(donnee / "client.txt") != registreAvant;
+  const bool perdu = renommageEnAttente && lireFichier(donnee / "client.txt") != registreAvant;
   if (perdu) ecrire(donnee / "client.txt", registreAvant);
   return perdu;
 }
@@ -127,29 +121,29 @@ essai::Issue lancer(const fs::path& racine, const std::string& saisie) {
 void verifierSuite(const fs::path& racine, bool parLeClient, const std::string& contexte) {
   SCOPED_TRACE(contexte);
   const fs::path donnee = racine / "donnee";
-  const std::string registre = lire(donnee / "client.txt");
+  const std::string registre = lireFichier(donnee / "client.txt");
   // A whole register: the old one, or the new one.
   const std::string pot = cagnotte(registre, 2);
   ASSERT_TRUE(pot == "12.50" || pot == "15.75") << registre;
   ASSERT_EQ(std::count(registre.begin(), registre.end(), '\n'), 3) << registre;
-  const std::string journal = lire(donnee / "journal.txt");
+  const std::string journal = lireFichier(donnee / "journal.txt");
   const auto ventes = dernieresVentes(journal);
   const bool vendu = ventes.count(2) == 1;
 
   const essai::Issue autre = lancer(racine, VISITE_1);
   EXPECT_EQ(autre.combine.find("Attention : la vente"), std::string::npos) << autre.combine;
-  EXPECT_EQ(cagnotte(lire(donnee / "client.txt"), 2), cagnotte(registre, 2));
+  EXPECT_EQ(cagnotte(lireFichier(donnee / "client.txt"), 2), cagnotte(registre, 2));
 
   const essai::Issue suite = lancer(racine, parLeClient ? VISITE_2 : RESPONSABLE);
   EXPECT_EQ(suite.statut, 0);
-  const std::string apres = lire(donnee / "client.txt");
+  const std::string apres = lireFichier(donnee / "client.txt");
   EXPECT_EQ(cagnotte(apres, 2), vendu ? "15.75" : "12.50") << suite.combine;
-  EXPECT_LE(reprises(lire(donnee / "journal.txt"), 2), 1);
+  EXPECT_LE(reprises(lireFichier(donnee / "journal.txt"), 2), 1);
   // Every customer's last sale is in the register.
-  for (const auto& [client, pot] : dernieresVentes(lire(donnee / "journal.txt"))) {
+  for (const auto& [client, pot] : dernieresVentes(lireFichier(donnee / "journal.txt"))) {
     EXPECT_EQ(cagnotte(apres, client), pot) << "client " << client;
   }
-  essai::verifierChaine(essai::champsDuJournal(lire(donnee / "journal.txt")));
+  essai::verifierChaine(essai::champsDuJournal(lireFichier(donnee / "journal.txt")));
   for (const auto& entree : fs::directory_iterator(donnee)) {
     EXPECT_EQ(entree.path().filename().string().find(".ecriture-drive-"), std::string::npos);
   }
@@ -201,7 +195,7 @@ Coupures couperPartout(const std::vector<std::string>& appels, bool deuxEnMeme) 
       if (!deuxEnMeme) {
         fs::create_directories(copie);
         fs::copy(d.racine() / "donnee", copie / "donnee", fs::copy_options::recursive);
-        if (couperLeCourant(copie / "donnee", lire(trace), journalAvant, registreAvant)) {
+        if (couperLeCourant(copie / "donnee", lireFichier(trace), journalAvant, registreAvant)) {
           ++coupures.renommagesPerdus;
         }
       }
@@ -237,7 +231,7 @@ TEST(CoupureCaisse, DeuxSynchronisationsParPassage) {
     EXPECT_EQ(essai::lancerProgramme(d.racine(), l).statut, 0);
     // The steps on the files, as "write journal.txt", "fsync temporaire"...
     std::vector<std::string> etapes;
-    std::istringstream lignes(lire(trace));
+    std::istringstream lignes(lireFichier(trace));
     for (std::string ligne; std::getline(lignes, ligne);) {
       const std::size_t appel = ligne.find_first_not_of("0123456789 ");
       const std::string nom = ligne.substr(appel, ligne.find('(', appel) - appel);
@@ -258,7 +252,7 @@ TEST(CoupureCaisse, DeuxSynchronisationsParPassage) {
                                                 "fsync journal.txt", "fsync temporaire", "rename"}
                      : std::vector<std::string>{"write temporaire", "fsync temporaire", "rename",
                                                 "fsync donnee"};
-    EXPECT_EQ(etapes, attendues) << lire(trace);
+    EXPECT_EQ(etapes, attendues) << lireFichier(trace);
     EXPECT_EQ(cagnotte(d.lire("donnee/client.txt"), 2), "15.75");
   }
 }

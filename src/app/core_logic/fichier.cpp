@@ -31,6 +31,18 @@ bool toutEcrire(int fd, std::string_view contenu) {
   return true;
 }
 
+bool toutLire(int fd, std::string& contenu, std::size_t plafond) {
+  char bloc[1 << 16];
+  while (contenu.size() <= plafond) {
+    const ssize_t n = ::read(fd, bloc, sizeof bloc);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    contenu.append(bloc, static_cast<std::size_t>(n));
+  }
+  return false;
+}
+
 void synchroniserDossier(const char* dossier) {
   const int dfd = ::open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -23,6 +24,11 @@ enum class Droits { Conserver, Imposer };
 // Writes all of `contenu` to `fd`, again after a short write; false (errno
 // telling why) when the system writes nothing more.
 bool toutEcrire(int fd, std::string_view contenu);
+
+// Appends what remains to be read of `fd` to `contenu`, a block at a time.
+// False, errno telling why, when a read fails (what was read stays), and
+// false as soon as `contenu` holds more than `plafond` bytes.
+bool toutLire(int fd, std::string& contenu, std::size_t plafond = SIZE_MAX);
 
 // Makes the names in `dossier` survive a crash; best effort, as the files
 // themselves are already written.

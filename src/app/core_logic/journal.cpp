@@ -332,15 +332,7 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
 int lire_journal(std::string& contenu) {
   const int fd = ouvrir_en_lecture(CHEMIN_JOURNAL);
   if (fd < 0) return -1;
-  int erreur = 0;
-  char bloc[1 << 16];
-  while (erreur == 0) {
-    const ssize_t n = ::read(fd, bloc, sizeof bloc);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) erreur = errno;
-    if (n <= 0) break;
-    contenu.append(bloc, static_cast<std::size_t>(n));
-  }
+  const int erreur = toutLire(fd, contenu) ? 0 : errno;
   ::close(fd);
   errno = erreur;
   return erreur == 0 ? 0 : -1;

@@ -222,15 +222,10 @@ bool lireFichierMdp(std::string& texte) {
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
             st.st_size <= static_cast<off_t>(TAILLE_MAX_FICHIER_MDP);
-  char bloc[4096];
-  while (ok) {
-    const ssize_t n = ::read(fd, bloc, sizeof bloc);
-    if (n < 0 && errno == EINTR) continue;
-    // A read error (the path is a directory, say) leaves what was read so far.
-    if (n <= 0) break;
-    texte.append(bloc, static_cast<std::size_t>(n));
-    ok = texte.size() <= TAILLE_MAX_FICHIER_MDP;  // it grew since
-  }
+  // A read error (the path is a directory, say) leaves what was read so
+  // far; a file that grew past the bound since is refused.
+  if (ok && !toutLire(fd, texte, TAILLE_MAX_FICHIER_MDP))
+    ok = texte.size() <= TAILLE_MAX_FICHIER_MDP;
   ::close(fd);
   return ok;
 }

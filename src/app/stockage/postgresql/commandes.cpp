@@ -83,21 +83,10 @@ bool lireFichier(const std::string& chemin, std::string& contenu, unsigned* droi
   }
   if (droits != nullptr) *droits = st.st_mode & 07777U;
   contenu.clear();
-  char bloc[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(fd, bloc, sizeof bloc);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int erreur = errno;
-      ::close(fd);
-      errno = erreur;
-      return false;
-    }
-    if (n == 0) break;
-    contenu.append(bloc, static_cast<std::size_t>(n));
-  }
+  const int erreur = toutLire(fd, contenu) ? 0 : errno;
   ::close(fd);
-  return true;
+  errno = erreur;
+  return erreur == 0;
 }
 
 // The files of donnee/ kept whole: every regular file but the two tables,

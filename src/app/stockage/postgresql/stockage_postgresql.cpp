@@ -28,10 +28,6 @@ constexpr const char* AVIS_PARTIEL =
     "Attention : donnee/journal.txt : dernière ligne incomplète déplacée dans "
     "donnee/journal.txt.partiel.\n";
 
-// The oldest time a record can name in every time zone, for a journal
-// without a record to take the time from.
-constexpr std::time_t PREMIER_INSTANT = std::time_t{86400} * 2;
-
 // A transaction given up by the server is run again, this many times at most.
 constexpr int ESSAIS = 20;
 
@@ -47,12 +43,8 @@ std::string nouveauJeton() {
       octets[8 + i] = static_cast<unsigned char>(quand >> (8 * i));
     }
   }
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string jeton;
-  for (const unsigned char o : octets) {
-    jeton += HEX[o >> 4U];
-    jeton += HEX[o & 15U];
-  }
+  std::string jeton(2 * sizeof octets, '0');
+  ecrire_hexadecimal(octets, sizeof octets, jeton.data());
   return jeton;
 }
 
@@ -307,7 +299,7 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
     console_.ecrireErreur(
         "\033[31mERREUR : L'horloge donne une date hors des années 1970 à 9999 : la vente est "
         "datée du dernier enregistrement.\033[0m\n");
-    quand = aDernier ? dernier : PREMIER_INSTANT;
+    quand = aDernier ? dernier : PREMIER_INSTANT_ACCEPTE;
   } else if (aDernier && quand < dernier) {
     evenementsVente_.push_back(
         {TypeEvenement::HorlogeReculee, "horloge", date_iso(quand), date_iso(dernier)});
@@ -565,7 +557,7 @@ bool StockagePostgresql::ajouterEvenements(const std::vector<Evenement>& eveneme
                moment = dernier;
              }
            }
-           if (!date_acceptee(moment)) moment = PREMIER_INSTANT;
+           if (!date_acceptee(moment)) moment = PREMIER_INSTANT_ACCEPTE;
            CalculEmpreinte calcul;
            std::string ligne;
            Empreinte empreinte{};

@@ -210,15 +210,7 @@ bool lire_fichier_point(std::string& contenu) {
   contenu.clear();
   const int fd = ::open(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
-  char bloc[1 << 12];
-  bool ok = true;
-  while (true) {
-    const ssize_t n = ::read(fd, bloc, sizeof bloc);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    contenu.append(bloc, static_cast<std::size_t>(n));
-  }
+  const bool ok = toutLire(fd, contenu);
   ::close(fd);
   return ok;
 }

@@ -4,7 +4,8 @@
 # Debian 12 machine whose drive is installed (the fresh machine of
 # machine-nue.sh): its first two blocks as root on the server, the third as
 # a till's user on the same machine (SERVEUR is localhost, RESEAU 127.0.0.1/32,
-# MOTDEPASSE a word of this script's). Then the till's session has run on the
+# MOTDEPASSE a word of this script's; the port the one Debian gave the
+# cluster, 5432 unless this machine's own server holds it). Then the till's session has run on the
 # database, and the database's export is the shop that was imported.
 # It installs and starts PostgreSQL and adds a role, a database and a user:
 # for a throwaway machine only. Usage, as root: readme-postgresql.sh README
@@ -54,6 +55,16 @@ entrees() {
 echo "--- the server, as root:"
 cat "$travail/bloc1" "$travail/bloc2"
 (cd /tmp && bash -euxo pipefail <(entrees "$travail/bloc1"; entrees "$travail/bloc2"))
+
+# The tree shares this machine's network: where a server of this machine
+# holds the port 5432, Debian gave the new cluster the next free one, which
+# the till's lines then name.
+port=$(pg_lsclusters -h | awk '$1 == 15 && $2 == "main" { print $3 }')
+if [ "$port" != 5432 ]; then
+  echo "(the port 5432 is taken on this machine: the cluster listens on $port)"
+  sed -i -e "s/localhost:5432:/localhost:$port:/" -e "s|@localhost/|@localhost:$port/|g" \
+    "$travail/bloc3"
+fi
 
 echo "--- a till, as its user:"
 cat "$travail/bloc3"

@@ -11,8 +11,7 @@
 #   - make install puts drive on root's PATH and says so;
 #   - the README's PostgreSQL set-up, as written (readme-postgresql.sh);
 #   - without GoogleTest, make test fails, build/ already configured or not.
-# Needs root, debootstrap, Debian's mirrors and the port 5432 free (the
-# tree shares this machine's network). Usage: machine-nue.sh REPOSITORY
+# Needs root, debootstrap and Debian's mirrors. Usage: machine-nue.sh REPOSITORY
 set -euo pipefail
 
 [ $# -eq 1 ] || { echo "usage: $0 REPOSITORY" >&2; exit 2; }

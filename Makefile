@@ -4,15 +4,20 @@ BUILD := build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-lourds install package sanitize lint format format-check clean fuzz bench
+.PHONY: all build run test test-lourds install package package-essai sanitize lint format format-check clean fuzz bench
 
 all: build
 
 # Runs a command with its output kept back, shown only when it fails.
 QUIET = sh -c 'log=$$(mktemp) || exit 1; "$$@" >"$$log" 2>&1; s=$$?; [ $$s -eq 0 ] || cat "$$log" >&2; rm -f "$$log"; exit $$s' sh
 
-# Installs the Debian packages a target needs when some are missing.
-PREREQUIS = sh outils/prerequis.sh
+# Installs the Debian packages a target needs when some are missing: those
+# of every goal typed (make run test), found and installed in one go.
+PREREQUIS_CIBLES = run test sanitize lint format fuzz bench package
+PREREQUIS_DES_BUTS = $(filter $(PREREQUIS_CIBLES),$(patsubst all,run,$(patsubst build,run,\
+  $(patsubst install,run,$(patsubst test-lourds,test,$(patsubst format-check,format,\
+  $(patsubst package-essai,package,$(MAKECMDGOALS))))))))
+PREREQUIS = sh outils/prerequis.sh $(PREREQUIS_DES_BUTS)
 
 $(BUILD)/CMakeCache.txt:
 	@$(PREREQUIS) run
@@ -50,15 +55,36 @@ test-lourds:
 	cmake --build --preset tests -j $(JOBS)
 	ctest --preset lourds -j $(JOBS)
 
-install: build
-	cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Quiet but for its last line: where drive went and, when that is not on
+# PATH, the line to add.
+install:
+	@$(PREREQUIS) run
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(QUIET) cmake --preset default
+	@$(QUIET) cmake --build --preset default -j $(JOBS)
+	@$(QUIET) cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@sh outils/installe.sh $(BUILD) "$(PREFIX)"
 
-# make package MAINTENEUR="Name <address>": the package names its maintainer
-# (kept in build/ for the next time).
-package: build
-	@$(PREREQUIS) package
-	@[ -z "$(MAINTENEUR)" ] || cmake $(BUILD) "-DDRIVE_MAINTENEUR=$(MAINTENEUR)" >/dev/null
-	cd $(BUILD) && cpack
+# make package MAINTENEUR="Name <address>": a package to publish. The
+# maintainer (kept in build/ for the next time) is checked before anything is
+# installed or built. make package-essai takes any address: a package only
+# built to be checked, never published.
+export MAINTENEUR
+package: SORTE = paquet
+package: ESSAI = OFF
+package-essai: SORTE = essai
+package-essai: ESSAI = ON
+package package-essai:
+	@m=$${MAINTENEUR:-$$(sed -n 's/^DRIVE_MAINTENEUR:STRING=//p' $(BUILD)/CMakeCache.txt 2>/dev/null)}; \
+	  sh paquet/mainteneur.sh $(SORTE) "$$m" && \
+	  $(PREREQUIS) package && \
+	  $(QUIET) cmake --preset default "-DDRIVE_MAINTENEUR=$$m" -DDRIVE_PAQUET_ESSAI=$(ESSAI) && \
+	  cmake --build --preset default -j $(JOBS) && \
+	  (cd $(BUILD) && cpack) && \
+	  if [ $(SORTE) = essai ]; then \
+	    echo "$$(ls -t $(BUILD)/drive_*.deb | head -n 1): a test package (maintainer $$m)," \
+	      "built only to be checked: never publish it; make package MAINTENEUR=\"Name <address>\"" \
+	      "builds one to publish."; \
+	  fi
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:

@@ -4,9 +4,12 @@
 # by debootstrap from Debian's packages (with git and make, the tools a user
 # types the commands with), a clone of the given repository in /root/drive
 # (a directory only root may enter), then, with nothing installed by hand:
-#   - as a user without sudo, make run stops with the apt-get line to run;
+#   - as a user without sudo, make run lists what it needs and stops with the
+#     apt-get line to run, status 2 from the prerequisites;
 #   - as root, make run installs what it needs and reaches the choice screen;
 #   - make test installs GoogleTest and the rest, and passes;
+#   - make install puts drive on root's PATH and says so;
+#   - the README's PostgreSQL set-up, as written (readme-postgresql.sh);
 #   - without GoogleTest, make test fails, build/ already configured or not.
 # Needs root, debootstrap and Debian's mirrors. Usage: machine-nue.sh REPOSITORY
 set -euo pipefail
@@ -49,7 +52,8 @@ unshare --mount --propagation private bash -euo pipefail -c '
   phase() { echo "--- $1 (at $(($(date +%s) - debut)) s)"; }
   mount -t proc proc "$arbre/proc"
   mount --rbind /dev "$arbre/dev"
-  dans() { chroot "$arbre" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  dans() { chroot "$arbre" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root LANG=C.UTF-8 \
     CI="${CI:-}" "$@"; }
 
   phase "as a user without sudo: make run"
@@ -62,6 +66,8 @@ unshare --mount --propagation private bash -euo pipefail -c '
   [ "$statut" -ne 0 ] || { echo "make run passed without its packages"; exit 1; }
   grep -qx "  apt-get update && apt-get install -y --no-install-recommends g++ cmake libssl-dev" \
     <<<"$sortie" || { echo "no apt-get line"; exit 1; }
+  grep -qx "  libssl-dev .*journal.*" <<<"$sortie" || { echo "no reason given"; exit 1; }
+  grep -q "Error 2" <<<"$sortie" || { echo "not stopped with status 2"; exit 1; }
 
   phase "as root: make run"
   sortie=$(dans sh -c "cd /root/drive && make run" 2>&1 </dev/null)
@@ -71,6 +77,15 @@ unshare --mount --propagation private bash -euo pipefail -c '
 
   phase "as root: make test"
   dans sh -c "cd /root/drive && make test JOBS=$(nproc)"
+
+  phase "as root: make install"
+  sortie=$(dans sh -c "cd /root/drive && make install")
+  printf "%s\n" "$sortie"
+  [ "$sortie" = "drive is installed in /usr/local/bin (man drive for its manual)." ] ||
+    { echo "make install did not say where drive went"; exit 1; }
+
+  phase "the README'"'"'s PostgreSQL set-up"
+  dans bash /root/drive/outils/readme-postgresql.sh /root/drive/README.md
 
   phase "without GoogleTest: make test fails"
   dans env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q libgtest-dev googletest >/dev/null

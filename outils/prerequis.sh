@@ -1,8 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that the given make targets need, and only the
-# missing ones: as root directly, through sudo when it exists; otherwise it
-# prints the apt-get line to run and fails. Silent when nothing is missing.
+# missing ones, all found and installed in one go. It first says what it will
+# install and why, then installs as root directly, or through sudo (which may
+# then ask for a password), apt's output kept in a log that is named only when
+# apt fails. When it cannot (not root, no sudo, sudo refused) it prints the
+# apt-get line to run as root and stops with status 2. Silent when nothing is
+# missing.
 #   sh outils/prerequis.sh run test ...
 # Targets: run test sanitize lint format fuzz bench package ci.
 # DRIVE_PREREQUIS=non skips the check (a machine set up another way).
@@ -13,7 +17,9 @@ set -eu
 command -v dpkg-query >/dev/null 2>&1 || exit 0
 
 paquets=""
+cibles=""
 for cible in "$@"; do
+  case " $cibles " in *" $cible "*) ;; *) cibles="$cibles $cible" ;; esac
   case $cible in
     run) paquets="$paquets g++ cmake make libssl-dev" ;;
     # strace, man and a pseudo-terminal: the crash, manual page and terminal
@@ -33,34 +39,93 @@ for cible in "$@"; do
   esac
 done
 
-manquants=""
+# What each package is for, as the list before the installation says it.
+raison() {
+  case $1 in
+    g++) echo "the C++ compiler" ;;
+    cmake | make) echo "the build tools" ;;
+    libssl-dev) echo "OpenSSL's crypto library (the journal's digests and signatures)" ;;
+    libgtest-dev) echo "GoogleTest, for the tests" ;;
+    strace) echo "the tests that stop the program at each system call" ;;
+    man-db) echo "the manual page's test" ;;
+    libpq-dev) echo "libpq, for drive-base (the data in a PostgreSQL database)" ;;
+    clang-tidy | cppcheck) echo "make lint's checkers" ;;
+    clang-format) echo "make format's formatter" ;;
+    clang | libclang-rt-dev) echo "clang and its sanitizers (the fuzzing, the second compiler)" ;;
+    libbenchmark-dev) echo "Google Benchmark" ;;
+    python3) echo "the benchmarks' comparison of whole sessions" ;;
+    postgresql) echo "a PostgreSQL server for the database's benchmarks and tests" ;;
+    dpkg-dev | file | binutils) echo "the tools that build and read the package" ;;
+    lintian) echo "the package's checks" ;;
+    debootstrap) echo "the test on a fresh Debian machine" ;;
+    git | ca-certificates) echo "the fresh machine's clone" ;;
+    *) echo "" ;;
+  esac
+}
+
+# Every package once, in the order first named.
+voulus=""
 for paquet in $paquets; do
-  case " $manquants " in *" $paquet "*) continue ;; esac
-  dpkg-query -W -f='${Status}\n' "$paquet" 2>/dev/null | grep -q "install ok installed" ||
-    manquants="$manquants $paquet"
+  case " $voulus " in *" $paquet "*) ;; *) voulus="$voulus $paquet" ;; esac
+done
+# One query for them all: the installed ones, the others are missing.
+installes=$(dpkg-query -W -f='${Package} ${db:Status-Status}\n' $voulus 2>/dev/null |
+  sed -n 's/ installed$//p') || true
+manquants=""
+for paquet in $voulus; do
+  printf '%s\n' "$installes" | grep -qxF "$paquet" || manquants="$manquants $paquet"
 done
 [ -z "$manquants" ] && exit 0
 manquants=${manquants# }
 
+{
+  echo "make$cibles needs Debian packages that are not installed:"
+  for paquet in $manquants; do
+    printf '  %-17s %s\n' "$paquet" "$(raison "$paquet")"
+  done
+} >&2
+
 ligne="apt-get install -y --no-install-recommends $manquants"
+# The way out when this script cannot install them itself.
+a_la_main() {
+  echo "$1; install them as root, then run make again:" >&2
+  echo "  apt-get update && $ligne" >&2
+  exit 2
+}
 if [ "$(id -u)" -eq 0 ]; then
   avant=""
-elif command -v sudo >/dev/null 2>&1; then
-  avant="sudo"
+  echo "Installing them with apt-get..." >&2
+elif ! command -v sudo >/dev/null 2>&1; then
+  a_la_main "Not root, and no sudo"
+elif sudo -n true 2>/dev/null; then
+  avant="sudo"  # allowed without a password, or given one a moment ago
+  echo "Installing them with sudo apt-get..." >&2
+elif ! (: </dev/tty) 2>/dev/null; then
+  a_la_main "Not root, and no terminal where sudo could ask for a password"
 else
-  echo "Missing Debian packages: $manquants" >&2
-  echo "Install them as root, then run make again:" >&2
-  echo "  apt-get update && $ligne" >&2
-  exit 1
+  echo "Installing them with sudo apt-get; sudo asks for your password:" >&2
+  sudo -v || a_la_main "sudo refused"
+  avant="sudo"
 fi
-$avant apt-get update -q >&2
+
+# apt's own output goes to a log, shown by name only when apt fails.
+journal=$(mktemp "${TMPDIR:-/tmp}/drive-prerequis-XXXXXX")
+debut=$(date +%s)
+echec() {
+  echo "apt-get failed ($1); its output is in $journal" >&2
+  exit 1
+}
+$avant apt-get update -q >"$journal" 2>&1 || echec "apt-get update"
 # Clang's sanitizer runtime has a package of its own on Debian only (Ubuntu's
 # clang carries it): one the archive does not know is left out.
 if ! apt-cache show libclang-rt-dev >/dev/null 2>&1; then
   manquants=$(printf '%s\n' $manquants | grep -vx libclang-rt-dev | tr '\n' ' ')
   manquants=${manquants% }
-  [ -n "$manquants" ] || exit 0
 fi
-echo "Installing the missing Debian packages: $manquants" >&2
-# shellcheck disable=SC2086  # one word per package
-$avant env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $manquants >&2
+if [ -n "$manquants" ]; then
+  # shellcheck disable=SC2086  # one word per package
+  $avant env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    $manquants >>"$journal" 2>&1 || echec "apt-get install"
+  echo "Installed in $(($(date +%s) - debut)) s: $manquants." >&2
+fi
+rm -f "$journal"

@@ -40,6 +40,7 @@ int main(int argc, char* argv[]) {
   if (session) preparer_evenement_interruption();
   installerInterruptions(session ? arret_de_session : supprimerTemporaireEnCours);
   EntreeFd entree(0);
+  const bool terminal = entree.estTerminal();
   SortieFd sortie(1);
   SortieFd erreur(2);
   Console console(entree, sortie, erreur);
@@ -83,6 +84,10 @@ int main(int argc, char* argv[]) {
     }
   }
 #endif
+  // A report outside a shop has nothing to read: it says where it looked.
+  const bool rapportDemande = ligne.action == LigneDeCommande::Action::Journal ||
+                              ligne.action == LigneDeCommande::Action::Evenements;
+  if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
     case LigneDeCommande::Action::Journal:
       return rapport(console, sortie, commande_journal(console, ligne.journal));
@@ -91,6 +96,11 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::CreerCle:
       return rapport(console, sortie, creer_cle(console, ligne.fichierCle));
     default: break;
+  }
+  // Someone typing at a terminal outside a shop learns it before the choice
+  // screen; a scripted session runs exactly as before.
+  if (ligne.action == LigneDeCommande::Action::Session && terminal) {
+    signalerSansDossierDonnees(console);
   }
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);

@@ -79,3 +79,7 @@ int lancerProgrammeBase(Console& console, char* argv[]);
 
 // NO_COLOR asks for plain text when set and not empty.
 bool couleursRefusees(const char* valeurNoColor);
+
+// Whether the working directory has no donnee/; then says so on standard
+// error, with the directory and the two ways out (--initialiser, -C DIR).
+bool signalerSansDossierDonnees(Console& console);

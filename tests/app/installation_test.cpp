@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -33,6 +34,8 @@ TEST(Installation, ArbreInstalleEtSession) {
   }
   const std::string programme = (prefixe.racine() / "bin/drive").string();
   EXPECT_EQ(::access(programme.c_str(), X_OK), 0);
+  // The lintian overrides are the Debian package's alone.
+  EXPECT_FALSE(fs::exists(prefixe.racine() / "share/lintian"));
 
   // A manager session on a copy of the samples: login, listings, both saves.
   const std::string saisie = "1\npatron\n1\n4\n12\n";
@@ -58,6 +61,41 @@ TEST(Installation, ArbreInstalleEtSession) {
       prefixe.racine(), "", {.arguments = {"--version"}, .binaire = programme});
   EXPECT_EQ(version.statut, 0);
   EXPECT_TRUE(version.combine.starts_with("drive " DRIVE_VERSION "\n")) << version.combine;
+}
+
+// make install's last line: where drive went, and the line that puts it on
+// PATH when it is not there (MANPATH too when man would not find the page).
+TEST(Installation, DerniereLigneDeMakeInstall) {
+  essai::DossierDonnees prefixe;
+  const std::string p = prefixe.racine().string();
+  ASSERT_EQ(essai::executerBinaire(prefixe.racine(), "",
+                                   {.arguments = {"--install", DRIVE_CONSTRUCTION, "--prefix", p},
+                                    .binaire = DRIVE_CMAKE})
+                .statut,
+            0);
+  const auto derniere = [&](const std::string& chemins) {
+    return essai::executerBinaire(
+        prefixe.racine(), "",
+        {.arguments = {"-c", chemins + " exec sh " DRIVE_RACINE "/outils/installe.sh " +
+                                 std::string(DRIVE_CONSTRUCTION) + " " + p},
+         .binaire = "/bin/sh"});
+  };
+  const essai::ExecutionBinaire sur = derniere("PATH=/usr/bin:" + p + "/bin:/bin");
+  EXPECT_EQ(sur.statut, 0);
+  EXPECT_EQ(sur.combine, "drive is installed in " + p + "/bin (man drive for its manual).\n");
+  const std::string hors = "drive is installed in " + p +
+                           "/bin, which is not on PATH; add this line to ~/.profile: export "
+                           "PATH=\"" +
+                           p + "/bin:$PATH\"";
+  // A MANPATH of its own leaves man nothing to find from PATH.
+  const essai::ExecutionBinaire avecManpath = derniere("PATH=/usr/bin:/bin MANPATH=/usr/share/man");
+  EXPECT_EQ(avecManpath.statut, 0);
+  EXPECT_EQ(avecManpath.combine, hors + " MANPATH=\"" + p + "/share/man:$MANPATH\"\n");
+  // man-db finds the page beside a directory of PATH.
+  if (std::system("command -v manpath >/dev/null 2>&1") == 0) {
+    const essai::ExecutionBinaire sansManpath = derniere("unset MANPATH; PATH=/usr/bin:/bin");
+    EXPECT_EQ(sansManpath.combine, hors + "\n");
+  }
 }
 
 }  // namespace

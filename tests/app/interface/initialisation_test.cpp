@@ -32,6 +32,12 @@ const std::string QUESTIONS = MOT + CONFIRMATION + DECALAGE;
 const std::string REFUS =
     "\033[31mERREUR : donnee/ contient déjà des données ; rien n'a été modifié.\033[0m\n";
 
+// The last line of a shop created in `repertoire`.
+std::string prete(const fs::path& repertoire) {
+  return "La boutique est prête dans " + (repertoire / "donnee").string() + " ; lancez drive -C " +
+         repertoire.string() + ".\n";
+}
+
 // initialiser on the text files, in memory.
 int initialiserEnMemoire(essai::ConsoleMemoire& cm) {
   HorlogeFixe horloge;
@@ -58,9 +64,8 @@ TEST(Initialisation, CreeUneBoutiqueNeuve) {
     // A refused shift is asked again, as on the change screen.
     essai::ConsoleMemoire cm("caisse\ncaisse\n-1\n3\n");
     EXPECT_EQ(initialiserEnMemoire(cm), 0);
-    essai::verifier(
-        cm.resultat(),
-        o(QUESTIONS + "\t Veuillez entrer un nombre valide : " + "\t Mot de passe modifié !\n"));
+    essai::verifier(cm.resultat(), o(QUESTIONS + "\t Veuillez entrer un nombre valide : " +
+                                     "\t Mot de passe modifié !\n" + prete(fs::current_path())));
     EXPECT_EQ(d.lire("donnee/mdp.txt"), "fdlvvh 3");
     EXPECT_EQ(d.lire("donnee/articles.txt"), "");
     EXPECT_EQ(d.lire("donnee/client.txt"), "");
@@ -83,7 +88,7 @@ TEST(Initialisation, LeProgrammeOuvreLaBoutiqueCreee) {
   const essai::ExecutionBinaire creation = essai::executerBinaire(
       d.racine(), "Tiroir\nTiroir\n25\n", {.arguments = {"--initialiser"}, .fluxSepares = true});
   EXPECT_EQ(creation.statut, 0);
-  EXPECT_EQ(creation.sortie, QUESTIONS + "\t Mot de passe modifié !\n");
+  EXPECT_EQ(creation.sortie, QUESTIONS + "\t Mot de passe modifié !\n" + prete(fs::current_path()));
   EXPECT_EQ(creation.erreur, "");
   EXPECT_EQ(d.lire("donnee/mdp.txt"), "Shqnhq 25");
   const essai::ExecutionBinaire session =
@@ -92,6 +97,23 @@ TEST(Initialisation, LeProgrammeOuvreLaBoutiqueCreee) {
   EXPECT_NE(session.combine.find("bienvenue patron"), std::string::npos) << session.combine;
   EXPECT_NE(session.combine.find("Au revoir !\n"), std::string::npos) << session.combine;
   EXPECT_EQ(d.lire("donnee/articles.txt") + d.lire("donnee/client.txt"), "");
+}
+
+// In -C DIR, given relative, the last line names both places absolute.
+TEST(Initialisation, LaDerniereLigneNommeLaBoutiqueEnCheminsAbsolus) {
+  DossierDonnees d;
+  fs::create_directories(d.racine() / "magasins/nord");
+  const essai::ExecutionBinaire r = essai::executerBinaire(
+      d.racine(), "Tiroir\nTiroir\n25\n",
+      {.arguments = {"-C", "magasins", "-C", "nord", "--initialiser"}, .fluxSepares = true});
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(r.erreur, "");
+  const fs::path boutique = fs::current_path() / "magasins/nord";
+  EXPECT_TRUE(r.sortie.ends_with("\t Mot de passe modifié !\nLa boutique est prête dans " +
+                                 boutique.string() + "/donnee ; lancez drive -C " +
+                                 boutique.string() + ".\n"))
+      << r.sortie;
+  EXPECT_EQ(d.lire("magasins/nord/donnee/mdp.txt"), "Shqnhq 25");
 }
 
 // Whatever donnee/ already holds, nothing is asked and nothing changes.

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program started where there is no donnee/: someone typing at a
+// terminal is told where it looked and how to make or find a shop before the
+// choice screen; a scripted session runs as ever; the reports refuse.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/transcript.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string sansDonnee(const fs::path& repertoire) {
+  return "drive: pas de dossier donnee/ ici (" + repertoire.string() +
+         ") ; créez une boutique avec « drive --initialiser » ou indiquez-la avec -C DIR.\n";
+}
+
+struct SurTerminal {
+  std::string combine;  // standard output and error, on one pipe
+  int statut = -1;
+  bool sansTerminal = false;
+};
+
+// The built program in `dossier` with a pseudo-terminal as its standard input
+// (its controlling terminal) and one pipe as its standard output and error.
+// Once the choice prompt shows, Ctrl-D ends the input.
+SurTerminal surTerminal(const fs::path& dossier, const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& environnement = {}) {
+  SurTerminal r;
+  const int maitre = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (maitre < 0 || ::grantpt(maitre) != 0 || ::unlockpt(maitre) != 0) {
+    if (maitre >= 0) ::close(maitre);
+    r.sansTerminal = true;
+    return r;
+  }
+  const std::string esclave = ::ptsname(maitre);
+  std::vector<std::string> args = {DRIVE_BINAIRE};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> variables;
+  for (char** v = environ; *v != nullptr; ++v) {
+    const std::string variable = *v;
+    if (variable.starts_with("NO_COLOR=") || variable.starts_with("DRIVE_BASE=")) continue;
+    variables.push_back(variable);
+  }
+  variables.insert(variables.end(), environnement.begin(), environnement.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  int tube[2];
+  if (::pipe(tube) != 0) {
+    ::close(maitre);
+    return r;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int fd = ::open(esclave.c_str(), O_RDWR);  // the controlling terminal
+    if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(tube[1], 1) < 0 || ::dup2(tube[1], 2) < 0) {
+      ::_exit(127);
+    }
+    ::close(fd);
+    ::close(tube[0]);
+    ::close(tube[1]);
+    ::close(maitre);
+    if (::chdir(dossier.c_str()) != 0) ::_exit(127);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(tube[1]);
+  bool tape = false;
+  while (true) {
+    pollfd p{tube[0], POLLIN, 0};
+    if (::poll(&p, 1, 20000) <= 0) break;
+    char tampon[4096];
+    const ssize_t n = ::read(tube[0], tampon, sizeof tampon);
+    if (n <= 0) break;
+    r.combine.append(tampon, static_cast<std::size_t>(n));
+    if (!tape && r.combine.ends_with(essai::ECRAN_CHOIX)) {
+      tape = ::write(maitre, "\x04", 1) == 1;  // end of input, at the start of a line
+    }
+  }
+  ::close(tube[0]);
+  int statut = 0;
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);  // still there only when it hung
+    ::waitpid(pid, &statut, 0);
+    r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  }
+  ::close(maitre);
+  return r;
+}
+
+const std::string SESSION_SANS_DONNEES =
+    std::string(essai::ECRAN_CHOIX) + std::string(essai::FIN_SAISIE);
+
+TEST(SansDonnee, SurUnTerminalLeDireAvantLEcranDeChoix) {
+  essai::DossierDonnees d;
+  fs::remove(d.racine() / "donnee");
+  fs::create_directories(d.racine() / "a/b");
+  const fs::path ici = fs::current_path();
+  // Here, and after two -C, the second relative to the first.
+  const struct {
+    std::vector<std::string> arguments;
+    fs::path repertoire;
+  } cas[] = {
+      {{}, ici},
+      {{"-C", "a", "--repertoire=b"}, ici / "a/b"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.repertoire.string());
+    const SurTerminal r = surTerminal(ici, c.arguments);
+    if (r.sansTerminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.combine, sansDonnee(c.repertoire) + SESSION_SANS_DONNEES);
+  }
+  EXPECT_FALSE(fs::exists(d.racine() / "donnee"));
+}
+
+// Not a word more where there is a donnee/, or where the data is a database.
+TEST(SansDonnee, RienDePlusAvecDonneeOuAvecUneBase) {
+  essai::DossierDonnees d;
+  const SurTerminal avecDonnee = surTerminal(d.racine(), {});
+  if (avecDonnee.sansTerminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
+  EXPECT_EQ(avecDonnee.combine, SESSION_SANS_DONNEES);
+  fs::remove(d.racine() / "donnee");
+  for (const SurTerminal& r :
+       {surTerminal(d.racine(), {"--base=host=/nonexistent dbname=boutique"}),
+        surTerminal(d.racine(), {}, {"DRIVE_BASE=host=/nonexistent dbname=boutique"})}) {
+    EXPECT_EQ(r.combine.find("pas de dossier"), std::string::npos) << r.combine;
+  }
+}
+
+// A scripted session without donnee/ is exactly as it always was.
+TEST(SansDonnee, UneSessionEcriteDAvanceNeChangePas) {
+  essai::DossierDonnees d;
+  fs::remove(d.racine() / "donnee");
+  const essai::ExecutionBinaire r = essai::executerBinaire(d.racine(), "0\n");
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(r.combine, std::string(essai::ECRAN_CHOIX) +
+                           "ERREUR : Veuillez entrer un choix valide (1 ou 2) : " +
+                           "Vous choisissez l'interface n°: " + std::string(essai::FIN_SAISIE));
+}
+
+// Both reports say where they looked and end with status 1, in -C DIR too.
+TEST(SansDonnee, LesRapportsRefusent) {
+  essai::DossierDonnees d;
+  fs::remove(d.racine() / "donnee");
+  fs::create_directory(d.racine() / "ailleurs");
+  const fs::path ici = fs::current_path();
+  const struct {
+    std::vector<std::string> arguments;
+    fs::path repertoire;
+  } cas[] = {
+      {{"-j"}, ici},
+      {{"--journal", "--format=csv"}, ici},
+      {{"--evenements"}, ici},
+      {{"-C", "ailleurs", "--evenements", "--depuis=2026-01-01"}, ici / "ailleurs"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.arguments.front());
+    const essai::ExecutionBinaire r =
+        essai::executerBinaire(d.racine(), "", {.arguments = c.arguments, .fluxSepares = true});
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(r.erreur, sansDonnee(c.repertoire));
+  }
+  EXPECT_FALSE(fs::exists(d.racine() / "donnee"));
+}
+
+}  // namespace

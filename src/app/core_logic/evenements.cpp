@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "app/console/deux_decimales.h"
+#include "app/core_logic/fichier.h"
 
 namespace {
 
@@ -177,18 +178,17 @@ void preparer_evenement_interruption() {
 
 void ajouter_evenement_interruption() {
   const int erreur = errno;  // the interrupted code's
-  const int fd =
-      ::open(CHEMIN_EVENEMENTS, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
   struct stat st {};
+  const int fd =
+      ouvrirFichierRegulier(CHEMIN_EVENEMENTS, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, 0600, &st);
+  if (fd < 0) return;
   // cppcheck-suppress variableScope
   char fin[1024];  // the last line; `precedente` points into it
   std::array<std::string_view, CHAMPS_MAX> c{};
   int sequence = 1;
   std::string_view precedente = EMPREINTE_INITIALE;
   std::time_t quand = std::time(nullptr);
-  bool possible =
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool possible = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0;
   if (possible && st.st_size > 0) {
     // The last line: the events the program writes are short.
     const auto taille = static_cast<std::size_t>(std::min<off_t>(st.st_size, sizeof fin));

@@ -13,6 +13,7 @@
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/evenements.h"
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
 #include "app/core_logic/tables.h"
 
@@ -361,7 +362,7 @@ namespace {
 // again, and whether its closures are signed. None when the journal does not
 // verify: its report says why.
 std::vector<Cloture> clotures_dues(std::string_view jour, bool& signe) {
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ouvrirFichierRegulier(CHEMIN_JOURNAL, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return {};
   LecteurLignes lecteur(fd);
   VerificationJournal verification;

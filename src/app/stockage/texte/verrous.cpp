@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
 #include "app/stockage/horloge.h"
 
@@ -44,14 +45,8 @@ int Verrous::ouvrir() {
     return 0;
   }
   // Writable: a write lock needs it.
-  const int fd =
-      ::open(CHEMIN_VERROUS, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  const int fd = ouvrirFichierRegulier(CHEMIN_VERROUS, O_RDWR | O_CREAT | O_NOFOLLOW);
   if (fd < 0) return errno;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int erreur = errno == 0 ? EINVAL : errno;
-    ::close(fd);
-    return erreur;
-  }
   fd_ = fd;
   return 0;
 }

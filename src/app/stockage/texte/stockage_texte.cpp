@@ -278,14 +278,18 @@ Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
 }
 
 Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
-  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  // The manager's save starts here; the register's save gets what is left.
+  attenteEnregistrementMs_ = 0;
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS, &attenteEnregistrementMs_);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
   return ecrire_articles(console_, catalogue) ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
-  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  const int reste = std::max(DELAI_ECRITURE_MS - attenteEnregistrementMs_, 0);
+  attenteEnregistrementMs_ = 0;
+  const EcritureTenue ecriture(verrous_, horloge_, reste);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   // A number added, or one whose row goes while a duplicate stays, is
   // another customer from now on: the sales still read after the checkpoint

@@ -39,7 +39,8 @@ class StockageTexte final : public Stockage {
   }
   Horloge& horloge() override { return horloge_; }
 
-  // How long a save waits for another session's write, at most.
+  // How long a save waits for another session's write, at most; the
+  // manager's save of both files waits that long in all.
   static constexpr int DELAI_ECRITURE_MS = 10'000;
 
  private:
@@ -64,4 +65,7 @@ class StockageTexte final : public Stockage {
   // encaisser tells.
   bool cagnotteTentee_ = false;
   std::string erreursRetenues_;
+  // What the catalogue's save waited for the write lock, taken from the
+  // register's save that follows it.
+  int attenteEnregistrementMs_ = 0;
 };

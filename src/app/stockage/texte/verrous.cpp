@@ -76,14 +76,17 @@ void Verrous::rendreClient(int numero) {
   if (numero >= 0) rendre(OCTET_PREMIER_CLIENT + numero);
 }
 
-int Verrous::prendreEcriture(Horloge& horloge, int delaiMs) {
+int Verrous::prendreEcriture(Horloge& horloge, int delaiMs, int* attenduMs) {
   // Another session writes for a few milliseconds: try again soon, then
   // less often, until the waits add up to the bound.
   int attendu = 0;
   int pas = 1;
   while (true) {
     const int erreur = prendre(OCTET_ECRITURE);
-    if (erreur != EAGAIN || attendu >= delaiMs) return erreur;
+    if (erreur != EAGAIN || attendu >= delaiMs) {
+      if (attenduMs != nullptr) *attenduMs = attendu;
+      return erreur;
+    }
     const int attente = std::min(pas, delaiMs - attendu);
     horloge.attendreMillisecondes(attente);
     attendu += attente;

@@ -382,13 +382,17 @@ std::vector<Cloture> clotures_dues(std::string_view jour, bool& signe) {
 }  // namespace
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
-                   Attendre attendre) {
+                   Attendre attendre, SuiviHorloge* suivi) {
   return ajouter_vente(
-      console, vente, panier, [quand] { return quand; }, attendre);
+      console, vente, panier, [quand] { return quand; }, attendre, suivi);
 }
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
-                   const std::function<std::time_t()>& maintenant, Attendre attendre) {
+                   const std::function<std::time_t()>& maintenant, Attendre attendre,
+                   SuiviHorloge* suivi) {
+  // Without a session's, one for this record and its events.
+  SuiviHorloge seul;
+  SuiviHorloge& horloge = suivi != nullptr ? *suivi : seul;
   AjoutChaine fichier;
   if (!fichier.ouvrir(console, CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL, attendre)) return false;
   std::time_t quand = maintenant();  // under the lock: the records' order is time's
@@ -425,8 +429,7 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
         "datée du dernier enregistrement.\033[0m\n");
     quand = aDernier ? dernier : PREMIER_INSTANT_ACCEPTE;
   } else if (aDernier && quand < dernier) {
-    evenements.push_back(
-        {TypeEvenement::HorlogeReculee, "horloge", date_iso(quand), date_iso(dernier)});
+    if (!horloge.reculNote) evenements.push_back(evenement_horloge_reculee(quand, dernier));
     quand = dernier;
   }
 
@@ -468,6 +471,6 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
   // One write of all the lines: a crash leaves them whole or an unfinished
   // last one, which the next append moves aside.
   if (!fichier.ecrire(lignes)) return false;
-  if (!evenements.empty()) ajouter_evenements(console, evenements, quand, attendre);
+  if (!evenements.empty()) ajouter_evenements(console, evenements, quand, attendre, &horloge);
   return true;
 }

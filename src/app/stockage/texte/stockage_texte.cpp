@@ -141,7 +141,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
                           {TypeEvenement::VenteReprise, "client " + std::to_string(client),
                            "vente n°" + std::to_string(v.sequence),
                            description_client(completee, stockee.ligne.etat)},
-                          horloge_.maintenant());
+                          horloge_.maintenant(), attendre_vraiment, &suiviHorloge_);
       }
     }
     if (numero < 0) verrous_.rendreClient(client);
@@ -164,7 +164,9 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
 
 Resultat StockageTexte::ajouterVente(const Vente& vente, const Panier& panier) {
   errno = 0;
-  return ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
+  return ajouter_vente(
+             console_, vente, panier, [this] { return horloge_.maintenant(); }, attendre_vraiment,
+             &suiviHorloge_)
              ? Resultat::reussi()
              : depuisErrno();
 }

@@ -35,7 +35,7 @@ class StockageTexte final : public Stockage {
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override {
-    return ajouter_evenements(console_, evenements, quand);
+    return ajouter_evenements(console_, evenements, quand, attendre_vraiment, &suiviHorloge_);
   }
   Horloge& horloge() override { return horloge_; }
 
@@ -65,6 +65,8 @@ class StockageTexte final : public Stockage {
   // encaisser tells.
   bool cagnotteTentee_ = false;
   std::string erreursRetenues_;
+  // Whether this session logged its clock put back already.
+  SuiviHorloge suiviHorloge_;
   // What the catalogue's save waited for the write lock, taken from the
   // register's save that follows it.
   int attenteEnregistrementMs_ = 0;

@@ -212,15 +212,13 @@ bool conserverAncienFichier(Console& console, const std::string& chemin) {
     if (errno == EISDIR) errno = EINVAL;  // as any other file that is not a regular one
     return false;
   }
-  bool fait = true;
   // The backup is the program's own file: a link in its place is refused,
   // never written through.
   struct stat lien {};
-  if (fait && ::lstat((chemin + ".bak").c_str(), &lien) == 0 && S_ISLNK(lien.st_mode)) {
+  bool fait = false;
+  if (::lstat((chemin + ".bak").c_str(), &lien) == 0 && S_ISLNK(lien.st_mode)) {
     errno = ELOOP;
-    fait = false;
-  }
-  if (fait) {
+  } else {
     fait = remplacerAtomique(chemin + ".bak", st.st_mode & 07777, Droits::Conserver,
                              [&](int fd) { return toutCopier(source, fd); });
   }

@@ -391,7 +391,7 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
                    const std::function<std::time_t()>& maintenant, Attendre attendre,
                    SuiviHorloge* suivi) {
   // Without a session's, one for this record and its events.
-  SuiviHorloge seul;
+  SuiviHorloge seul{};
   SuiviHorloge& horloge = suivi != nullptr ? *suivi : seul;
   AjoutChaine fichier;
   if (!fichier.ouvrir(console, CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL, attendre)) return false;

@@ -161,6 +161,68 @@ TEST(Bords, LienMortCompteCommeFichierAbsent) {
   EXPECT_EQ(d.lire("donnee/ailleurs.txt"), "");
 }
 
+// A FIFO where the program keeps one of its own files is refused as a
+// directory there is, with the same texts, and never hangs a session: not
+// the one that meets it while it holds the journal's lock, not the tills
+// after it, not the manager's login. A run that hangs is killed and fails.
+TEST(Bords, TubeNommeALaPlaceDUnFichierDuProgramme) {
+  const std::string erreurJournal =
+      "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n";
+  const struct {
+    const char* chemin;
+    const char* inacheve;  // a file given an unfinished last line, which goes to `chemin`
+    std::string attendu;   // in every customer's transcript
+  } cas[] = {
+      {"donnee/journal.txt.partiel", "donnee/journal.txt", erreurJournal},
+      {"donnee/evenements.txt.partiel", "donnee/evenements.txt", "Payement effectué.\n"},
+      {"donnee/evenements.txt", "donnee/journal.txt", "Payement effectué.\n"},
+      {"donnee/journal.txt", nullptr, erreurJournal},
+      {"donnee/journal.txt.applique", nullptr, "Payement effectué.\n"},
+  };
+  const char* const sessions[] = {
+      "2\n2\n0\n100\n100\n3\n1\n2\n9\n0\n",  // the till that meets it first
+      "2\n1\n0\n100\n100\n3\n1\n2\n9\n0\n",  // another till afterwards
+      "1\npatron\n12\n",
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.chemin);
+    std::vector<Issue> dansUnDossier;
+    for (const bool tube : {false, true}) {
+      DossierDonnees d;
+      donneesDeBase(d);
+      if (c.inacheve != nullptr) d.ecrire(c.inacheve, "1\t2026-12-30T1");
+      if (tube) {
+        ASSERT_EQ(::mkfifo(c.chemin, 0600), 0);
+      } else {
+        fs::create_directory(c.chemin);
+      }
+      for (std::size_t i = 0; i < std::size(sessions); ++i) {
+        SCOPED_TRACE(std::string(tube ? "tube, " : "dossier, ") + sessions[i]);
+        Lancement l;
+        l.saisie = sessions[i];
+        l.delaiMaxSecondes = 60;
+        const Issue r = essai::lancerProgramme(d.racine(), l);
+        EXPECT_FALSE(r.depasse);
+        EXPECT_EQ(r.statut, 0);
+        EXPECT_EQ(r.combine.find("Les données sont utilisées par une autre session"),
+                  std::string::npos);
+        if (i < 2) {
+          EXPECT_NE(r.combine.find(c.attendu), std::string::npos) << r.combine;
+        }
+        if (tube) {
+          EXPECT_EQ(r.combine, dansUnDossier[i].combine);
+        } else {
+          dansUnDossier.push_back(r);
+        }
+      }
+      struct stat st {};
+      ASSERT_EQ(::lstat(c.chemin, &st), 0);
+      EXPECT_TRUE(tube ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+      EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.65 0\n2 13.15 0\n3 5.00 1\n");
+    }
+  }
+}
+
 // ---------------------------------------------------------------- the lock
 
 TEST(Bords, SansVerrouPasDeSession) {

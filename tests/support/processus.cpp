@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -133,6 +135,19 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   }
   ::close(entree[0]);
   ::close(sortie[1]);
+  // Kills the program when it outlives its bound; woken at its end.
+  std::mutex garde;
+  std::condition_variable fini;
+  bool termine = false;
+  std::thread veille([&] {
+    if (lancement.delaiMaxSecondes == 0) return;
+    std::unique_lock verrou(garde);
+    if (!fini.wait_for(verrou, std::chrono::seconds(lancement.delaiMaxSecondes),
+                       [&] { return termine; })) {
+      r.depasse = true;
+      ::kill(pid, SIGKILL);
+    }
+  });
   std::thread frappe([&] {
     bool ok = true;
     if (lancement.lenteurUs == 0) {
@@ -165,6 +180,12 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   int statut = 0;
   rusage usage{};
   ::wait4(pid, &statut, 0, &usage);
+  {
+    const std::lock_guard verrou(garde);
+    termine = true;
+  }
+  fini.notify_one();
+  veille.join();
   frappe.join();
   r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
   r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;

@@ -31,6 +31,9 @@ struct Lancement {
   // together then interleave in ever different orders.
   unsigned lenteurUs = 0;
   unsigned graine = 0;
+  // When not 0, the program is killed once it has run that many seconds, so
+  // that a program that hangs fails its test instead of stopping the suite.
+  unsigned delaiMaxSecondes = 0;
 };
 
 struct Issue {
@@ -38,6 +41,7 @@ struct Issue {
   int statut = -1;        // exit status, or -1 when ended by a signal
   int signal = 0;         // the signal that ended it
   long memoireMaxKo = 0;  // peak resident size
+  bool depasse = false;   // killed at Lancement::delaiMaxSecondes
 };
 
 Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lancement);

@@ -408,7 +408,8 @@ bool dernier_saut(int fd, long long fin, unsigned long long limite, long long& p
 }
 
 bool copier_vers(int fd, long long debut, long long fin, const char* partiel) {
-  const int sortie = ::open(partiel, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Held under the journal's lock: a FIFO in its place must not hang every till.
+  const int sortie = ouvrirFichierRegulier(partiel, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW);
   if (sortie < 0) return false;
   // The newline goes with the last piece: the copy is never left without it.
   char bloc[BLOC + 1];
@@ -436,17 +437,11 @@ std::string dossier_de(const char* chemin) {
 }  // namespace
 
 int ouvrir_en_lecture(const char* chemin) {
-  // Non-blocking: a FIFO in the file's place must not hang the command.
-  const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  // A FIFO in the file's place must not hang the command.
+  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return -1;
-  struct stat st {};
-  int erreur = 0;
-  if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && !verrouiller(fd, LOCK_SH))) {
-    erreur = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  if (erreur != 0) {
+  if (!verrouiller(fd, LOCK_SH)) {
+    const int erreur = errno;
     ::close(fd);
     errno = erreur;
     return -1;
@@ -471,15 +466,12 @@ AjoutChaine::~AjoutChaine() {
 bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* partiel,
                          Attendre attendre) {
   dossier_ = dossier_de(chemin);
-  fd_ = ::open(chemin, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  fd_ = ouvrirFichierRegulier(chemin, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW);
   if (fd_ < 0) return false;
   if (!verrouiller(fd_, LOCK_EX, attendre)) return false;
+  // Its size once the lock is held: another session may have appended.
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return false;
-  }
   taille_ = st.st_size;
   if (taille_ == 0) return true;
   // Usually the file ends with a newline and its last line is short: one

@@ -146,6 +146,14 @@ class LecteurLignes {
 
 // ---------------------------------------------------------------- appending
 
+// What a session has told of its clock. A record or an event whose time is
+// earlier than the last one's is dated by the last one instead, and the
+// clock put back is logged in the events log (HORLOGE_RECULEE) once per
+// session: the session's appends share one of these.
+struct SuiviHorloge {
+  bool reculNote = false;
+};
+
 // How a lock is waited for: `attendre(ms)` sleeps; tests give one that does
 // not. A lock still held after 10 s of waits is given up.
 using Attendre = void (*)(int millisecondes);

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "app/console/deux_decimales.h"
+#include "app/core_logic/fichier.h"
 
 namespace {
 
@@ -53,8 +54,12 @@ bool formater_evenement(CalculEmpreinte& calcul, int sequence, std::time_t quand
   return true;
 }
 
+Evenement evenement_horloge_reculee(std::time_t horloge, std::time_t dernier) {
+  return {TypeEvenement::HorlogeReculee, "horloge", date_iso(horloge), date_iso(dernier)};
+}
+
 bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenements,
-                        std::time_t quand, Attendre attendre) {
+                        std::time_t quand, Attendre attendre, SuiviHorloge* suivi) {
   if (evenements.empty()) return true;
   AjoutChaine fichier;
   if (!fichier.ouvrir(console, CHEMIN_EVENEMENTS, CHEMIN_EVENEMENTS_PARTIEL, attendre)) {
@@ -81,6 +86,15 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
     precedente = c[CHAMPS_EVENEMENT - 1];
     std::time_t dernier = 0;
     if (lire_date_iso(c[1], dernier) && (quand < dernier || !date_acceptee(quand))) {
+      // Put back, and not told yet in this session or these events.
+      const bool dit = (suivi != nullptr && suivi->reculNote) ||
+                       std::any_of(tous.begin(), tous.end(), [](const Evenement& e) {
+                         return e.type == TypeEvenement::HorlogeReculee;
+                       });
+      if (date_acceptee(quand) && !dit) {
+        tous.insert(tous.begin() + (fichier.deplaces() > 0 ? 1 : 0),
+                    evenement_horloge_reculee(quand, dernier));
+      }
       quand = dernier;
     }
   }
@@ -97,12 +111,19 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
     lignes += ligne;
     precedente.assign(empreinte.data(), empreinte.size());
   }
-  return fichier.ecrire(lignes);
+  if (!fichier.ecrire(lignes)) return false;
+  // Told once: a log that could not be written tells it at the next event.
+  if (suivi != nullptr && std::any_of(tous.begin(), tous.end(), [](const Evenement& e) {
+        return e.type == TypeEvenement::HorlogeReculee;
+      })) {
+    suivi->reculNote = true;
+  }
+  return true;
 }
 
 bool ajouter_evenement(Console& console, const Evenement& evenement, std::time_t quand,
-                       Attendre attendre) {
-  return ajouter_evenements(console, {evenement}, quand, attendre);
+                       Attendre attendre, SuiviHorloge* suivi) {
+  return ajouter_evenements(console, {evenement}, quand, attendre, suivi);
 }
 
 std::string description_article(float poids, float volume, float prix) {
@@ -177,18 +198,17 @@ void preparer_evenement_interruption() {
 
 void ajouter_evenement_interruption() {
   const int erreur = errno;  // the interrupted code's
-  const int fd =
-      ::open(CHEMIN_EVENEMENTS, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
   struct stat st {};
+  const int fd =
+      ouvrirFichierRegulier(CHEMIN_EVENEMENTS, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, 0600, &st);
+  if (fd < 0) return;
   // cppcheck-suppress variableScope
   char fin[1024];  // the last line; `precedente` points into it
   std::array<std::string_view, CHAMPS_MAX> c{};
   int sequence = 1;
   std::string_view precedente = EMPREINTE_INITIALE;
   std::time_t quand = std::time(nullptr);
-  bool possible =
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool possible = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0;
   if (possible && st.st_size > 0) {
     // The last line: the events the program writes are short.
     const auto taille = static_cast<std::size_t>(std::min<off_t>(st.st_size, sizeof fin));

@@ -54,12 +54,20 @@ bool formater_evenement(CalculEmpreinte& calcul, int sequence, std::time_t quand
                         Empreinte& empreinte);
 
 // Appends the events (in one write) at `quand`, never earlier than the last
-// event's. Says nothing on the screen: a session looks the same whether the
-// log could be written or not. False when it could not.
+// event's: a `quand` earlier is logged first as HORLOGE_RECULEE, unless
+// `suivi` says this session's clock put back was logged already (without
+// `suivi`, at every such write). Says nothing on the screen: a session
+// looks the same whether the log could be written or not. False when it
+// could not.
 bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenements,
-                        std::time_t quand, Attendre attendre = attendre_vraiment);
+                        std::time_t quand, Attendre attendre = attendre_vraiment,
+                        SuiviHorloge* suivi = nullptr);
 bool ajouter_evenement(Console& console, const Evenement& evenement, std::time_t quand,
-                       Attendre attendre = attendre_vraiment);
+                       Attendre attendre = attendre_vraiment, SuiviHorloge* suivi = nullptr);
+
+// The event of a clock that gave `horloge`, earlier than the last record's
+// `dernier`, which dates the record instead.
+Evenement evenement_horloge_reculee(std::time_t horloge, std::time_t dernier);
 
 // For a session stopped by a signal: call once at the start (it notes the
 // local offset), then from the handler. Uses only system calls and the

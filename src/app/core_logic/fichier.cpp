@@ -21,6 +21,26 @@
 #include "app/console/interruption.h"
 #include "app/core_logic/tables.h"
 
+int ouvrirFichierRegulier(const char* chemin, int drapeaux, unsigned mode, struct stat* etat) {
+  int fd;
+  do fd = ::open(chemin, drapeaux | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // What a FIFO with no reader or a socket gives a non-blocking opening.
+    if (errno == ENXIO) errno = EINVAL;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = erreur;
+    return -1;
+  }
+  if (etat != nullptr) *etat = st;
+  return fd;
+}
+
 bool toutEcrire(int fd, std::string_view contenu) {
   while (!contenu.empty()) {
     const ssize_t n = ::write(fd, contenu.data(), contenu.size());
@@ -186,22 +206,19 @@ namespace {
 // Copies `chemin` to `chemin`.bak atomically, streaming it (the file may be
 // large), and says so on standard error.
 bool conserverAncienFichier(Console& console, const std::string& chemin) {
-  const int source = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (source < 0) return false;
   struct stat st {};
-  bool fait = ::fstat(source, &st) == 0;
-  if (fait && !S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    fait = false;
+  const int source = ouvrirFichierRegulier(chemin.c_str(), O_RDONLY, 0, &st);
+  if (source < 0) {
+    if (errno == EISDIR) errno = EINVAL;  // as any other file that is not a regular one
+    return false;
   }
   // The backup is the program's own file: a link in its place is refused,
   // never written through.
   struct stat lien {};
-  if (fait && ::lstat((chemin + ".bak").c_str(), &lien) == 0 && S_ISLNK(lien.st_mode)) {
+  bool fait = false;
+  if (::lstat((chemin + ".bak").c_str(), &lien) == 0 && S_ISLNK(lien.st_mode)) {
     errno = ELOOP;
-    fait = false;
-  }
-  if (fait) {
+  } else {
     fait = remplacerAtomique(chemin + ".bak", st.st_mode & 07777, Droits::Conserver,
                              [&](int fd) { return toutCopier(source, fd); });
   }
@@ -230,19 +247,16 @@ bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
     const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier,
     const AvantSynchro& avantSynchro) {
-  int source = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  const int source = ouvrirFichierRegulier(chemin.c_str(), O_RDONLY, 0, &st);
   std::size_t taille = 0;
   if (source < 0) {
     // A missing file holds no record; any other failure is the rewrite's.
-    if (!estAbsent(errno)) return false;
-  } else {
-    struct stat st {};
-    if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int erreur = S_ISDIR(st.st_mode) ? EISDIR : EIO;
-      ::close(source);
-      errno = erreur;
+    if (!estAbsent(errno)) {
+      if (errno == EINVAL) errno = EIO;  // a FIFO or a device in its place
       return false;
     }
+  } else {
     taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
   }
   LecteurChamps lecteur(source, taille);
@@ -300,24 +314,20 @@ int ouvrirDonnees(Console& console, const char* chemin, bool& absent, std::size_
   absent = false;
   taille = 0;
   struct stat st {};
-  // A directory, FIFO or device is recognised before any opening: opening a
-  // FIFO could block.
+  // A directory, FIFO or device is recognised before any opening: a device
+  // is never even opened.
   if (::stat(chemin, &st) == 0 && !S_ISREG(st.st_mode)) {
     refuserIllisible(console, chemin);
     return -1;
   }
-  const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY, 0, &st);
   if (fd < 0) {
     const int erreur = errno;
-    console.signalerErreurSysteme("fopen", erreur);
+    // Not a regular file after all (swapped between the two looks): no
+    // opening failed.
+    if (erreur != EISDIR && erreur != EINVAL) console.signalerErreurSysteme("fopen", erreur);
     absent = estAbsent(erreur);
     if (!absent) refuserIllisible(console, chemin);
-    return -1;
-  }
-  // The file may have been swapped between the two looks.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    refuserIllisible(console, chemin);
     return -1;
   }
   taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));

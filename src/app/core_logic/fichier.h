@@ -14,12 +14,26 @@
 #include <string_view>
 #include <type_traits>
 
+#include <sys/stat.h>
+
 #include "app/console/console.h"
 #include "app/core_logic/tables.h"
 
 // What the replaced file's permissions become: kept as they were, or always
 // `mode` (a secret must not stay readable because an older copy was).
 enum class Droits { Conserver, Imposer };
+
+// Opens one of the program's own files without ever blocking (a FIFO or a
+// device put in its place must not hang the session, nor the sessions that
+// wait on the locks it holds) and gives it only when it is a regular file.
+// `drapeaux` are open(2)'s; O_NONBLOCK, which changes nothing to a regular
+// file's reads, writes and locks, and O_CLOEXEC are added. `etat`, when
+// given, receives the file's status. -1 with errno otherwise: the opening's,
+// or EISDIR for a directory and EINVAL for anything else that is not a
+// regular file (a FIFO with no reader and a socket included).
+// Async-signal-safe.
+int ouvrirFichierRegulier(const char* chemin, int drapeaux, unsigned mode = 0600,
+                          struct stat* etat = nullptr);
 
 // Writes all of `contenu` to `fd`, again after a short write; false (errno
 // telling why) when the system writes nothing more.

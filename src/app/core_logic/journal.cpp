@@ -13,6 +13,7 @@
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/evenements.h"
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
 #include "app/core_logic/tables.h"
 
@@ -361,7 +362,7 @@ namespace {
 // again, and whether its closures are signed. None when the journal does not
 // verify: its report says why.
 std::vector<Cloture> clotures_dues(std::string_view jour, bool& signe) {
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ouvrirFichierRegulier(CHEMIN_JOURNAL, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return {};
   LecteurLignes lecteur(fd);
   VerificationJournal verification;
@@ -381,13 +382,17 @@ std::vector<Cloture> clotures_dues(std::string_view jour, bool& signe) {
 }  // namespace
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
-                   Attendre attendre) {
+                   Attendre attendre, SuiviHorloge* suivi) {
   return ajouter_vente(
-      console, vente, panier, [quand] { return quand; }, attendre);
+      console, vente, panier, [quand] { return quand; }, attendre, suivi);
 }
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
-                   const std::function<std::time_t()>& maintenant, Attendre attendre) {
+                   const std::function<std::time_t()>& maintenant, Attendre attendre,
+                   SuiviHorloge* suivi) {
+  // Without a session's, one for this record and its events.
+  SuiviHorloge seul{};
+  SuiviHorloge& horloge = suivi != nullptr ? *suivi : seul;
   AjoutChaine fichier;
   if (!fichier.ouvrir(console, CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL, attendre)) return false;
   std::time_t quand = maintenant();  // under the lock: the records' order is time's
@@ -424,8 +429,7 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
         "datée du dernier enregistrement.\033[0m\n");
     quand = aDernier ? dernier : PREMIER_INSTANT_ACCEPTE;
   } else if (aDernier && quand < dernier) {
-    evenements.push_back(
-        {TypeEvenement::HorlogeReculee, "horloge", date_iso(quand), date_iso(dernier)});
+    if (!horloge.reculNote) evenements.push_back(evenement_horloge_reculee(quand, dernier));
     quand = dernier;
   }
 
@@ -467,6 +471,6 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
   // One write of all the lines: a crash leaves them whole or an unfinished
   // last one, which the next append moves aside.
   if (!fichier.ecrire(lignes)) return false;
-  if (!evenements.empty()) ajouter_evenements(console, evenements, quand, attendre);
+  if (!evenements.empty()) ajouter_evenements(console, evenements, quand, attendre, &horloge);
   return true;
 }

@@ -213,14 +213,15 @@ Alteration verifier_journal(std::string_view contenu, int& nombre, int& ligne, V
 // Appends the record of `vente` to donnee/journal.txt (created 0600), after
 // the closures it must follow, with one write of the lines, then flushes it
 // to disk. The record's time is `quand`, never earlier than the last
-// record's, and the last record's when the clock is outside years
+// record's (the clock put back is logged as `suivi` says; without it, at
+// every such record), and the last record's when the clock is outside years
 // 1970-9999 (said in red). The closures are signed when DRIVE_CLE names a
 // private key. An incomplete last line left by a crash is first moved to
 // donnee/journal.txt.partiel, with a warning on standard error. False when
 // the record could not be written.
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
-                   Attendre attendre = attendre_vraiment);
+                   Attendre attendre = attendre_vraiment, SuiviHorloge* suivi = nullptr);
 // The same, the time read from `maintenant` once the journal's lock is held.
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
                    const std::function<std::time_t()>& maintenant,
-                   Attendre attendre = attendre_vraiment);
+                   Attendre attendre = attendre_vraiment, SuiviHorloge* suivi = nullptr);

@@ -217,11 +217,10 @@ namespace {
 // regular file or is larger than TAILLE_MAX_FICHIER_MDP (a link to a device
 // or an endless file must not fill the memory).
 bool lireFichierMdp(std::string& texte) {
-  const int fd = ::open(CHEMIN_MDP, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size <= static_cast<off_t>(TAILLE_MAX_FICHIER_MDP);
+  const int fd = ouvrirFichierRegulier(CHEMIN_MDP, O_RDONLY, 0, &st);
+  if (fd < 0) return false;
+  bool ok = st.st_size <= static_cast<off_t>(TAILLE_MAX_FICHIER_MDP);
   // A read error (the path is a directory, say) leaves what was read so
   // far; a file that grew past the bound since is refused.
   if (ok && !toutLire(fd, texte, TAILLE_MAX_FICHIER_MDP))

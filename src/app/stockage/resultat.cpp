@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/stockage/resultat.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "app/console/console.h"
@@ -26,7 +27,11 @@ void signaler(Console& console, const Resultat& resultat, Operation operation, i
             "Les données sont utilisées par une autre session. Réessayez plus tard.\n");
       }
       return;
-    case Operation::Catalogue: console.ecrireErreur("\n Problème ouverture ficher\n"); return;
+    case Operation::Catalogue:
+      console.ecrireErreur("\n Problème ouverture ficher\n");
+      // Another session's write lock never let go: named as for the register.
+      if (resultat.cause == EAGAIN) console.signalerErreurSysteme("fopen", resultat.cause);
+      return;
     case Operation::Registre: console.signalerErreurSysteme("fopen", resultat.cause); return;
     case Operation::MotDePasse:
       console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");

@@ -112,7 +112,9 @@ class Stockage {
   // The manager's save, in two parts reported on their own: the whole
   // catalogue as the session holds it, then the session's changes applied
   // to the register as stored now (the pots are never taken from the
-  // manager's tables, so a payment made meanwhile is kept).
+  // manager's tables, so a payment made meanwhile is kept). Called in that
+  // order, the register's right after the catalogue's: together they wait
+  // for other sessions no longer than one save does.
   virtual Resultat enregistrerCatalogue(const TableArticles& catalogue) = 0;
   virtual Resultat enregistrerRegistre(const ModificationsRegistre& modifications) = 0;
   // Whether the two parts are one transaction, committed by the register's

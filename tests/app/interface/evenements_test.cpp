@@ -147,6 +147,111 @@ TEST(Evenements, SessionArreteeParUnSignal) {
   EXPECT_EQ(commande_evenements(cm.console, {}), 0);
 }
 
+// The clock put back an hour in a manager session that logs in, completes a
+// lost sale and adds an article: every record and event is dated by the last
+// one, and the clock is logged once, whether the events log or only the
+// journal shows it went back.
+TEST(Evenements, HorlogeReculeeDansUneSessionDuResponsable) {
+  const std::string neuf = "2026-12-30T09:00:00+01:00";
+  const std::string dix = "2026-12-30T10:00:00+01:00";
+  using Attendu = std::vector<std::pair<std::string, Champs>>;  // date, then the fields
+  const Champs recul = {"HORLOGE_RECULEE", "horloge", neuf, dix};
+  const Champs connexion = {"CONNEXION_ACCEPTEE", "responsable", "-", "-"};
+  const Champs reprise = {"VENTE_REPRISE", "client 2", "vente n°1", "cagnotte 15.75 état 0"};
+  const Champs ajout = {"ARTICLE_AJOUTE", "article 60", "-", "poids 1.00 volume 1.00 prix 1.00"};
+  const struct {
+    const char* nom;
+    bool connexionAvant;  // a manager session at 10:00 first: the events log's last is 10:00
+    Attendu attendus;
+  } cas[] = {
+      {"derrière le journal des événements",
+       true,
+       {{dix, connexion}, {dix, recul}, {dix, connexion}, {dix, reprise}, {dix, ajout}}},
+      {"derrière le journal des ventes seulement",
+       false,
+       {{neuf, connexion}, {dix, recul}, {dix, reprise}, {dix, ajout}}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    essai::FuseauParis fuseau;
+    DossierDonnees d;
+    donnees(d);
+    if (c.connexionAvant) session("1\npatron\n12\n");
+    // Customer 2 pays at 10:00 (32.50, 3.25 of credit); the pot is lost.
+    session("2\n2\n0\n100\n100\n3\n10\n10\n9\n0\n");
+    d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
+
+    HorlogeFixe horloge(QUAND - 3600);
+    ConsoleMemoire cm("1\npatron\n5\n60 1 1 1\n12\n");
+    EXPECT_EQ(essai::demarrerTexte(cm.console, &horloge), 0);
+    EXPECT_EQ(cm.resultat().erreur,
+              "Attention : la vente n°1 du client 2 n'avait pas été enregistrée dans "
+              "donnee/client.txt ; c'est fait.\n");
+    const auto journal = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[1][2], "REPRISE");
+    EXPECT_EQ(journal[1][1], dix);
+
+    const auto lignes = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
+    ASSERT_EQ(lignes.size(), c.attendus.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      EXPECT_EQ(lignes[i][1], c.attendus[i].first);
+      EXPECT_EQ(Champs(lignes[i].begin() + 2, lignes[i].begin() + 6), c.attendus[i].second);
+    }
+    ConsoleMemoire verification("");
+    EXPECT_EQ(commande_evenements(verification.console, {}), 0);
+  }
+}
+
+// A customer session whose clock went back writes two records (the lost
+// sale completed, then its own): the clock is logged once.
+TEST(Evenements, HorlogeReculeeUneFoisParSessionClient) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  donnees(d);
+  session("2\n2\n0\n100\n100\n3\n10\n10\n9\n0\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
+  HorlogeFixe horloge(QUAND - 3600);
+  ConsoleMemoire cm("2\n2\n0\n100\n100\n3\n10\n10\n9\n0\n");
+  EXPECT_EQ(essai::demarrerTexte(cm.console, &horloge), 0);
+  const auto journal = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(journal.size(), 3u);
+  for (const auto& ligne : journal) EXPECT_EQ(ligne[1], "2026-12-30T10:00:00+01:00");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
+  ASSERT_EQ(lignes.size(), 2u);
+  EXPECT_EQ(lignes[0][2], "HORLOGE_RECULEE");
+  EXPECT_EQ(lignes[1][2], "VENTE_REPRISE");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 19.00 0\n3 5.00 1\n");
+}
+
+// The real program's clock behind the last event (one dated 2090): the
+// manager's login is dated by that event, and the clock put back is logged
+// once in the session.
+TEST(Evenements, HorlogeReculeeDuVraiProgramme) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  donnees(d);
+  {
+    HorlogeFixe futur(3'786'000'000);  // 2089-12-22
+    ConsoleMemoire cm("1\npatron\n12\n");
+    ASSERT_EQ(essai::demarrerTexte(cm.console, &futur), 0);
+  }
+  essai::Lancement l;
+  l.saisie = "1\npatron\n8\n7\n12\n";
+  l.delaiMaxSecondes = 60;
+  const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+  EXPECT_EQ(r.statut, 0);
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
+  ASSERT_EQ(lignes.size(), 4u);
+  EXPECT_EQ(lignes[1][2], "HORLOGE_RECULEE");
+  EXPECT_EQ(lignes[1][5], lignes[0][1]);  // the time used instead: the last event's
+  EXPECT_LT(lignes[1][4], lignes[0][1]);  // the clock's, earlier
+  EXPECT_EQ(lignes[2][2], "CONNEXION_ACCEPTEE");
+  EXPECT_EQ(lignes[3][2], "CLIENT_AJOUTE");
+  for (const auto& ligne : lignes) EXPECT_EQ(ligne[1], lignes[0][1]);
+}
+
 // Every command that writes a report fails when its output cannot be
 // written: a full device, a closed pipe.
 TEST(Rapports, SortieImpossibleAEcrire) {

@@ -134,6 +134,89 @@ TEST(Ecriture, VerrouIntrouvableEchecDEcriture) {
   EXPECT_EQ(lignes[1][2], "CAGNOTTE_NON_ENREGISTREE");
 }
 
+// Another session keeps writing through the manager's save: both files fail,
+// each naming the lock's cause the same way, and the save waits the bound
+// once in all, not once per file; the menu comes back, nothing is written.
+TEST(Ecriture, SauvegardeDuResponsableVerrouIntrouvable) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", "1 0.00 0\n");
+  d.ecrire("donnee/mdp.txt", MDP);
+  Verrous autre;
+  ASSERT_EQ(autre.ouvrir(), 0);
+  ASSERT_EQ(autre.essayerEcriture(), 0);
+  ConsoleMemoire cm("1\npatron\n8\n7\n12\n");
+  HorlogeFixe horloge;
+  EXPECT_EQ(essai::demarrerTexte(cm.console, &horloge), 0);
+  const std::string cause = "fopen: Resource temporarily unavailable\n";
+  EXPECT_EQ(cm.resultat().erreur,
+            "\n Problème ouverture ficher\n" + cause + cause +
+                "Sauvegarde des articles non effectuée.\n"
+                "Sauvegarde des clients non effectuée.\n"
+                "Les modifications sont conservées : corrigez le problème, puis choisissez 12 "
+                "pour réessayer.\n" +
+                std::string(essai::FIN_SAISIE));
+  EXPECT_EQ(horloge.attenduMillisecondes(), StockageTexte::DELAI_ECRITURE_MS);
+  EXPECT_EQ(d.lire("donnee/articles.txt"), ARTICLES);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
+}
+
+// The clock of a save whose other session lets go of the write lock once,
+// after `liberationMs` of waits; waits return at once and only add up.
+class HorlogeQuiLibere final : public Horloge {
+ public:
+  HorlogeQuiLibere(Verrous& autre, long liberationMs) : autre_(autre), liberation_(liberationMs) {}
+  std::time_t maintenant() override { return 0; }
+  void attendre(int secondes) override { attendreMillisecondes(1000 * secondes); }
+  void attendreMillisecondes(int millisecondes) override {
+    attenduMs += millisecondes;
+    if (!libere_ && attenduMs >= liberation_) {
+      autre_.rendreEcriture();
+      libere_ = true;
+    }
+  }
+  long attenduMs = 0;
+
+ private:
+  Verrous& autre_;
+  long liberation_;
+  bool libere_ = false;
+};
+
+// The register's part of the manager's save waits only what the catalogue's
+// left of the bound; the next save of both has the whole bound again.
+TEST(Ecriture, LeRegistreAttendCeQueLeCatalogueALaisse) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", ARTICLES);
+  d.ecrire("donnee/client.txt", "1 0.00 0\n");
+  Verrous autre;
+  ASSERT_EQ(autre.ouvrir(), 0);
+  ASSERT_EQ(autre.essayerEcriture(), 0);
+  HorlogeQuiLibere horloge(autre, 4'000);
+  ConsoleMemoire cm("");
+  StockageTexte stockage(cm.console, horloge);
+  ASSERT_TRUE(stockage.ouvrirSessionResponsable().ok());
+  TableArticles articles;
+  TableClients clients;
+  ASSERT_TRUE(stockage.charger(articles, clients).ok());
+
+  ASSERT_TRUE(stockage.enregistrerCatalogue(articles).ok());  // had after 4 s of waits
+  const long catalogue = horloge.attenduMs;
+  EXPECT_GE(catalogue, 4'000);
+  EXPECT_LT(catalogue, 4'100);
+  ASSERT_EQ(autre.essayerEcriture(), 0);  // and taken again at once
+  const Resultat registre = stockage.enregistrerRegistre({});
+  EXPECT_EQ(registre.cause, EAGAIN);
+  EXPECT_EQ(horloge.attenduMs, StockageTexte::DELAI_ECRITURE_MS);
+
+  // The next save: the whole bound for its catalogue, then nothing left.
+  const long avant = horloge.attenduMs;
+  EXPECT_EQ(stockage.enregistrerCatalogue(articles).cause, EAGAIN);
+  EXPECT_EQ(stockage.enregistrerRegistre({}).cause, EAGAIN);
+  EXPECT_EQ(horloge.attenduMs - avant, StockageTexte::DELAI_ECRITURE_MS);
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
+}
+
 // What an interrupted save left is removed by the next session while other
 // tills shop, but never a temporary that a live session is writing.
 TEST(Debris, SeulementCeuxDesSessionsMortes) {

@@ -179,7 +179,7 @@ off_t point_du_texte(std::string_view texte) {
 }  // namespace
 
 off_t lire_point_journal() {
-  const int fd = ::open(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ouvrirFichierRegulier(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return 0;
   char texte[TAILLE_POINT];
   std::size_t lu = 0;
@@ -190,16 +190,13 @@ off_t lire_point_journal() {
 
 void ecrire_point_journal(off_t point) {
   if (point <= lire_point_journal()) return;
-  const int fd = ::open(CHEMIN_POINT_JOURNAL, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ouvrirFichierRegulier(CHEMIN_POINT_JOURNAL, O_WRONLY | O_CREAT | O_NOFOLLOW);
   if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    char texte[TAILLE_POINT + 1];
-    std::snprintf(texte, sizeof texte, "%020lld\n", static_cast<long long>(point));
-    ssize_t n;
-    do n = ::pwrite(fd, texte, TAILLE_POINT, 0);
-    while (n < 0 && errno == EINTR);
-  }
+  char texte[TAILLE_POINT + 1];
+  std::snprintf(texte, sizeof texte, "%020lld\n", static_cast<long long>(point));
+  ssize_t n;
+  do n = ::pwrite(fd, texte, TAILLE_POINT, 0);
+  while (n < 0 && errno == EINTR);
   ::close(fd);
 }
 
@@ -208,7 +205,7 @@ namespace {
 // The checkpoint file whole: it is small.
 bool lire_fichier_point(std::string& contenu) {
   contenu.clear();
-  const int fd = ::open(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ouvrirFichierRegulier(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT;
   const bool ok = toutLire(fd, contenu);
   ::close(fd);

@@ -141,7 +141,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
                           {TypeEvenement::VenteReprise, "client " + std::to_string(client),
                            "vente n°" + std::to_string(v.sequence),
                            description_client(completee, stockee.ligne.etat)},
-                          horloge_.maintenant());
+                          horloge_.maintenant(), attendre_vraiment, &suiviHorloge_);
       }
     }
     if (numero < 0) verrous_.rendreClient(client);
@@ -164,7 +164,9 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
 
 Resultat StockageTexte::ajouterVente(const Vente& vente, const Panier& panier) {
   errno = 0;
-  return ajouter_vente(console_, vente, panier, [this] { return horloge_.maintenant(); })
+  return ajouter_vente(
+             console_, vente, panier, [this] { return horloge_.maintenant(); }, attendre_vraiment,
+             &suiviHorloge_)
              ? Resultat::reussi()
              : depuisErrno();
 }
@@ -278,14 +280,18 @@ Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
 }
 
 Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
-  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  // The manager's save starts here; the register's save gets what is left.
+  attenteEnregistrementMs_ = 0;
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS, &attenteEnregistrementMs_);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
   return ecrire_articles(console_, catalogue) ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
-  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  const int reste = std::max(DELAI_ECRITURE_MS - attenteEnregistrementMs_, 0);
+  attenteEnregistrementMs_ = 0;
+  const EcritureTenue ecriture(verrous_, horloge_, reste);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   // A number added, or one whose row goes while a duplicate stays, is
   // another customer from now on: the sales still read after the checkpoint

@@ -35,11 +35,12 @@ class StockageTexte final : public Stockage {
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override {
-    return ajouter_evenements(console_, evenements, quand);
+    return ajouter_evenements(console_, evenements, quand, attendre_vraiment, &suiviHorloge_);
   }
   Horloge& horloge() override { return horloge_; }
 
-  // How long a save waits for another session's write, at most.
+  // How long a save waits for another session's write, at most; the
+  // manager's save of both files waits that long in all.
   static constexpr int DELAI_ECRITURE_MS = 10'000;
 
  private:
@@ -64,4 +65,9 @@ class StockageTexte final : public Stockage {
   // encaisser tells.
   bool cagnotteTentee_ = false;
   std::string erreursRetenues_;
+  // Whether this session logged its clock put back already.
+  SuiviHorloge suiviHorloge_;
+  // What the catalogue's save waited for the write lock, taken from the
+  // register's save that follows it.
+  int attenteEnregistrementMs_ = 0;
 };

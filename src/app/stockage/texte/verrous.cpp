@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
 #include "app/stockage/horloge.h"
 
@@ -44,14 +45,8 @@ int Verrous::ouvrir() {
     return 0;
   }
   // Writable: a write lock needs it.
-  const int fd =
-      ::open(CHEMIN_VERROUS, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  const int fd = ouvrirFichierRegulier(CHEMIN_VERROUS, O_RDWR | O_CREAT | O_NOFOLLOW);
   if (fd < 0) return errno;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int erreur = errno == 0 ? EINVAL : errno;
-    ::close(fd);
-    return erreur;
-  }
   fd_ = fd;
   return 0;
 }
@@ -81,14 +76,17 @@ void Verrous::rendreClient(int numero) {
   if (numero >= 0) rendre(OCTET_PREMIER_CLIENT + numero);
 }
 
-int Verrous::prendreEcriture(Horloge& horloge, int delaiMs) {
+int Verrous::prendreEcriture(Horloge& horloge, int delaiMs, int* attenduMs) {
   // Another session writes for a few milliseconds: try again soon, then
   // less often, until the waits add up to the bound.
   int attendu = 0;
   int pas = 1;
   while (true) {
     const int erreur = prendre(OCTET_ECRITURE);
-    if (erreur != EAGAIN || attendu >= delaiMs) return erreur;
+    if (erreur != EAGAIN || attendu >= delaiMs) {
+      if (attenduMs != nullptr) *attenduMs = attendu;
+      return erreur;
+    }
     const int attente = std::min(pas, delaiMs - attendu);
     horloge.attendreMillisecondes(attente);
     attendu += attente;

@@ -34,8 +34,9 @@ class Verrous {
   void rendreClient(int numero);
 
   // The write lock, waited for at most `delaiMs` milliseconds on `horloge`;
-  // EAGAIN when it could not be had in time.
-  int prendreEcriture(Horloge& horloge, int delaiMs);
+  // EAGAIN when it could not be had in time. `attenduMs`, when given,
+  // receives the milliseconds waited.
+  int prendreEcriture(Horloge& horloge, int delaiMs, int* attenduMs = nullptr);
   // Only when no other session writes: 0, or EAGAIN at once.
   int essayerEcriture() { return prendre(OCTET_ECRITURE); }
   void rendreEcriture() { rendre(OCTET_ECRITURE); }
@@ -55,8 +56,8 @@ class Verrous {
 // The write lock held while it lives (when `erreur` is 0).
 class EcritureTenue {
  public:
-  EcritureTenue(Verrous& verrous, Horloge& horloge, int delaiMs)
-      : verrous_(verrous), erreur_(verrous.prendreEcriture(horloge, delaiMs)) {}
+  EcritureTenue(Verrous& verrous, Horloge& horloge, int delaiMs, int* attenduMs = nullptr)
+      : verrous_(verrous), erreur_(verrous.prendreEcriture(horloge, delaiMs, attenduMs)) {}
   ~EcritureTenue() {
     if (erreur_ == 0) verrous_.rendreEcriture();
   }

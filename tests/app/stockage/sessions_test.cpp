@@ -233,6 +233,53 @@ TEST(Tills, PosteEnAttenteRepartDeLaCagnotteStockee) {
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 22.25 0\n");
 }
 
+// A till waits at the number's question while the manager deletes customer
+// 2 and saves: 2 is then a number not found like any other, asked again,
+// nothing journaled, no pot shown; customer 1 shops instead.
+TEST(Tills, ClientSupprimePendantLAttenteEstUnNumeroIntrouvable) {
+  Boutique d("1 0.00 0\n2 12.50 0\n");
+  essai::SessionEnCours poste(d.racine());
+  poste.taper("2\n");
+  ASSERT_TRUE(poste.attendre("Veuillez saisir votre numéro de client : "));
+  const essai::Journal gestion = essai::lancer("1\npatron\n10\n2\n0\n12\n");
+  EXPECT_TRUE(gestion.sortie.ends_with("Au revoir !\n")) << gestion.erreur;
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
+  poste.taper("2\n1\n0\n100\n100\n3\n1\n10\n9\n0\n");
+  const essai::Issue fin = poste.finir();
+  EXPECT_EQ(fin.statut, 0);
+  EXPECT_NE(fin.combine.find("Veuillez saisir votre numéro de client : \033[31mERREUR : Veuillez "
+                             "entrer un numéro de client valide :\033[0m Voulez-vous définir un "
+                             "budget"),
+            std::string::npos)
+      << fin.combine;
+  EXPECT_EQ(fin.combine.find("12.50"), std::string::npos) << "customer 2's pot was shown";
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 3.25 0\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 1u);
+  EXPECT_EQ(lignes[0][3], "1");
+}
+
+// The manager's save applies its catalogue changes to the catalogue as
+// stored: an article added meanwhile (here by hand) stays, a change made to
+// the same article meanwhile gives way to the later save.
+TEST(Tills, EnregistrementDuResponsableGardeLesArticlesAjoutesAilleurs) {
+  Boutique d("1 0.00 0\n");
+  essai::SessionEnCours responsable(d.racine());
+  responsable.taper("1\npatron\n5\n9 1 1 1\n7\n2\n2 2 2\n");
+  ASSERT_TRUE(responsable.attendre("\t Quel est le nouveau prix à entrer ?\n"));
+  ASSERT_TRUE(responsable.attendre("Vous choisissez: "));
+  d.ecrire("donnee/articles.txt",
+           "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  7.00\t 7.00\t 7.00\n\t 5\t  5.00\t 5.00\t 5.00\n");
+  responsable.taper("12\n");
+  const essai::Issue fin = responsable.finir();
+  EXPECT_EQ(fin.statut, 0);
+  EXPECT_TRUE(fin.combine.ends_with(
+      "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n"));
+  EXPECT_EQ(d.lire("donnee/articles.txt"),
+            "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  2.00\t 2.00\t 2.00\n\t 5\t  5.00\t 5.00\t "
+            "5.00\n\t 9\t  1.00\t 1.00\t 1.00\n");
+}
+
 // A customer's row edited away by hand during the visit: the sale is
 // recorded, the pot has no row to go to, and nothing else is touched.
 TEST(Tills, ClientDisparuDuRegistre) {

@@ -140,9 +140,15 @@ Resultat StockagePostgresql::ouvrirSessionClient() {
 
 Resultat StockagePostgresql::prendreClient(int numero) {
   if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
-  const Resultat pret = retablir();
+  Resultat pret = retablir();
   if (!pret.ok()) return pret;
-  const int pris = essayerVerrou(postgresql::CLASSE_CLIENTS, numero);
+  int pris = essayerVerrou(postgresql::CLASSE_CLIENTS, numero);
+  // As for lireClient: a connection found lost only now is made again once.
+  if (pris < 0 && !connexion_.vivante()) {
+    pret = retablir();
+    if (!pret.ok()) return pret;
+    pris = essayerVerrou(postgresql::CLASSE_CLIENTS, numero);
+  }
   if (pris < 0) return echec();
   if (pris == 0) return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
   clients_.push_back(numero);
@@ -254,10 +260,20 @@ Resultat StockagePostgresql::lireClient(int numero, LigneClient& ligne) {
   const Resultat pret = retablir();
   if (!pret.ok()) return pret;
   const std::string n = std::to_string(numero);
-  const postgresql::Resultat r = connexion_.executer(
-      "SELECT numero, cagnotte, etat FROM drive.clients WHERE numero = $1 ORDER BY position "
-      "LIMIT 1",
-      {n.c_str()});
+  const auto lire = [&] {
+    return connexion_.executer(
+        "SELECT numero, cagnotte, etat FROM drive.clients WHERE numero = $1 ORDER BY position "
+        "LIMIT 1",
+        {n.c_str()});
+  };
+  postgresql::Resultat r = lire();
+  // A connection found lost only now (the server restarted while the till
+  // waited) is made again once.
+  if (!r.ok() && !connexion_.vivante()) {
+    const Resultat encore = retablir();
+    if (!encore.ok()) return encore;
+    r = lire();
+  }
   if (!r.ok()) return echec();
   if (r.lignes() == 0) return {.echec = Echec::Absent, .cause = ENOENT};
   ligne = {.numero = lireEntier(std::string(r.valeur(0, 0))),

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr const char* ERREUR_NUMERO =
+    "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ";
 constexpr const char* ERREUR_OUI_NON =
     "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
 constexpr const char* ERREUR_PAS_DANS_PANIER =
@@ -108,9 +110,7 @@ int lire_oui_non(Console& console) {
 
 void demander_numero_client(Console& console, const TableClients& clients, SessionClient& session) {
   console.ecrire("Veuillez saisir votre numéro de client : ");
-  lire_cle_connue(console, clients.numero, clients.nbClients,
-                  "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ",
-                  session.numeroClient);
+  lire_cle_connue(console, clients.numero, clients.nbClients, ERREUR_NUMERO, session.numeroClient);
 }
 
 void configurer_session_client(Console& console, const TableClients& clients,
@@ -246,9 +246,6 @@ bool enregistrer_passage(Console& console, Stockage& stockage, const Vente& vent
 }  // namespace
 
 namespace {
-
-constexpr const char* ERREUR_NUMERO =
-    "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ";
 
 // Reads the customer's number until one is in the register as stored, then
 // holds that customer and reads its row again: one deleted meanwhile is a

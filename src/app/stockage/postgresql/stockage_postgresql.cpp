@@ -451,8 +451,6 @@ void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Enc
   bool absent = false;
   bool changee = false;
   etat.cagnotte = transaction([&] {
-    absent = false;
-    changee = false;
     // Committed already, its answer lost with the connection: done.
     const postgresql::Resultat fait = connexion_.executer(
         "SELECT 1 FROM drive.transactions WHERE jeton = $1", {jetonVente_.c_str()});

@@ -356,6 +356,80 @@ TEST(BaseRegle, ConnexionPerdueDuResponsableAvecUnAutreResponsableEntreTemps) {
   EXPECT_EQ(donnees.at("client.txt"), std::string(CLIENTS) + "6 0.00 0\n7 0.00 0\n");
 }
 
+// The manager's catalogue changes on both storages against the rule's
+// model (core_logic/fusion_catalogue.h): random stored catalogues, with
+// references stored twice, and random changes.
+TEST(BaseRegle, CatalogueFusionneCommeLeModeleSurLesDeuxStockages) {
+  EXIGER_GRAPPE();
+  Boutique b(true);
+  std::mt19937 alea(11);
+  using G = ModificationArticle::Genre;
+  const auto texte = [](const std::vector<LigneArticle>& lignes) {
+    std::string r;
+    for (const LigneArticle& l : lignes) {
+      char ligne[128];
+      std::snprintf(ligne, sizeof ligne, "\t %d\t  %.2f\t %.2f\t %.2f\n", l.reference, l.poids,
+                    l.volume, l.prix);
+      r += ligne;
+    }
+    return r;
+  };
+  for (int essai = 0; essai < 40; ++essai) {
+    SCOPED_TRACE(essai);
+    std::uniform_int_distribution<int> reference(1, 5);
+    std::vector<LigneArticle> stockees;
+    const int n = std::uniform_int_distribution<int>(0, 6)(alea);
+    std::string insertion = "DELETE FROM drive.articles;";
+    for (int i = 0; i < n; ++i) {
+      const LigneArticle l{reference(alea), static_cast<float>(i + 1), 0.5f, 1.25f};
+      stockees.push_back(l);
+      insertion += "INSERT INTO drive.articles VALUES (" + std::to_string(2 * i + 1) + ", " +
+                   std::to_string(l.reference) + ", " + std::to_string(i + 1) + ", 0.50, 1.25);";
+    }
+    const std::string fichier = texte(stockees);
+    ModificationsCatalogue changements;
+    const int m = std::uniform_int_distribution<int>(0, 8)(alea);
+    for (int i = 0; i < m; ++i) {
+      const auto genre = static_cast<G>(std::uniform_int_distribution<int>(0, 2)(alea));
+      changements.push_back({genre, reference(alea), static_cast<float>(10 + i), 2.0f, 3.0f});
+    }
+    std::vector<LigneArticle> modele = stockees;
+    appliquer_catalogue(modele, changements);
+    const std::string attendu = texte(modele);
+    // The files.
+    essai::ConsoleMemoire cm("");
+    HorlogeFixe horloge(QUAND);
+    {
+      essai::DossierDonnees d;
+      d.ecrire("donnee/articles.txt", fichier);
+      StockageTexte fichiers(cm.console, horloge);
+      ASSERT_TRUE(fichiers.ouvrirSessionResponsable().ok());
+      ASSERT_TRUE(fichiers.enregistrerCatalogue(changements).ok());
+      EXPECT_EQ(d.lire("donnee/articles.txt"), attendu);
+    }
+    // The database.
+    ASSERT_EQ(essai::grappe().sql(b.uri(), insertion), "");
+    {
+      StockagePostgresql base(cm.console, horloge, b.uri().c_str());
+      ASSERT_TRUE(base.ouvrirSessionResponsable().ok());
+      ASSERT_TRUE(base.enregistrerCatalogue(changements).ok());
+      ASSERT_TRUE(base.enregistrerRegistre({}).ok());
+    }
+    StockagePostgresql lecture(cm.console, horloge, b.uri().c_str());
+    TableArticles articles;
+    TableClients clients;
+    ASSERT_TRUE(lecture.charger(articles, clients).ok());
+    std::vector<LigneArticle> lues;
+    for (int i = 0; i < articles.nbArticles; ++i) {
+      const auto r = static_cast<std::size_t>(i);
+      lues.push_back(
+          {articles.reference[i], articles.poids[r], articles.volume[r], articles.prix[r]});
+    }
+    EXPECT_EQ(texte(lues), attendu);
+    EXPECT_EQ(cm.resultat().erreur, "");
+  }
+}
+
 // ---------------------------------------------------------------- random load
 
 // Customer n's visit: a cart of article 1, a small deduction or none.

@@ -243,10 +243,6 @@ bool enregistrer_passage(Console& console, Stockage& stockage, const Vente& vent
   return journalEcrit;
 }
 
-}  // namespace
-
-namespace {
-
 // Reads the customer's number until one is in the register as stored, then
 // holds that customer and reads its row again: one deleted meanwhile is a
 // number not found like any other. Gives false, after saying why, when the

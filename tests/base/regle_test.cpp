@@ -6,6 +6,7 @@
 // meanwhile. The same expected screens and data on both storages where the
 // files can show it, and on the database what only it can lose.
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include "app/stockage/texte/stockage_texte.h"
 #include "base/grappe.h"
 #include "support/journal_essai.h"
+#include "support/processus.h"
 #include "support/transcript.h"
 
 namespace {
@@ -468,6 +470,8 @@ TEST(LourdBaseCharge, VingtPostesCinqCentsSessions) {
     essai::ConsoleMemoire cm("");
     ASSERT_EQ(initialiser_base(cm.console, uri.c_str()), 0) << cm.resultat().erreur;
   }
+  // Every till of the run reaches that database.
+  ::setenv("DRIVE_BASE", uri.c_str(), 1);
   constexpr int POSTES = 20;
   constexpr int SESSIONS = 500;
   std::atomic<int> suivante{0};
@@ -478,14 +482,20 @@ TEST(LourdBaseCharge, VingtPostesCinqCentsSessions) {
       std::mt19937 alea(static_cast<unsigned>(p) + 1);
       for (int i = suivante++; i < SESSIONS; i = suivante++) {
         const std::string saisie = i % 25 == 24 ? gestion(alea, 100 + i) : visite(alea);
-        const essai::ExecutionBinaire r =
-            essai::executerBinaire(d.racine(), saisie, {.arguments = {"--base=" + uri}});
+        // One till in four types a line at a time, slowly: it waits at the
+        // number's question while the others serve whole visits.
+        essai::Lancement l;
+        l.saisie = saisie;
+        l.lenteurUs = p % 4 == 0 ? 40'000 : 0;
+        l.graine = static_cast<unsigned>(i);
+        const essai::Issue r = essai::lancerProgramme(d.racine(), l);
         EXPECT_EQ(r.statut, 0);
         if (r.combine.find("Payement effectué.\nAu revoir !\n") != std::string::npos) ++faites;
       }
     });
   }
   for (std::thread& t : postes) t.join();
+  ::unsetenv("DRIVE_BASE");
   essai::ConsoleMemoire cm("");
   ASSERT_EQ(exporter_base(cm.console, uri.c_str(), "copie"), 0) << cm.resultat().erreur;
   const std::string journal = lireFichier(d.racine() / "copie/donnee/journal.txt");

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/interface/accueil.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "app/stockage/texte/verrous.h"
@@ -254,6 +256,91 @@ TEST(Tills, ClientSupprimePendantLAttenteEstUnNumeroIntrouvable) {
       << fin.combine;
   EXPECT_EQ(fin.combine.find("12.50"), std::string::npos) << "customer 2's pot was shown";
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 3.25 0\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 1u);
+  EXPECT_EQ(lignes[0][3], "1");
+}
+
+// A storage that deletes customer 2's row by hand once the number's first
+// look-up found it: a deletion saved between that look-up and the hold.
+class SuppressionAvantLaTenue final : public Stockage {
+ public:
+  SuppressionAvantLaTenue(Console& console, Horloge& horloge) : t_(console, horloge) {}
+  Resultat ouvrirSessionClient() override { return t_.ouvrirSessionClient(); }
+  Resultat prendreClient(int numero) override { return t_.prendreClient(numero); }
+  Resultat ouvrirSessionResponsable() override { return t_.ouvrirSessionResponsable(); }
+  void libererClient(int numero) override {
+    liberes.push_back(numero);
+    t_.libererClient(numero);
+  }
+  Resultat charger(TableArticles& a, TableClients& c) override { return t_.charger(a, c); }
+  Resultat chargerPourClient(TableArticles& a, bool& vide) override {
+    return t_.chargerPourClient(a, vide);
+  }
+  Resultat lireClient(int numero, LigneClient& ligne) override {
+    const Resultat r = t_.lireClient(numero, ligne);
+    if (numero == 2 && !supprime_) {
+      supprime_ = true;
+      std::ofstream("donnee/client.txt", std::ios::trunc) << "1 0.00 0\n";
+    }
+    return r;
+  }
+  std::vector<Reprise> reprendre(int numero, TableClients& c) override {
+    return t_.reprendre(numero, c);
+  }
+  void encaisser(const Vente& v, const Panier& p, Encaissement& e) override {
+    t_.encaisser(v, p, e);
+  }
+  void inscrire(const Vente& v, const Panier& p, Encaissement& e) override { t_.inscrire(v, p, e); }
+  Resultat renoncer(const Vente& v, const Panier& p) override { return t_.renoncer(v, p); }
+  Resultat enregistrerCatalogue(const ModificationsCatalogue& m) override {
+    return t_.enregistrerCatalogue(m);
+  }
+  Resultat enregistrerRegistre(const ModificationsRegistre& m) override {
+    return t_.enregistrerRegistre(m);
+  }
+  Resultat lireJournal(std::string& c) override { return t_.lireJournal(c); }
+  Resultat lireMotDePasse(std::string& c, int& d) override { return t_.lireMotDePasse(c, d); }
+  Resultat enregistrerMotDePasse(const std::string& c, int d) override {
+    return t_.enregistrerMotDePasse(c, d);
+  }
+  bool ajouterEvenements(const std::vector<Evenement>& e, std::time_t q) override {
+    return t_.ajouterEvenements(e, q);
+  }
+  Horloge& horloge() override { return t_.horloge(); }
+
+  std::vector<int> liberes;
+
+ private:
+  StockageTexte t_;
+  bool supprime_ = false;
+};
+
+// The customer held, its row read again is gone: the hold is let go and the
+// number is one not found, as if it had never been typed to a register
+// that holds it.
+TEST(Tills, ClientSupprimeEntreLaRechercheEtLaTenue) {
+  const std::string saisie = "2\n2\n1\n0\n100\n100\n3\n1\n1\n9\n0\n";
+  essai::Journal attendu;
+  {
+    Boutique d("1 0.00 0\n");
+    ConsoleMemoire cm(saisie);
+    HorlogeFixe horloge;
+    StockageTexte stockage(cm.console, horloge);
+    EXPECT_EQ(demarrer(cm.console, stockage), 0);
+    attendu = cm.resultat();
+  }
+  Boutique d("1 0.00 0\n2 12.50 0\n");
+  ConsoleMemoire cm(saisie);
+  HorlogeFixe horloge;
+  SuppressionAvantLaTenue stockage(cm.console, horloge);
+  EXPECT_EQ(demarrer(cm.console, stockage), 0);
+  const essai::Journal& j = cm.resultat();
+  EXPECT_EQ(j.sortie, attendu.sortie);
+  EXPECT_EQ(j.erreur, attendu.erreur);
+  EXPECT_NE(j.erreur.find("numéro de client valide"), std::string::npos) << j.erreur;
+  EXPECT_EQ(stockage.liberes, std::vector<int>{2});
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.32 0\n");
   const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
   ASSERT_EQ(lignes.size(), 1u);
   EXPECT_EQ(lignes[0][3], "1");

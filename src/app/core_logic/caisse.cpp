@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/core_logic/caisse.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
 #include "app/core_logic/argent.h"
 #include "app/core_logic/tables.h"
 
@@ -42,4 +47,23 @@ float cagnotte_apres_deduction(float cagnotte, float montant) {
   // The whole pot as shown leaves nothing, not a float's remainder.
   if (centimes(montant) == centimes(cagnotte)) return 0.0f;
   return cagnotte_sans_zero_negatif(cagnotte - montant);
+}
+
+CagnotteEnregistree cagnotte_a_enregistrer(float stockee, float initiale, float finale,
+                                           float deduit, float credits) {
+  const double stocke = centimes(stockee);
+  // Nobody moved the pot meanwhile (always so under a hold that was kept):
+  // the visit's own pot, as every screen showed it.
+  if (stocke == centimes(initiale)) return {.possible = true, .cagnotte = finale};
+  const double reste = stocke - centimes(deduit) + centimes(credits);
+  if (!(reste >= 0.0)) return {.possible = false, .cagnotte = stockee};
+  // The float nearest to the cents' two-decimal text, as the files read it.
+  char texte[48];
+  const auto entier = static_cast<long long>(reste);
+  const int n = std::snprintf(texte, sizeof texte, "%lld.%02lld", entier / 100, entier % 100);
+  float pot = 0.0f;
+  if (n <= 0 || std::from_chars(texte, texte + n, pot).ec != std::errc{} || !std::isfinite(pot)) {
+    return {.possible = false, .cagnotte = stockee};
+  }
+  return {.possible = true, .cagnotte = pot};
 }

@@ -44,3 +44,17 @@ bool cagnotte_suffit(float cagnotte, float montant);
 // The pot after taking `montant`, which it must hold: an amount that shows
 // the pot's cents empties it to exactly 0.
 float cagnotte_apres_deduction(float cagnotte, float montant);
+
+// The pot a checkout saves, decided on the pot as stored when it is saved
+// (under the customer's hold), never on the one the visit started from.
+struct CagnotteEnregistree {
+  bool possible = true;  // false: the stored pot cannot pay what was deducted
+  float cagnotte = 0.0f;
+};
+// `stockee` the pot stored now; `initiale` the pot the visit started from,
+// `finale` the one it ended with, `deduit` and `credits` what it took from
+// and kept in the pot. A pot stored as the visit started from it gives
+// `finale` itself, to the bit; another one gives stockee - deduit + credits
+// at the cent, impossible below 0.
+CagnotteEnregistree cagnotte_a_enregistrer(float stockee, float initiale, float finale,
+                                           float deduit, float credits);

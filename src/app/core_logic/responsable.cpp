@@ -73,6 +73,36 @@ bool ecrire_articles(Console& console, const TableArticles& articles) {
                                     });
 }
 
+bool reecrire_articles(Console& console, const ModificationsCatalogue& modifications) {
+  FusionCatalogue fusion(modifications);
+  const auto ecrire = [](TamponEcriture& sortie, const LigneArticle& l) {
+    sortie.avancer(static_cast<std::size_t>(
+        formater_article(sortie.place(), l.reference, l.poids, l.volume, l.prix)));
+  };
+  return reecrireFichierDonnees(
+      console, CHEMIN_ARTICLES,
+      [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
+        // The records a load would take, and no more.
+        LigneArticle ligne;
+        for (int n = 0;; ++n) {
+          const int lus = lecteur.lire(ligne.reference, ligne.poids, ligne.volume, ligne.prix);
+          if (lus != 4) {
+            tronquee = lus != EOF || lecteur.erreur();
+            break;
+          }
+          if (n >= CAPACITE_CATALOGUE) {
+            tronquee = true;
+            break;
+          }
+          if (fusion.garder(ligne)) ecrire(sortie, ligne);
+        }
+        std::vector<LigneArticle> ajouts;
+        fusion.completer(ajouts);
+        for (const LigneArticle& ajout : ajouts) ecrire(sortie, ajout);
+        return true;
+      });
+}
+
 int sauvegardArticles(Console& console, const TableArticles& articles) {
   if (!ecrire_articles(console, articles)) {
     console.ecrireErreur("\n Problème ouverture ficher\n");

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/fusion_catalogue.h"
 #include "app/core_logic/tables.h"
 
 class Console;
@@ -21,6 +23,12 @@ int chargementArticles(Console& console, TableArticles& articles, int capacite);
 int sauvegardArticles(Console& console, const TableArticles& articles);
 // The same save without the failure's text: false with errno telling why.
 bool ecrire_articles(Console& console, const TableArticles& articles);
+// Rewrites donnee/articles.txt from the records it holds now with
+// `modifications` merged in (fusion_catalogue.h), one record at a time, as
+// reecrire_clients does for the register: a file read only in part is kept
+// as articles.txt.bak first. Prints nothing but the backup line; false on
+// failure, errno telling why.
+bool reecrire_articles(Console& console, const ModificationsCatalogue& modifications);
 // One line of donnee/articles.txt, newline included, as
 // "\t %d\t  %.2f\t %.2f\t %.2f\n" writes it, into at least 256 bytes; gives its
 // length.

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr const char* ERREUR_NUMERO =
+    "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ";
 constexpr const char* ERREUR_OUI_NON =
     "\033[31mERREUR : Veuillez entrer 1 pour Oui ou 0 pour Non :\033[0m ";
 constexpr const char* ERREUR_PAS_DANS_PANIER =
@@ -108,9 +110,7 @@ int lire_oui_non(Console& console) {
 
 void demander_numero_client(Console& console, const TableClients& clients, SessionClient& session) {
   console.ecrire("Veuillez saisir votre numéro de client : ");
-  lire_cle_connue(console, clients.numero, clients.nbClients,
-                  "\033[31mERREUR : Veuillez entrer un numéro de client valide :\033[0m ",
-                  session.numeroClient);
+  lire_cle_connue(console, clients.numero, clients.nbClients, ERREUR_NUMERO, session.numeroClient);
 }
 
 void configurer_session_client(Console& console, const TableClients& clients,
@@ -202,10 +202,21 @@ bool enregistrer_passage(Console& console, Stockage& stockage, const Vente& vent
       journalEcrit = false;
     }
   };
+  // The pot stored now cannot pay the deduction: nothing is recorded, and
+  // the visit ends there.
+  const auto cagnotteChangee = [&] {
+    if (!etat.cagnotteChangee) return false;
+    console.imprimerErreur(
+        "\033[31mERREUR : La cagnotte du client %d a changé sur un autre poste ; la vente n'est "
+        "pas enregistrée.\033[0m\n",
+        vente.numeroClient);
+    return true;
+  };
   stockage.inscrire(vente, panier, etat);
   signalerJournal();
   stockage.encaisser(vente, panier, etat);
   signalerJournal();
+  if (cagnotteChangee()) return journalEcrit;
   while (!etat.cagnotte.ok()) {
     if (etat.cagnotte.echec == Echec::Absent) {
       // Edited away meanwhile: there is no row to try again.
@@ -227,8 +238,42 @@ bool enregistrer_passage(Console& console, Stockage& stockage, const Vente& vent
       break;
     }
     stockage.encaisser(vente, panier, etat);
+    if (cagnotteChangee()) break;
   }
   return journalEcrit;
+}
+
+// Reads the customer's number until one is in the register as stored, then
+// holds that customer and reads its row again: one deleted meanwhile is a
+// number not found like any other. Gives false, after saying why, when the
+// session must end; otherwise `clients` holds that one row.
+bool identifier_client(Console& console, Stockage& stockage, SessionClient& session,
+                       TableClients& clients) {
+  console.ecrire("Veuillez saisir votre numéro de client : ");
+  LigneClient ligne;
+  while (true) {
+    verifInt(console, session.numeroClient);
+    const int numero = session.numeroClient;
+    Resultat lu = stockage.lireClient(numero, ligne);
+    if (lu.ok()) {
+      const Resultat tenu = stockage.prendreClient(numero);
+      if (!tenu.ok()) {
+        signaler(console, tenu, Operation::ClientEnSession, numero);
+        return false;
+      }
+      lu = stockage.lireClient(numero, ligne);
+      if (!lu.ok()) stockage.libererClient(numero);
+    }
+    if (lu.ok()) break;
+    if (lu.echec != Echec::Absent) {
+      signaler(console, lu, Operation::SessionClient);
+      return false;
+    }
+    console.ecrireErreur(ERREUR_NUMERO);
+  }
+  clients = TableClients{};
+  ajouterLigne(clients, ligne.numero, ligne.cagnotte, ligne.etat);
+  return true;
 }
 
 }  // namespace
@@ -241,21 +286,20 @@ void global_client(Console& console, Stockage& stockage) {
   }
 
   TableArticles articles;
+  // The visit's customer alone, as stored once held.
   TableClients clients;
   Panier panier;
   SessionClient session;
-  if (!stockage.charger(articles, clients).ok()) return;
+  bool registreVide = true;
+  if (!stockage.chargerPourClient(articles, registreVide).ok()) return;
   // Nobody could identify: nothing to ask, nothing to save.
-  if (clients.nbClients <= 0) {
+  if (registreVide) {
     console.ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
     console.ecrire("Au revoir !\n");
     return;
   }
 
-  demander_numero_client(console, clients, session);
-  const Resultat tenu = stockage.prendreClient(session.numeroClient);
-  if (!tenu.ok()) {
-    signaler(console, tenu, Operation::ClientEnSession, session.numeroClient);
+  if (!identifier_client(console, stockage, session, clients)) {
     console.ecrire("Au revoir !\n");
     return;
   }

@@ -250,6 +250,8 @@ void global_resp(Console& console, Stockage& stockage) {
   if (!annoncerReprises(console, stockage.reprendre(-1, clients))) return;
   // What the save applies to the register as stored then.
   ModificationsRegistre modifications;
+  // What the save applies to the catalogue as stored then.
+  ModificationsCatalogue catalogue;
   // The catalogue's changes, for the events log once saved.
   std::vector<Evenement> changementsCatalogue;
   ArticleAvant avant;
@@ -264,13 +266,22 @@ void global_resp(Console& console, Stockage& stockage) {
       case 4: affichClients(console, clients); break;
       case 5:
         if (ajouterArticle(console, articles, CAPACITE_CATALOGUE, affichAjoutArticle) == 0) {
-          changementsCatalogue.push_back(article_ajoute(articles, articles.nbArticles - 1));
+          const int i = articles.nbArticles - 1;
+          const auto r = static_cast<std::size_t>(i);
+          catalogue.push_back({.genre = ModificationArticle::Genre::Ajout,
+                               .reference = articles.reference[i],
+                               .poids = articles.poids[r],
+                               .volume = articles.volume[r],
+                               .prix = articles.prix[r]});
+          changementsCatalogue.push_back(article_ajoute(articles, i));
         }
         break;
       case 6:
         avant = {};
         supprimerArticle(console, articles, affichSupprimerArticle, &avant);
         if (avant.fait) {
+          catalogue.push_back(
+              {.genre = ModificationArticle::Genre::Suppression, .reference = avant.reference});
           changementsCatalogue.push_back(article_supprime(avant));
         }
         break;
@@ -278,7 +289,15 @@ void global_resp(Console& console, Stockage& stockage) {
         avant = {};
         modifierArticle(console, articles, affichModifierArticle, &avant);
         const int i = avant.fait ? articles.reference.trouver(avant.reference) : -1;
-        if (i >= 0) changementsCatalogue.push_back(article_modifie(avant, articles, i));
+        if (i >= 0) {
+          const auto r = static_cast<std::size_t>(i);
+          catalogue.push_back({.genre = ModificationArticle::Genre::Modification,
+                               .reference = avant.reference,
+                               .poids = articles.poids[r],
+                               .volume = articles.volume[r],
+                               .prix = articles.prix[r]});
+          changementsCatalogue.push_back(article_modifie(avant, articles, i));
+        }
         break;
       }
       case 8:
@@ -292,16 +311,20 @@ void global_resp(Console& console, Stockage& stockage) {
       case 11: affichModifMDP(console, stockage); break;
       default: {
         // Both saves run before any status line; a failed one is never announced as done.
-        const Resultat catalogue = stockage.enregistrerCatalogue(articles);
-        signaler(console, catalogue, Operation::Catalogue);
+        const Resultat articlesEnregistres = stockage.enregistrerCatalogue(catalogue);
+        signaler(console, articlesEnregistres, Operation::Catalogue);
         const Resultat registre = stockage.enregistrerRegistre(modifications);
         signaler(console, registre, Operation::Registre);
         const bool articlesSauves =
-            catalogue.ok() && (registre.ok() || !stockage.enregistrementsLies());
+            articlesEnregistres.ok() && (registre.ok() || !stockage.enregistrementsLies());
         const bool clientsSauves = registre.ok();
         journaliser_sauvegarde(stockage, articlesSauves, clientsSauves, changementsCatalogue,
                                modifications);
-        if (articlesSauves) changementsCatalogue.clear();
+        // Saved changes are in the catalogue now, as below for the register.
+        if (articlesSauves) {
+          changementsCatalogue.clear();
+          catalogue.clear();
+        }
         // Saved changes are in the register now: a later save must not apply
         // them twice.
         if (clientsSauves) modifications.clear();

@@ -4,12 +4,13 @@
 // register, the sales journal and the password through this interface only;
 // each storage (text files, a database) implements it in a folder of its own.
 //
-// A session opens (as a customer, or as the manager), loads the tables once
-// and works on what it loaded. Its saves say what the session did, never
-// "write my tables": a customer's checkout is one pot and one journal record,
-// the manager's save is the catalogue and a list of changes to the register.
-// Other sessions may run meanwhile; a storage applies each save to the data
-// as stored at that moment.
+// A session opens (as a customer, or as the manager), loads what it shows
+// once and works on what it loaded. Nothing a session writes comes from what
+// it loaded earlier than its hold: a customer's visit starts from its row as
+// stored once held, and its checkout moves the pot as stored when it is
+// saved; the manager's save is two lists of changes, to the catalogue and
+// to the register. Other sessions may run meanwhile; a storage applies each
+// save to the data as stored at that moment.
 //
 // Every operation gives a Resultat; `signaler` (resultat.h) prints its text.
 // What a load meets on the way (a record that cannot be read, a full table,
@@ -21,6 +22,7 @@
 
 #include "app/core_logic/client.h"
 #include "app/core_logic/evenements.h"
+#include "app/core_logic/fusion_catalogue.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/tables.h"
 #include "app/stockage/horloge.h"
@@ -50,6 +52,9 @@ struct Encaissement {
   bool venteTentee = false;
   Resultat vente;     // the record in the sales journal
   Resultat cagnotte;  // the customer's pot
+  // The pot stored now cannot pay what the visit deducted (another till
+  // spent it while this one's hold was lost): nothing was recorded.
+  bool cagnotteChangee = false;
 };
 
 // An unfinished checkout found at a session's start and completed: its
@@ -81,10 +86,18 @@ class Stockage {
 
   // ---- data
 
-  // The catalogue and the register as stored now. A failure means the
-  // session must stop without saving anything (its text already printed:
-  // `signale`).
+  // The catalogue and the register as stored now (the manager's session). A
+  // failure means the session must stop without saving anything (its text
+  // already printed: `signale`).
   virtual Resultat charger(TableArticles& articles, TableClients& clients) = 0;
+  // A customer session's load: the catalogue as stored now (the visit buys
+  // at its prices), and whether the register holds no customer at all.
+  // Fails as charger does.
+  virtual Resultat chargerPourClient(TableArticles& articles, bool& registreVide) = 0;
+  // Customer `numero`'s first row as stored now; Absent when the register
+  // holds none. Asked again once the customer is held, it is the row the
+  // visit starts from.
+  virtual Resultat lireClient(int numero, LigneClient& ligne) = 0;
 
   // Completes the unfinished checkouts this session may: customer `numero`'s
   // (held), or with `numero` < 0 those of every customer in no session (the
@@ -96,9 +109,12 @@ class Stockage {
 
   // The checkout of the held customer `vente.numeroClient`: appends the
   // journal's record of `vente` and `panier` (dated by the clock), then sets
-  // that customer's pot to `vente.cagnotteFinale`, every other customer as
-  // stored now. Called again after a failed pot, it tries the pot only. A
-  // customer no longer in the register makes the pot Absent.
+  // that customer's pot to what cagnotte_a_enregistrer (core_logic/caisse.h)
+  // gives from the pot as stored now, every other customer as stored now;
+  // where the stored pot is not the one the visit started from, the record
+  // says the stored one and the pot that follows from it. Called again after
+  // a failed pot, it tries the pot only. A customer no longer in the
+  // register makes the pot Absent.
   virtual void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) = 0;
   // The record, first, where it is written apart from the pot, so that its
   // failure is told before anything the pot's save prints; `encaisser` then
@@ -109,13 +125,14 @@ class Stockage {
   // The customer gave up saving the pot: the journal records that too.
   virtual Resultat renoncer(const Vente& vente, const Panier& panier) = 0;
 
-  // The manager's save, in two parts reported on their own: the whole
-  // catalogue as the session holds it, then the session's changes applied
-  // to the register as stored now (the pots are never taken from the
-  // manager's tables, so a payment made meanwhile is kept). Called in that
-  // order, the register's right after the catalogue's: together they wait
-  // for other sessions no longer than one save does.
-  virtual Resultat enregistrerCatalogue(const TableArticles& catalogue) = 0;
+  // The manager's save, in two parts reported on their own: the session's
+  // changes applied to the catalogue as stored now (fusion_catalogue.h: an
+  // article another session added is kept), then to the register as stored
+  // now (the pots are never taken from the manager's tables, so a payment
+  // made meanwhile is kept). Called in that order, the register's right
+  // after the catalogue's: together they wait for other sessions no longer
+  // than one save does.
+  virtual Resultat enregistrerCatalogue(const ModificationsCatalogue& modifications) = 0;
   virtual Resultat enregistrerRegistre(const ModificationsRegistre& modifications) = 0;
   // Whether the two parts are one transaction, committed by the register's
   // save: the catalogue is then saved only when the register is.

@@ -107,3 +107,44 @@ TEST(Caisse, LaCagnotteDonneCeQuElleMontre) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pot a checkout saves: the visit's own when nobody moved the stored
+// pot, else the visit's moves applied to the stored one, never below 0.
+TEST(Caisse, CagnotteEnregistreeDepuisLaCagnotteStockee) {
+  const struct {
+    const char* nom;
+    float stockee, initiale, finale, deduit, credits;
+    bool possible;
+    float cagnotte;
+  } cas[] = {
+      {"personne n'y a touché", 12.50f, 12.50f, 11.99f, 2.50f, 1.99f, true, 11.99f},
+      // The visit's float, with what the screens showed, is kept to the bit.
+      {"sous le centime gardé", 12.50f, 12.50f, 12.825f, 0.0f, 0.33f, true, 12.825f},
+      {"même centime, autre flottant", 12.5000005f, 12.50f, 14.99f, 0.0f, 2.49f, true, 14.99f},
+      {"refus sans autre passage", 5.00f, 5.00f, 5.00f, 0.0f, 0.0f, true, 5.00f},
+      {"un autre passage a crédité", 14.99f, 12.50f, 11.99f, 2.50f, 1.99f, true, 14.48f},
+      {"un autre passage a déduit", 2.00f, 12.50f, 14.99f, 0.0f, 2.49f, true, 4.49f},
+      {"refusé après un autre passage", 7.25f, 12.50f, 12.50f, 0.0f, 0.0f, true, 7.25f},
+      {"juste assez", 1.00f, 12.50f, 11.50f, 1.49f, 0.49f, true, 0.0f},
+      {"plus assez", 1.00f, 12.50f, 11.49f, 1.50f, 0.49f, false, 1.00f},
+      {"vidée ailleurs", 0.0f, 3.00f, 3.30f, 0.0f, 0.30f, true, 0.30f},
+      {"vidée ailleurs, puis déduite", 0.0f, 3.00f, 0.0f, 3.30f, 0.30f, false, 0.0f},
+      {"grands montants", 100000.00f, 0.0f, 10.0f, 0.0f, 10.0f, true, 100010.00f},
+      {"pas un nombre", NAN_, 3.00f, 3.00f, 0.0f, 0.0f, false, NAN_},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const CagnotteEnregistree r =
+        cagnotte_a_enregistrer(c.stockee, c.initiale, c.finale, c.deduit, c.credits);
+    EXPECT_EQ(r.possible, c.possible);
+    if (std::isnan(c.cagnotte)) {
+      EXPECT_TRUE(std::isnan(r.cagnotte));
+    } else {
+      EXPECT_EQ(r.cagnotte, c.cagnotte);
+    }
+  }
+}
+
+}  // namespace

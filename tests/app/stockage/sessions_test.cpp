@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/interface/accueil.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "app/stockage/texte/verrous.h"
@@ -200,7 +202,7 @@ TEST(Ecriture, LeRegistreAttendCeQueLeCatalogueALaisse) {
   TableClients clients;
   ASSERT_TRUE(stockage.charger(articles, clients).ok());
 
-  ASSERT_TRUE(stockage.enregistrerCatalogue(articles).ok());  // had after 4 s of waits
+  ASSERT_TRUE(stockage.enregistrerCatalogue({}).ok());  // had after 4 s of waits
   const long catalogue = horloge.attenduMs;
   EXPECT_GE(catalogue, 4'000);
   EXPECT_LT(catalogue, 4'100);
@@ -211,7 +213,7 @@ TEST(Ecriture, LeRegistreAttendCeQueLeCatalogueALaisse) {
 
   // The next save: the whole bound for its catalogue, then nothing left.
   const long avant = horloge.attenduMs;
-  EXPECT_EQ(stockage.enregistrerCatalogue(articles).cause, EAGAIN);
+  EXPECT_EQ(stockage.enregistrerCatalogue({}).cause, EAGAIN);
   EXPECT_EQ(stockage.enregistrerRegistre({}).cause, EAGAIN);
   EXPECT_EQ(horloge.attenduMs - avant, StockageTexte::DELAI_ECRITURE_MS);
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
@@ -314,6 +316,138 @@ TEST(Tills, PosteEnAttenteRepartDeLaCagnotteStockee) {
   const essai::Issue fin = poste.finir();
   EXPECT_EQ(fin.statut, 0);
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 22.25 0\n");
+}
+
+// A till waits at the number's question while the manager deletes customer
+// 2 and saves: 2 is then a number not found like any other, asked again,
+// nothing journaled, no pot shown; customer 1 shops instead.
+TEST(Tills, ClientSupprimePendantLAttenteEstUnNumeroIntrouvable) {
+  Boutique d("1 0.00 0\n2 12.50 0\n");
+  essai::SessionEnCours poste(d.racine());
+  poste.taper("2\n");
+  ASSERT_TRUE(poste.attendre("Veuillez saisir votre numéro de client : "));
+  const essai::Journal gestion = essai::lancer("1\npatron\n10\n2\n0\n12\n");
+  EXPECT_TRUE(gestion.sortie.ends_with("Au revoir !\n")) << gestion.erreur;
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n");
+  poste.taper("2\n1\n0\n100\n100\n3\n1\n10\n9\n0\n");
+  const essai::Issue fin = poste.finir();
+  EXPECT_EQ(fin.statut, 0);
+  EXPECT_NE(fin.combine.find("Veuillez saisir votre numéro de client : \033[31mERREUR : Veuillez "
+                             "entrer un numéro de client valide :\033[0m Voulez-vous définir un "
+                             "budget"),
+            std::string::npos)
+      << fin.combine;
+  EXPECT_EQ(fin.combine.find("12.50"), std::string::npos) << "customer 2's pot was shown";
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 3.25 0\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 1u);
+  EXPECT_EQ(lignes[0][3], "1");
+}
+
+// A storage that deletes customer 2's row by hand once the number's first
+// look-up found it: a deletion saved between that look-up and the hold.
+class SuppressionAvantLaTenue final : public Stockage {
+ public:
+  SuppressionAvantLaTenue(Console& console, Horloge& horloge) : t_(console, horloge) {}
+  Resultat ouvrirSessionClient() override { return t_.ouvrirSessionClient(); }
+  Resultat prendreClient(int numero) override { return t_.prendreClient(numero); }
+  Resultat ouvrirSessionResponsable() override { return t_.ouvrirSessionResponsable(); }
+  void libererClient(int numero) override {
+    liberes.push_back(numero);
+    t_.libererClient(numero);
+  }
+  Resultat charger(TableArticles& a, TableClients& c) override { return t_.charger(a, c); }
+  Resultat chargerPourClient(TableArticles& a, bool& vide) override {
+    return t_.chargerPourClient(a, vide);
+  }
+  Resultat lireClient(int numero, LigneClient& ligne) override {
+    const Resultat r = t_.lireClient(numero, ligne);
+    if (numero == 2 && !supprime_) {
+      supprime_ = true;
+      std::ofstream("donnee/client.txt", std::ios::trunc) << "1 0.00 0\n";
+    }
+    return r;
+  }
+  std::vector<Reprise> reprendre(int numero, TableClients& c) override {
+    return t_.reprendre(numero, c);
+  }
+  void encaisser(const Vente& v, const Panier& p, Encaissement& e) override {
+    t_.encaisser(v, p, e);
+  }
+  void inscrire(const Vente& v, const Panier& p, Encaissement& e) override { t_.inscrire(v, p, e); }
+  Resultat renoncer(const Vente& v, const Panier& p) override { return t_.renoncer(v, p); }
+  Resultat enregistrerCatalogue(const ModificationsCatalogue& m) override {
+    return t_.enregistrerCatalogue(m);
+  }
+  Resultat enregistrerRegistre(const ModificationsRegistre& m) override {
+    return t_.enregistrerRegistre(m);
+  }
+  Resultat lireJournal(std::string& c) override { return t_.lireJournal(c); }
+  Resultat lireMotDePasse(std::string& c, int& d) override { return t_.lireMotDePasse(c, d); }
+  Resultat enregistrerMotDePasse(const std::string& c, int d) override {
+    return t_.enregistrerMotDePasse(c, d);
+  }
+  bool ajouterEvenements(const std::vector<Evenement>& e, std::time_t q) override {
+    return t_.ajouterEvenements(e, q);
+  }
+  Horloge& horloge() override { return t_.horloge(); }
+
+  std::vector<int> liberes;
+
+ private:
+  StockageTexte t_;
+  bool supprime_ = false;
+};
+
+// The customer held, its row read again is gone: the hold is let go and the
+// number is one not found, as if it had never been typed to a register
+// that holds it.
+TEST(Tills, ClientSupprimeEntreLaRechercheEtLaTenue) {
+  const std::string saisie = "2\n2\n1\n0\n100\n100\n3\n1\n1\n9\n0\n";
+  essai::Journal attendu;
+  {
+    Boutique d("1 0.00 0\n");
+    ConsoleMemoire cm(saisie);
+    HorlogeFixe horloge;
+    StockageTexte stockage(cm.console, horloge);
+    EXPECT_EQ(demarrer(cm.console, stockage), 0);
+    attendu = cm.resultat();
+  }
+  Boutique d("1 0.00 0\n2 12.50 0\n");
+  ConsoleMemoire cm(saisie);
+  HorlogeFixe horloge;
+  SuppressionAvantLaTenue stockage(cm.console, horloge);
+  EXPECT_EQ(demarrer(cm.console, stockage), 0);
+  const essai::Journal& j = cm.resultat();
+  EXPECT_EQ(j.sortie, attendu.sortie);
+  EXPECT_EQ(j.erreur, attendu.erreur);
+  EXPECT_NE(j.erreur.find("numéro de client valide"), std::string::npos) << j.erreur;
+  EXPECT_EQ(stockage.liberes, std::vector<int>{2});
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.32 0\n");
+  const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 1u);
+  EXPECT_EQ(lignes[0][3], "1");
+}
+
+// The manager's save applies its catalogue changes to the catalogue as
+// stored: an article added meanwhile (here by hand) stays, a change made to
+// the same article meanwhile gives way to the later save.
+TEST(Tills, EnregistrementDuResponsableGardeLesArticlesAjoutesAilleurs) {
+  Boutique d("1 0.00 0\n");
+  essai::SessionEnCours responsable(d.racine());
+  responsable.taper("1\npatron\n5\n9 1 1 1\n7\n2\n2 2 2\n");
+  ASSERT_TRUE(responsable.attendre("\t Quel est le nouveau prix à entrer ?\n"));
+  ASSERT_TRUE(responsable.attendre("Vous choisissez: "));
+  d.ecrire("donnee/articles.txt",
+           "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  7.00\t 7.00\t 7.00\n\t 5\t  5.00\t 5.00\t 5.00\n");
+  responsable.taper("12\n");
+  const essai::Issue fin = responsable.finir();
+  EXPECT_EQ(fin.statut, 0);
+  EXPECT_TRUE(fin.combine.ends_with(
+      "Sauvegarde des articles effectuée.\nSauvegarde des clients effectuée.\nAu revoir !\n"));
+  EXPECT_EQ(d.lire("donnee/articles.txt"),
+            "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  2.00\t 2.00\t 2.00\n\t 5\t  5.00\t 5.00\t "
+            "5.00\n\t 9\t  1.00\t 1.00\t 1.00\n");
 }
 
 // A customer's row edited away by hand during the visit: the sale is

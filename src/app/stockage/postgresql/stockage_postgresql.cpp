@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/console/console.h"
+#include "app/core_logic/caisse.h"
 #include "app/core_logic/enregistrement.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
@@ -139,7 +140,15 @@ Resultat StockagePostgresql::ouvrirSessionClient() {
 
 Resultat StockagePostgresql::prendreClient(int numero) {
   if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
-  const int pris = essayerVerrou(postgresql::CLASSE_CLIENTS, numero);
+  Resultat pret = retablir();
+  if (!pret.ok()) return pret;
+  int pris = essayerVerrou(postgresql::CLASSE_CLIENTS, numero);
+  // As for lireClient: a connection found lost only now is made again once.
+  if (pris < 0 && !connexion_.vivante()) {
+    pret = retablir();
+    if (!pret.ok()) return pret;
+    pris = essayerVerrou(postgresql::CLASSE_CLIENTS, numero);
+  }
   if (pris < 0) return echec();
   if (pris == 0) return {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
   clients_.push_back(numero);
@@ -172,39 +181,44 @@ void StockagePostgresql::libererClient(int numero) {
 
 // ---------------------------------------------------------------- data
 
+bool StockagePostgresql::lireCatalogue(TableArticles& articles, std::string& erreur) {
+  articles = TableArticles{};
+  bool plein = false;
+  const bool lu = lireCopie(
+      connexion_,
+      "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY position) TO "
+      "STDOUT",
+      {false, false, false, false}, erreur, [&](const std::string* c) {
+        if (articles.nbArticles >= CAPACITE_CATALOGUE) {
+          if (!plein) console_.ecrireErreur("Tableau plein");
+          plein = true;
+          return;
+        }
+        ajouterLigne(articles, lireEntier(c[0]), postgresql::lireMontant(c[1]),
+                     postgresql::lireMontant(c[2]), postgresql::lireMontant(c[3]));
+      });
+  // The database keeps no backup copies: what it holds is whole.
+  articles.tronquee = false;
+  return lu;
+}
+
 Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clients) {
   const Resultat arret{.echec = Echec::Illisible, .signale = true};
   if (!ouvrir()) return arret;
-  articles = TableArticles{};
   clients = TableClients{};
   bool plein = false;
-  const auto tableauPlein = [&](bool& tronquee) {
-    if (!plein) console_.ecrireErreur("Tableau plein");
-    plein = true;
-    tronquee = true;
-  };
   std::string erreur;
   // One snapshot: the catalogue and the register as they stood together.
   bool ok = connexion_.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok();
-  ok = ok && lireCopie(connexion_,
-                       "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY "
-                       "position) TO STDOUT",
-                       {false, false, false, false}, erreur, [&](const std::string* c) {
-                         if (articles.nbArticles >= CAPACITE_CATALOGUE) {
-                           tableauPlein(articles.tronquee);
-                           return;
-                         }
-                         ajouterLigne(articles, lireEntier(c[0]), postgresql::lireMontant(c[1]),
-                                      postgresql::lireMontant(c[2]), postgresql::lireMontant(c[3]));
-                       });
-  plein = false;
+  ok = ok && lireCatalogue(articles, erreur);
   ok = ok &&
        lireCopie(connexion_,
                  "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO "
                  "STDOUT",
                  {false, false, false}, erreur, [&](const std::string* c) {
                    if (clients.nbClients >= CAPACITE_REGISTRE) {
-                     tableauPlein(clients.tronquee);
+                     if (!plein) console_.ecrireErreur("Tableau plein");
+                     plein = true;
                      return;
                    }
                    ajouterLigne(clients, lireEntier(c[0]), postgresql::lireMontant(c[1]),
@@ -215,9 +229,56 @@ Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clie
     postgresql::signalerBaseMuette(console_, erreur.empty() ? connexion_.message() : erreur);
     return arret;
   }
-  // The database keeps no backup copies: what it holds is whole.
-  articles.tronquee = false;
   clients.tronquee = false;
+  return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::chargerPourClient(TableArticles& articles, bool& registreVide) {
+  const Resultat arret{.echec = Echec::Illisible, .signale = true};
+  if (!ouvrir()) return arret;
+  std::string erreur;
+  bool ok = connexion_.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok();
+  ok = ok && lireCatalogue(articles, erreur);
+  postgresql::Resultat vide;
+  if (ok) {
+    vide = connexion_.executer("SELECT NOT EXISTS (SELECT 1 FROM drive.clients)");
+    ok = vide.ok() && vide.lignes() == 1;
+  }
+  ok = ok && connexion_.executer("COMMIT").ok();
+  if (!ok) {
+    postgresql::signalerBaseMuette(console_, erreur.empty() ? connexion_.message() : erreur);
+    return arret;
+  }
+  registreVide = vide.valeur(0, 0) == "t";
+  return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::lireClient(int numero, LigneClient& ligne) {
+  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
+  // A till left at the number's question while the server restarted
+  // connects again here, its holds taken again.
+  const Resultat pret = retablir();
+  if (!pret.ok()) return pret;
+  const std::string n = std::to_string(numero);
+  const auto lire = [&] {
+    return connexion_.executer(
+        "SELECT numero, cagnotte, etat FROM drive.clients WHERE numero = $1 ORDER BY position "
+        "LIMIT 1",
+        {n.c_str()});
+  };
+  postgresql::Resultat r = lire();
+  // A connection found lost only now (the server restarted while the till
+  // waited) is made again once.
+  if (!r.ok() && !connexion_.vivante()) {
+    const Resultat encore = retablir();
+    if (!encore.ok()) return encore;
+    r = lire();
+  }
+  if (!r.ok()) return echec();
+  if (r.lignes() == 0) return {.echec = Echec::Absent, .cause = ENOENT};
+  ligne = {.numero = lireEntier(std::string(r.valeur(0, 0))),
+           .cagnotte = postgresql::lireMontant(std::string(r.valeur(0, 1))),
+           .etat = lireEntier(std::string(r.valeur(0, 2)))};
   return Resultat::reussi();
 }
 
@@ -386,26 +447,56 @@ void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Enc
   // The record and the pot are one transaction: the journal never fails on
   // its own.
   etat.vente = Resultat::reussi();
-  const std::string pot = postgresql::texteMontant(vente.cagnotteFinale);
   const std::string numero = std::to_string(vente.numeroClient);
   bool absent = false;
+  bool changee = false;
   etat.cagnotte = transaction([&] {
     // Committed already, its answer lost with the connection: done.
     const postgresql::Resultat fait = connexion_.executer(
         "SELECT 1 FROM drive.transactions WHERE jeton = $1", {jetonVente_.c_str()});
     if (!etape(fait)) return false;
     if (fait.lignes() > 0) return true;
-    const postgresql::Resultat pose = connexion_.executer(
-        (std::string("UPDATE drive.clients SET cagnotte = $2 WHERE position = ") + PREMIERE_LIGNE)
-            .c_str(),
-        {numero.c_str(), pot.c_str()});
-    if (!etape(pose)) return false;
+    // The pot as stored now, under the hold (taken again after a lost
+    // connection): the sale moves it, never the one the visit loaded.
+    const postgresql::Resultat stocke =
+        connexion_.executer((std::string("SELECT cagnotte FROM drive.clients WHERE position = ") +
+                             PREMIERE_LIGNE + " FOR UPDATE")
+                                .c_str(),
+                            {numero.c_str()});
+    if (!etape(stocke)) return false;
+    Vente enregistree = vente;
     // Deleted meanwhile: the sale is recorded all the same, as in the files.
-    absent = pose.modifiees() == 0;
+    absent = stocke.lignes() == 0;
+    if (!absent) {
+      const float cagnotte = postgresql::lireMontant(std::string(stocke.valeur(0, 0)));
+      const CagnotteEnregistree pot = cagnotte_a_enregistrer(
+          cagnotte, vente.cagnotteInitiale, vente.cagnotteFinale, vente.deduit, vente.credits);
+      if (!pot.possible) {
+        changee = true;
+        return false;
+      }
+      enregistree.cagnotteInitiale = cagnotte;
+      enregistree.cagnotteFinale = pot.cagnotte;
+      const std::string texte = postgresql::texteMontant(pot.cagnotte);
+      if (!etape(connexion_.executer(
+              (std::string("UPDATE drive.clients SET cagnotte = $2 WHERE position = ") +
+               PREMIERE_LIGNE)
+                  .c_str(),
+              {numero.c_str(), texte.c_str()}))) {
+        return false;
+      }
+    }
     return etape(connexion_.executer("INSERT INTO drive.transactions VALUES ($1)",
                                      {jetonVente_.c_str()})) &&
-           ajouterVente(vente, panier);
+           ajouterVente(enregistree, panier);
   });
+  if (changee) {
+    // Nothing recorded, nothing more to try.
+    etat.cagnotteChangee = true;
+    etat.cagnotte = Resultat::reussi();
+    evenementsVente_.clear();
+    return;
+  }
   if (etat.cagnotte.ok() && absent) etat.cagnotte = {.echec = Echec::Absent, .cause = ENOENT};
   if (etat.cagnotte.ok() || etat.cagnotte.echec == Echec::Absent) {
     ajouterEvenements(evenementsVente_, quandVente_);
@@ -419,26 +510,52 @@ Resultat StockagePostgresql::renoncer(const Vente& /*vente*/, const Panier& /*pa
   return Resultat::reussi();
 }
 
-Resultat StockagePostgresql::enregistrerCatalogue(const TableArticles& catalogue) {
-  // Written with the register's changes, in their transaction.
-  catalogue_ = &catalogue;
+Resultat StockagePostgresql::enregistrerCatalogue(const ModificationsCatalogue& modifications) {
+  // Applied with the register's changes, in their transaction.
+  catalogue_ = &modifications;
   return Resultat::reussi();
 }
 
-bool StockagePostgresql::ecrireCatalogue(const TableArticles& catalogue) {
-  if (!etape(connexion_.executer("DELETE FROM drive.articles")) ||
-      !etape(connexion_.executer(postgresql::COPIE_ARTICLES))) {
-    return false;
+bool StockagePostgresql::appliquerCatalogue(const ModificationsCatalogue& modifications,
+                                            std::size_t depuis) {
+  // The first row with the reference, as the files' look-up finds it.
+  const std::string premiere =
+      "(SELECT position FROM drive.articles WHERE reference = $1 ORDER BY position LIMIT 1)";
+  const std::string poser =
+      "UPDATE drive.articles SET poids = $2, volume = $3, prix = $4 WHERE position = " + premiere;
+  const std::string supprimer = "DELETE FROM drive.articles WHERE position = " + premiere;
+  for (std::size_t i = depuis; i < modifications.size(); ++i) {
+    const ModificationArticle& m = modifications[i];
+    const std::string reference = std::to_string(m.reference);
+    if (m.genre == ModificationArticle::Genre::Suppression) {
+      if (!etape(connexion_.executer(supprimer.c_str(), {reference.c_str()}))) return false;
+      continue;
+    }
+    const std::string poids = postgresql::texteMontant(m.poids);
+    const std::string volume = postgresql::texteMontant(m.volume);
+    const std::string prix = postgresql::texteMontant(m.prix);
+    const postgresql::Resultat pose = connexion_.executer(
+        poser.c_str(), {reference.c_str(), poids.c_str(), volume.c_str(), prix.c_str()});
+    if (!etape(pose)) return false;
+    // An addition of an article no row holds goes at the end.
+    if (pose.modifiees() == 0 && m.genre == ModificationArticle::Genre::Ajout &&
+        !etape(connexion_.executer(
+            "INSERT INTO drive.articles (position, reference, poids, volume, prix) SELECT "
+            "coalesce(max(position), 0) + 1, $1, $2, $3, $4 FROM drive.articles",
+            {reference.c_str(), poids.c_str(), volume.c_str(), prix.c_str()}))) {
+      return false;
+    }
   }
-  std::string erreur;
-  return postgresql::envoyerArticles(connexion_, catalogue, erreur);
+  return true;
 }
 
 Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& modifications) {
-  const TableArticles* catalogue = catalogue_;
+  const ModificationsCatalogue* catalogue = catalogue_;
   catalogue_ = nullptr;
   if (jetonResponsable_.empty()) jetonResponsable_ = nouveauJeton();
+  if (jetonCatalogue_.empty()) jetonCatalogue_ = nouveauJeton();
   long long appliquees = appliquees_;
+  long long appliqueesCatalogue = appliqueesCatalogue_;
   const Resultat r = transaction([&] {
     // A save whose commit was lost with the connection applied the first of
     // these changes already: the count committed says how many.
@@ -450,7 +567,28 @@ Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& mo
         deja.lignes() > 0 ? std::strtoll(std::string(deja.valeur(0, 0)).c_str(), nullptr, 10) : 0;
     const auto sauter = static_cast<std::size_t>(std::clamp<long long>(
         faites - appliquees_, 0, static_cast<long long>(modifications.size())));
-    if (catalogue != nullptr && !ecrireCatalogue(*catalogue)) return false;
+    if (catalogue != nullptr) {
+      // The same for the catalogue's changes, under their own name.
+      const postgresql::Resultat dejaCatalogue =
+          connexion_.executer("SELECT nombre FROM drive.transactions WHERE jeton = $1 FOR UPDATE",
+                              {jetonCatalogue_.c_str()});
+      if (!etape(dejaCatalogue)) return false;
+      const long long faitesCatalogue =
+          dejaCatalogue.lignes() > 0
+              ? std::strtoll(std::string(dejaCatalogue.valeur(0, 0)).c_str(), nullptr, 10)
+              : 0;
+      const auto sauterCatalogue = static_cast<std::size_t>(std::clamp<long long>(
+          faitesCatalogue - appliqueesCatalogue_, 0, static_cast<long long>(catalogue->size())));
+      if (!appliquerCatalogue(*catalogue, sauterCatalogue)) return false;
+      appliqueesCatalogue = appliqueesCatalogue_ + static_cast<long long>(catalogue->size());
+      const std::string totalCatalogue = std::to_string(appliqueesCatalogue);
+      if (!etape(connexion_.executer(
+              "INSERT INTO drive.transactions (jeton, nombre) VALUES ($1, $2) ON CONFLICT (jeton) "
+              "DO UPDATE SET nombre = EXCLUDED.nombre",
+              {jetonCatalogue_.c_str(), totalCatalogue.c_str()}))) {
+        return false;
+      }
+    }
     for (std::size_t i = sauter; i < modifications.size(); ++i) {
       const ModificationClient& m = modifications[i];
       const std::string numero = std::to_string(m.numero);
@@ -484,7 +622,10 @@ Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& mo
         "UPDATE SET nombre = EXCLUDED.nombre",
         {jetonResponsable_.c_str(), total.c_str()}));
   });
-  if (r.ok()) appliquees_ = appliquees;
+  if (r.ok()) {
+    appliquees_ = appliquees;
+    appliqueesCatalogue_ = appliqueesCatalogue;
+  }
   return r;
 }
 

@@ -36,11 +36,14 @@ class StockagePostgresql final : public Stockage {
   Resultat ouvrirSessionResponsable() override;
   void libererClient(int numero) override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
+  // The catalogue, and one question for the register: never its rows.
+  Resultat chargerPourClient(TableArticles& articles, bool& registreVide) override;
+  Resultat lireClient(int numero, LigneClient& ligne) override;
   // A checkout is one transaction: none is ever left half done.
   std::vector<Reprise> reprendre(int /*numero*/, TableClients& /*clients*/) override { return {}; }
   void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
-  Resultat enregistrerCatalogue(const TableArticles& catalogue) override;
+  Resultat enregistrerCatalogue(const ModificationsCatalogue& modifications) override;
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
   bool enregistrementsLies() const override { return true; }
   Resultat lireJournal(std::string& contenu) override;
@@ -65,7 +68,11 @@ class StockagePostgresql final : public Stockage {
   // One statement of a transaction; false, its state kept, on a failure.
   bool etape(const postgresql::Resultat& resultat);
   Resultat echec() const;
-  bool ecrireCatalogue(const TableArticles& catalogue);
+  // The catalogue by COPY into `articles`, inside the caller's transaction.
+  bool lireCatalogue(TableArticles& articles, std::string& erreur);
+  // The catalogue's changes from the `depuis`-th on, as statements on the
+  // rows as stored now (the rule of fusion_catalogue.h).
+  bool appliquerCatalogue(const ModificationsCatalogue& modifications, std::size_t depuis);
   // Locks the end of the journal `nom` (its row in drive.tetes) and gives
   // the position of its last row and its last complete line (empty when
   // none). A line a crash left unfinished is first moved to `nom`.partiel;
@@ -88,13 +95,16 @@ class StockagePostgresql final : public Stockage {
   bool tenus_ = true;         // the holds are on the current connection
   std::string etat_;          // the SQLSTATE of the last failed statement
   bool valide_ = false;       // the transaction's last statement committed it too
-  // The catalogue to save with the register's changes, in one transaction.
-  const TableArticles* catalogue_ = nullptr;
+  // The catalogue's changes to save with the register's, in one transaction.
+  const ModificationsCatalogue* catalogue_ = nullptr;
   // The checkout in progress: its transaction's name, and whether it is done.
   std::string jetonVente_;
   // The manager's saves: their name, and how many changes they committed.
   std::string jetonResponsable_;
   long long appliquees_ = 0;
+  // The same for the catalogue's changes, under a name of their own.
+  std::string jetonCatalogue_;
+  long long appliqueesCatalogue_ = 0;
   // A message a statement printed for the journal (a line moved aside),
   // shown once the transaction is committed.
   std::string avis_;

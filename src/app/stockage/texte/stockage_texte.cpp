@@ -7,6 +7,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/argent.h"
+#include "app/core_logic/caisse.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
@@ -60,6 +61,26 @@ Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) 
   }
   if (charger_clients(console_, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE)
     return illisible;
+  return Resultat::reussi();
+}
+
+Resultat StockageTexte::chargerPourClient(TableArticles& articles, bool& registreVide) {
+  // The register is read whole as always, for what its reading reports; the
+  // visit itself takes only its customer's row, once held.
+  TableClients clients;
+  const Resultat r = charger(articles, clients);
+  registreVide = clients.nbClients <= 0;
+  return r;
+}
+
+Resultat StockageTexte::lireClient(int numero, LigneClient& ligne) {
+  std::unordered_map<int, LigneStockee> lignes;
+  lignes[numero];
+  errno = 0;
+  if (!lire_lignes_stockees(lignes)) return depuisErrno();
+  const LigneStockee& lue = lignes[numero];
+  if (!lue.trouvee) return {.echec = Echec::Absent, .cause = ENOENT};
+  ligne = lue.ligne;
   return Resultat::reussi();
 }
 
@@ -257,7 +278,14 @@ void StockageTexte::ecrireCagnotte(const Vente& vente, Encaissement& etat,
       console_,
       [&](LigneClient& ligne) {
         if (!pose && ligne.numero == vente.numeroClient) {
-          ligne.cagnotte = vente.cagnotteFinale;
+          // Under the hold nobody else moves this pot: the stored one is the
+          // one the visit started from, and the visit's own is written. Only
+          // a hand edit can make it another; one that leaves too little for
+          // the deduction is kept as it is.
+          const CagnotteEnregistree pot =
+              cagnotte_a_enregistrer(ligne.cagnotte, vente.cagnotteInitiale, vente.cagnotteFinale,
+                                     vente.deduit, vente.credits);
+          if (pot.possible) ligne.cagnotte = pot.cagnotte;
           pose = true;
         }
         return true;
@@ -279,13 +307,13 @@ Resultat StockageTexte::renoncer(const Vente& vente, const Panier& panier) {
   return ajouterVente(abandon, panier);
 }
 
-Resultat StockageTexte::enregistrerCatalogue(const TableArticles& catalogue) {
+Resultat StockageTexte::enregistrerCatalogue(const ModificationsCatalogue& modifications) {
   // The manager's save starts here; the register's save gets what is left.
   attenteEnregistrementMs_ = 0;
   const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS, &attenteEnregistrementMs_);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   errno = 0;
-  return ecrire_articles(console_, catalogue) ? Resultat::reussi() : depuisErrno();
+  return reecrire_articles(console_, modifications) ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {

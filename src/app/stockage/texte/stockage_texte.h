@@ -25,11 +25,13 @@ class StockageTexte final : public Stockage {
   Resultat ouvrirSessionResponsable() override;
   void libererClient(int numero) override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
+  Resultat chargerPourClient(TableArticles& articles, bool& registreVide) override;
+  Resultat lireClient(int numero, LigneClient& ligne) override;
   std::vector<Reprise> reprendre(int numero, TableClients& clients) override;
   void encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) override;
   void inscrire(const Vente& vente, const Panier& panier, Encaissement& etat) override;
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
-  Resultat enregistrerCatalogue(const TableArticles& catalogue) override;
+  Resultat enregistrerCatalogue(const ModificationsCatalogue& modifications) override;
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
   Resultat lireJournal(std::string& contenu) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;

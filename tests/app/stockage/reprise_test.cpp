@@ -305,6 +305,42 @@ TEST(Reprise, NumeroSupprimePuisRecree) {
   }
 }
 
+// The numbers given up are kept in the events log, not in the checkpoint:
+// with the checkpoint lost, the whole journal read again never gives a
+// number deleted and added again the old customer's sale, notice or pot.
+TEST(Reprise, NumeroRecreePointPerdu) {
+  Boutique d;
+  Boutique::session(ACHAT_1);  // customer 1: 0.00, then 0.32
+  ConsoleMemoire cm("");
+  while (d.lire("donnee/journal.txt").size() < static_cast<std::size_t>(ECART_POINT_JOURNAL)) {
+    ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, 1797944709));
+  }
+  EXPECT_EQ(Boutique::session("1\npatron\n10\n1\n0\n8\n1\n12\n").erreur, "");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.00 0\n");
+  ASSERT_TRUE(d.existe("donnee/journal.txt.applique"));
+  const auto evenements = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
+  const std::string fin = std::to_string(d.lire("donnee/journal.txt").size());
+  ASSERT_GE(evenements.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(evenements[1].begin() + 2, evenements[1].begin() + 6),
+            (std::vector<std::string>{"NUMERO_REATTRIBUE", "client 1", "-",
+                                      "ventes du journal avant l'octet " + fin}));
+
+  for (const std::string& perte : {"supprimé", "faux"}) {
+    SCOPED_TRACE(perte);
+    if (perte == "faux") {
+      d.ecrire("donnee/journal.txt.applique", "0 0 0 " + std::string(EMPREINTE_INITIALE) + "\n");
+    } else {
+      fs::remove("donnee/journal.txt.applique");
+    }
+    const essai::Journal visite = Boutique::session("2\n1\n0\n100\n100\n1\n9\n0\n");
+    EXPECT_EQ(visite.erreur, "");
+    EXPECT_NE(visite.sortie.find("Cagnotte totale : 0.00 euros\n"), std::string::npos);
+    EXPECT_EQ(Boutique::session("1\npatron\n12\n").erreur, "");
+    EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.00 0\n");
+    EXPECT_EQ(d.lire("donnee/journal.txt").find("\tREPRISE\t"), std::string::npos);
+  }
+}
+
 // A link planted in place of one of the program's own files is refused as a
 // failure of that file and never followed: its target stays as it was.
 TEST(Liens, FichiersDuProgrammeJamaisSuivis) {

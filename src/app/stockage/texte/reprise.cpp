@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int CHAMPS_VENTE = 15;
+// How often a session's start tries the journal's lock before going on.
+constexpr int ESSAIS_SANS_ATTENDRE = 4;
 
 template <class Entier>
 bool lire_nombre(std::string_view texte, Entier& valeur) {
@@ -113,7 +115,11 @@ int ouvrir_journal(bool attendre, off_t& taille) {
     if (attendre) {
       ok = verrouiller(fd, LOCK_SH);  // bounded: another process may hold it
     } else {
-      while (!(ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0) && errno == EINTR) {
+      // An append holds it for a write and a sync: a few short tries.
+      for (int essai = 0; !(ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0); ++essai) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || essai == ESSAIS_SANS_ATTENDRE) break;
+        attendre_vraiment(PAS_VERROU_MS);
       }
     }
   }
@@ -272,19 +278,22 @@ bool examiner_journal(ExamenJournal& examen, bool attendre) {
 
 namespace {
 
-// Reads the complete lines from `depuis` on, `chaque(ligne, debut, point)`
-// for each (`point`: the last place a checkpoint may name before it); `fin`
-// receives where they end, `borne` the last such place at or before
-// `limite`. A line of any length costs no more memory than a short one.
+// Reads the complete lines from `depuis` on (checked first when
+// `verifierPoint`), `chaque(ligne, debut, point)` for each (`point`: the last
+// place a checkpoint may name before it); `fin` receives where they end,
+// `borne` the last such place at or before `limite`. A line of any length
+// costs no more memory than a short one.
 template <class Chaque>
-bool parcourir(const PointJournal& depuis, off_t limite, off_t& fin, PointJournal& borne,
-               Chaque chaque) {
-  fin = depuis.offset;
-  borne = depuis;
+bool parcourir(PointJournal depuis, bool verifierPoint, off_t limite, off_t& fin,
+               PointJournal& borne, Chaque chaque) {
   off_t taille = 0;
   const int fd = ouvrir_journal(true, taille);
   if (fd < 0) return errno == ENOENT;
   const Fermer fermer{fd};
+  // A journal replaced since the place was found is read from its start.
+  if (verifierPoint && !point_valide(fd, taille, depuis)) depuis = {};
+  fin = depuis.offset;
+  borne = depuis;
   if (depuis.offset != 0 && ::lseek(fd, depuis.offset, SEEK_SET) != depuis.offset) return false;
   PointJournal ici = depuis;  // the last place before the current line
   long long lignes = depuis.lignes;
@@ -317,7 +326,7 @@ bool lire_ventes_en_suspens(const PointJournal& depuis, off_t limite,
                             std::unordered_map<int, VenteJournal>& enSuspens, off_t& fin,
                             PointJournal& borne) {
   enSuspens.clear();
-  return parcourir(depuis, limite, fin, borne,
+  return parcourir(depuis, true, limite, fin, borne,
                    [&](std::string_view ligne, off_t debut, const PointJournal& devant) {
                      VenteJournal v;
                      const Genre genre = lire_vente(ligne, v);
@@ -339,10 +348,12 @@ bool vente_suivante(off_t depuis, int client, bool& trouvee) {
   PointJournal borne;
   PointJournal point;
   point.offset = depuis;
-  return parcourir(point, 0, fin, borne, [&](std::string_view ligne, off_t, const PointJournal&) {
-    VenteJournal v;
-    if (lire_vente(ligne, v) != Genre::Autre && v.vente.numeroClient == client) trouvee = true;
-  });
+  return parcourir(point, false, 0, fin, borne,
+                   [&](std::string_view ligne, off_t, const PointJournal&) {
+                     VenteJournal v;
+                     if (lire_vente(ligne, v) != Genre::Autre && v.vente.numeroClient == client)
+                       trouvee = true;
+                   });
 }
 
 bool fin_du_journal(off_t& fin) {

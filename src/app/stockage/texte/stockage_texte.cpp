@@ -150,10 +150,10 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
     Reprise r;
     r.sequence = v.sequence;
     r.numeroClient = client;
-    float completee = 0.0f;
-    r.cagnotte = completer(v, completee);
     // A customer added after this session's load is in the file only.
     const int i = trouver_index_client(client, clients.numero, clients.nbClients);
+    float completee = i >= 0 ? clients.cagnotte[static_cast<std::size_t>(i)] : 0.0f;
+    r.cagnotte = completer(v, completee);
     if (i >= 0 && r.cagnotte.ok()) clients.cagnotte[static_cast<std::size_t>(i)] = completee;
     if (r.cagnotte.ok() && r.cagnotte.cause == 0) {
       Vente reprise = v.vente;

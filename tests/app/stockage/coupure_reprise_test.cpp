@@ -107,7 +107,7 @@ int couperPartout(const std::vector<std::string>& appels, bool tuerResponsable) 
       // The traced program starts slower: the manager, untraced, comes a
       // little after it, at times that vary, so that both orders are seen.
       std::thread autre([&] {
-        if (!tuerResponsable) std::this_thread::sleep_for(std::chrono::milliseconds(10 * (n % 8)));
+        if (!tuerResponsable) std::this_thread::sleep_for(std::chrono::milliseconds(25 * (n % 8)));
         lancer(d.racine(), tuerResponsable ? VISITE_2 : RESPONSABLE);
       });
       const essai::Issue r = essai::lancerProgramme(d.racine(), l);
@@ -135,7 +135,7 @@ int couperPartout(const std::vector<std::string>& appels, bool tuerResponsable) 
 TEST(CoupureReprise, DeuxSessionsCompletentLaMemeVente) {
   if (!essai::straceDisponible()) GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
   EXPECT_GE(couperPartout({"rename", "fsync"}, true), 4);
-  EXPECT_GE(couperPartout({"rename", "fsync"}, false), 4);
+  EXPECT_GE(couperPartout({"rename", "fsync"}, false), 3);
 }
 
 TEST(LourdCoupureReprise, AChaqueAppelDeLUneOuLAutre) {

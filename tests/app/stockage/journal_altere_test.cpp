@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core_logic/journal.h"
 #include "app/stockage/horloge.h"
 #include "support/journal_essai.h"
 #include "support/transcript.h"
@@ -138,6 +139,51 @@ TEST(JournalAltere, DitAuResponsableAvantLeMotDePasse) {
   EXPECT_EQ(j.ordre[1], (essai::Segment{Flux::Erreur, attention(2)}));
   EXPECT_TRUE(j.ordre[2].texte.starts_with("Entrer le mot de passe responsable : "));
   EXPECT_EQ(j.erreur, attention(2));
+}
+
+// Whatever the damage after the last sound record, the next one chains to
+// it and every byte already there stays.
+TEST(JournalAltere, ChaineAuDernierEnregistrementSain) {
+  const struct {
+    const char* nom;
+    std::string dommage;  // given the journal's one sound line
+    bool aucunSain;       // nothing sound is left: the chain starts again
+  } cas[] = {
+      {"montant changé", "", false},
+      {"ligne trop longue", std::string(std::size_t{2} << 20, 'x') + "\n", false},
+      {"plusieurs lignes illisibles", "un\ndeux\n\ttrois\t\n", false},
+      {"rien de sain", "", true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierDonnees d;
+    ConsoleMemoire cm("");
+    Vente v;
+    v.numeroClient = 4;
+    v.prix = 10.0f;
+    ASSERT_TRUE(ajouter_vente(cm.console, v, Panier{}, QUAND));
+    const std::string saine = d.lire("donnee/journal.txt");
+    std::string altere = saine + c.dommage;
+    if (std::string(c.nom) == "montant changé") {
+      // Its own copy with 10.00 made 90.00: still 15 fields, not its digest.
+      std::string copie = saine;
+      copie.replace(copie.find("\t10.00\t"), 7, "\t90.00\t");
+      altere = saine + copie;
+    }
+    if (c.aucunSain) altere = "un\ndeux\n";
+    d.ecrire("donnee/journal.txt", altere);
+    ASSERT_TRUE(ajouter_vente(cm.console, v, Panier{}, QUAND));
+    const std::string journal = d.lire("donnee/journal.txt");
+    ASSERT_TRUE(journal.starts_with(altere));
+    const auto nouvelle = essai::champsDuJournal(journal.substr(altere.size()));
+    ASSERT_EQ(nouvelle.size(), 1u);
+    const auto avant = essai::champsDuJournal(saine);
+    EXPECT_EQ(nouvelle[0][0], c.aucunSain ? "1" : "2");
+    EXPECT_EQ(nouvelle[0][13], c.aucunSain ? std::string(64, '0') : avant[0][14]);
+    essai::verifierChaine(
+        c.aucunSain ? nouvelle : std::vector<std::vector<std::string>>{avant[0], nouvelle[0]});
+    EXPECT_FALSE(d.existe("donnee/journal.txt.partiel"));
+  }
 }
 
 }  // namespace

@@ -341,6 +341,25 @@ TEST(Reprise, NumeroRecreePointPerdu) {
   }
 }
 
+// The events log that says which numbers changed hands cannot be read: a
+// lost sale cannot be told from a deleted customer's. None is completed, and
+// the customer's own session stops before shopping from the pot before it.
+TEST(Reprise, EvenementsIllisiblesAucuneReprise) {
+  Boutique d;
+  d.ventePerdue(ACHAT_2);
+  fs::create_directory("donnee/evenements.txt");
+  const std::string journal = d.lire("donnee/journal.txt");
+  const essai::Journal j = Boutique::session("2\n2\n0\n100\n100\n9\n0\n");
+  EXPECT_EQ(j.erreur, "Les données sont utilisées par une autre session. Réessayez plus tard.\n");
+  EXPECT_EQ(j.sortie.find(essai::QUESTION_BUDGET), std::string::npos);
+  EXPECT_EQ(Boutique::session("1\npatron\n12\n").erreur, "");
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+  EXPECT_EQ(d.lire("donnee/journal.txt"), journal);
+  fs::remove("donnee/evenements.txt");
+  EXPECT_EQ(Boutique::session("2\n2\n0\n100\n100\n9\n0\n").erreur, attention(1, 2));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 15.75 0\n3 5.00 1\n");
+}
+
 // A link planted in place of one of the program's own files is refused as a
 // failure of that file and never followed: its target stays as it was.
 TEST(Liens, FichiersDuProgrammeJamaisSuivis) {

@@ -387,21 +387,22 @@ bool fin_du_journal(off_t& fin) {
   return true;
 }
 
-void lire_reattributions(std::unordered_map<int, off_t>& numeros) {
-  if (numeros.empty()) return;
+bool lire_reattributions(std::unordered_map<int, off_t>& numeros) {
+  if (numeros.empty()) return true;
   const int fd = ::open(CHEMIN_EVENEMENTS, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) return errno == ENOENT;
   const Fermer fermer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !verrouiller(fd, LOCK_SH)) return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !verrouiller(fd, LOCK_SH)) return false;
   const std::string_view type = nom_evenement(TypeEvenement::NumeroReattribue);
   constexpr std::string_view OBJET = "client ";
   LecteurLignes lecteur(fd);
   while (true) {
     std::string_view ligne;
     const LecteurLignes::Etat etat = lecteur.suivante(ligne);
+    if (etat == LecteurLignes::Etat::Erreur) return false;
     if (etat == LecteurLignes::Etat::TropLongue) continue;
-    if (etat != LecteurLignes::Etat::Ligne) break;
+    if (etat != LecteurLignes::Etat::Ligne) return true;
     std::array<std::string_view, CHAMPS_MAX> c{};
     int numero = 0;
     long long offset = 0;

@@ -95,8 +95,9 @@ bool fin_du_journal(off_t& fin);
 
 // For each number asked (the map's keys, offsets 0), the highest offset a
 // NUMERO_REATTRIBUE event of the events log names: the sales of that number
-// starting before it are another customer's.
-void lire_reattributions(std::unordered_map<int, off_t>& numeros);
+// starting before it are another customer's. False, errno telling why, when
+// the log exists but cannot be read; a missing one names none.
+bool lire_reattributions(std::unordered_map<int, off_t>& numeros);
 
 // A customer's first row in client.txt as stored now, when there is one.
 struct LigneStockee {

@@ -123,7 +123,22 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
   // A deleted customer's, its number given up or to a new one since.
   std::unordered_map<int, off_t> reattribues;
   for (const auto& [client, v] : enSuspens) reattribues[client] = 0;
-  lire_reattributions(reattribues);
+  if (!lire_reattributions(reattribues)) {
+    // A deleted customer's sale cannot be told from this one's: none is
+    // completed now. This customer shopping from the pot before its sale
+    // would undo it: the session stops as when the data is busy.
+    if (numero >= 0 && enSuspens.contains(numero)) {
+      Reprise r;
+      r.numeroClient = numero;
+      r.cagnotte = {.echec = Echec::Occupe, .cause = errno};
+      faites.push_back(r);
+      return faites;
+    }
+    for (const auto& [client, v] : enSuspens) {
+      if (v.devant.offset < nouveauPoint.offset) nouveauPoint = v.devant;
+    }
+    enSuspens.clear();
+  }
   std::erase_if(enSuspens, [&](const auto& e) { return e.second.debut < reattribues[e.first]; });
   // In the journal's order, so that completions are told in that order.
   std::vector<const VenteJournal*> ventes;

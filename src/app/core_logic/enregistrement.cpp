@@ -464,7 +464,7 @@ AjoutChaine::~AjoutChaine() {
 }
 
 bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* partiel,
-                         Attendre attendre) {
+                         Attendre attendre, LigneSaine saine) {
   dossier_ = dossier_de(chemin);
   fd_ = ouvrirFichierRegulier(chemin, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW);
   if (fd_ < 0) return false;
@@ -474,8 +474,9 @@ bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* parti
   if (::fstat(fd_, &st) != 0) return false;
   taille_ = st.st_size;
   if (taille_ == 0) return true;
-  // Usually the file ends with a newline and its last line is short: one
-  // read of the tail finds it. Anything else is looked for backwards below.
+  // Usually the file ends with a newline and its last line is short and
+  // sound: one read of the tail finds it. Anything else is looked for
+  // backwards below.
   const auto fin = static_cast<std::size_t>(std::min<long long>(taille_, FIN_LUE_D_ABORD));
   derniere_.resize(fin);
   if (!lire_a(fd_, taille_ - static_cast<long long>(fin), fin, derniere_.data())) return false;
@@ -484,7 +485,7 @@ bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* parti
     if (nl != nullptr || fin == static_cast<std::size_t>(taille_)) {
       derniere_.pop_back();
       derniere_.erase(0, nl == nullptr ? 0 : static_cast<std::size_t>(nl - derniere_.data()) + 1);
-      return true;
+      if (saine == nullptr || saine(derniere_)) return true;
     }
   }
   derniere_.clear();
@@ -502,15 +503,25 @@ bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* parti
     console.imprimerErreur("Attention : %s : dernière ligne incomplète déplacée dans %s.\n", chemin,
                            partiel);
   }
-  if (saut < 0) return true;
-  long long avant = -1;
-  if (!dernier_saut(fd_, saut, LIGNE_MAX, avant)) return false;
-  if (saut - (avant + 1) > static_cast<long long>(LIGNE_MAX)) {
-    errno = EFBIG;  // not a line the program writes
-    return false;
+  // From the last line back to the first sound one; a line that cannot be
+  // read is passed, never touched.
+  while (saut >= 0) {
+    long long avant = -1;
+    if (!dernier_saut(fd_, saut, static_cast<unsigned long long>(saut), avant)) return false;
+    const long long longueur = saut - (avant + 1);
+    if (longueur <= static_cast<long long>(LIGNE_MAX)) {
+      derniere_.resize(static_cast<std::size_t>(longueur));
+      if (!lire_a(fd_, avant + 1, derniere_.size(), derniere_.data())) return false;
+      if (saine == nullptr || saine(derniere_)) return true;
+    } else if (saine == nullptr) {
+      errno = EFBIG;  // not a line the program writes
+      return false;
+    }
+    ++ecartees_;
+    saut = avant;
   }
-  derniere_.resize(static_cast<std::size_t>(saut - (avant + 1)));
-  return lire_a(fd_, avant + 1, derniere_.size(), derniere_.data());
+  derniere_.clear();
+  return true;
 }
 
 bool AjoutChaine::ecrire(std::string_view lignes) {

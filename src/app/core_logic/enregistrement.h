@@ -171,9 +171,14 @@ bool verrouiller(int fd, int operation, Attendre attendre = attendre_vraiment);
 // -1 with errno; ENOENT for a file that does not exist.
 int ouvrir_en_lecture(const char* chemin);
 
+// Whether a complete line is a record the next one can chain to.
+using LigneSaine = bool (*)(std::string_view ligne);
+
 // A chained file opened for appending: created 0600 if absent (never through
 // a link), locked, an unfinished last line moved aside to `partiel` (copied
-// piece by piece), its last complete line read.
+// piece by piece), its last sound complete line read. A complete line that
+// is not sound stays where it is, as evidence: the next record chains to the
+// last sound one before it.
 class AjoutChaine {
  public:
   AjoutChaine() = default;
@@ -183,9 +188,14 @@ class AjoutChaine {
 
   // False, errno telling why, when the file cannot be used. A moved line is
   // announced on standard error.
-  bool ouvrir(Console& console, const char* chemin, const char* partiel, Attendre attendre);
-  // The last complete line, without its newline; empty for an empty file.
+  // `saine` tells the lines to chain to; none takes the last line whatever it is.
+  bool ouvrir(Console& console, const char* chemin, const char* partiel, Attendre attendre,
+              LigneSaine saine = nullptr);
+  // The last sound complete line, without its newline; empty for an empty
+  // file, or one with no sound line.
   std::string_view derniere() const { return derniere_; }
+  // Complete lines after it that are not sound (left where they are).
+  unsigned long long ecartees() const { return ecartees_; }
   // Bytes of an unfinished line moved aside at the opening, or 0.
   unsigned long long deplaces() const { return deplaces_; }
   // One write of `lignes`, then flushed to disk. A write cut short (a full
@@ -198,4 +208,5 @@ class AjoutChaine {
   long long taille_ = 0;
   std::string derniere_;
   unsigned long long deplaces_ = 0;
+  unsigned long long ecartees_ = 0;
 };

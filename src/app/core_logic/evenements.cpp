@@ -22,9 +22,9 @@ constexpr const char* NOMS[] = {
     "CONNEXION_ACCEPTEE",        "CONNEXION_REFUSEE",    "ARTICLE_AJOUTE",      "ARTICLE_MODIFIE",
     "ARTICLE_SUPPRIME",          "CLIENT_AJOUTE",        "CLIENT_MODIFIE",      "CLIENT_SUPPRIME",
     "SAUVEGARDE_ECHOUEE",        "MOT_DE_PASSE_MODIFIE", "SESSION_INTERROMPUE", "VENTE_REPRISE",
-    "LIGNE_INCOMPLETE_DEPLACEE", "HORLOGE_RECULEE",
+    "LIGNE_INCOMPLETE_DEPLACEE", "HORLOGE_RECULEE",      "NUMERO_REATTRIBUE",
 };
-static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::HorlogeReculee) + 1);
+static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::NumeroReattribue) + 1);
 
 // A field never holds a tab or a newline, and is never empty.
 void ajouter_texte(std::string& ligne, std::string_view texte) {
@@ -36,6 +36,23 @@ void ajouter_texte(std::string& ligne, std::string_view texte) {
 std::string montant(float valeur) {
   char tampon[TAILLE_DEUX_DECIMALES];
   return {tampon, ecrireDeuxDecimales(tampon, valeur)};
+}
+
+// An event by itself, whatever it chains to: the next one chains to the last
+// such line.
+bool evenement_sain(std::string_view ligne) {
+  std::array<std::string_view, CHAMPS_MAX> c{};
+  int sequence = 0;
+  if (decouper(ligne, c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT || !lire_entier(c[0], sequence) ||
+      sequence < 1 || !empreinte_lisible(c[CHAMPS_EVENEMENT - 2]) ||
+      !empreinte_lisible(c[CHAMPS_EVENEMENT - 1])) {
+    return false;
+  }
+  CalculEmpreinte calcul;
+  Empreinte calculee{};
+  const auto corps = static_cast<std::size_t>(c[CHAMPS_EVENEMENT - 2].data() - ligne.data());
+  return calcul.calculer(c[CHAMPS_EVENEMENT - 2], ligne.substr(0, corps), calculee) &&
+         c[CHAMPS_EVENEMENT - 1] == std::string_view(calculee.data(), calculee.size());
 }
 
 }  // namespace
@@ -62,7 +79,8 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
                         std::time_t quand, Attendre attendre, SuiviHorloge* suivi) {
   if (evenements.empty()) return true;
   AjoutChaine fichier;
-  if (!fichier.ouvrir(console, CHEMIN_EVENEMENTS, CHEMIN_EVENEMENTS_PARTIEL, attendre)) {
+  if (!fichier.ouvrir(console, CHEMIN_EVENEMENTS, CHEMIN_EVENEMENTS_PARTIEL, attendre,
+                      evenement_sain)) {
     return false;
   }
   int sequence = 1;
@@ -132,6 +150,19 @@ std::string description_article(float poids, float volume, float prix) {
 
 std::string description_client(float cagnotte, int etat) {
   return "cagnotte " + montant(cagnotte) + " état " + std::to_string(etat);
+}
+
+namespace {
+constexpr std::string_view VENTES_AVANT = "ventes du journal avant l'octet ";
+}
+
+std::string description_reattribution(long long offset) {
+  return std::string(VENTES_AVANT) + std::to_string(offset);
+}
+
+bool lire_reattribution(std::string_view texte, long long& offset) {
+  return texte.starts_with(VENTES_AVANT) &&
+         lire_entier(texte.substr(VENTES_AVANT.size()), offset) && offset >= 0;
 }
 
 // ---------------------------------------------------------------- from a signal handler

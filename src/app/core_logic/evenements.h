@@ -37,6 +37,9 @@ enum class TypeEvenement {
   VenteReprise,
   LigneIncompleteDeplacee,
   HorlogeReculee,
+  // A customer number's row goes or comes: the sales of that number the
+  // journal holds before the offset named are not its next holder's.
+  NumeroReattribue,
 };
 const char* nom_evenement(TypeEvenement type);
 
@@ -78,6 +81,10 @@ void ajouter_evenement_interruption();
 // The values the events log shows of an article and of a customer.
 std::string description_article(float poids, float volume, float prix);
 std::string description_client(float cagnotte, int etat);
+
+// NUMERO_REATTRIBUE's value after: the journal's offset, and back.
+std::string description_reattribution(long long offset);
+bool lire_reattribution(std::string_view texte, long long& offset);
 
 // ---------------------------------------------------------------- reading back
 

@@ -291,6 +291,11 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
                        lire_total(c[7], b.sommes.credits) && lire_total(c[8], b.sommes.deduit) &&
                        lire_total(c[9], b.grandTotal);
   if (!lisible) return Alteration::Champ;
+  if (e.nombreChamps == CHAMPS_CLOTURE + 1) e.signature = c[CHAMPS_CLOTURE];
+  if (partielle_) {
+    return e.signature.empty() || e.signature.size() == TAILLE_SIGNATURE ? Alteration::Aucune
+                                                                         : Alteration::Champ;
+  }
   auto& enCours = enCours_[static_cast<std::size_t>(p)];
   const auto it = enCours.find(c[3]);
   const Sommes attendu = it == enCours.end() ? Sommes{} : it->second;
@@ -300,7 +305,6 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
   if (!(b.grandTotal == cumul)) return Alteration::GrandTotal;
 
   if (e.nombreChamps == CHAMPS_CLOTURE + 1) {
-    e.signature = c[CHAMPS_CLOTURE];
     if (e.signature.size() != TAILLE_SIGNATURE) return Alteration::Champ;
     signatureVue_ = true;
     if (cle_ != nullptr) {
@@ -356,6 +360,24 @@ bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view
   return true;
 }
 
+bool enregistrement_sain(std::string_view ligne) {
+  std::array<std::string_view, CHAMPS_MAX> c{};
+  const int n = decouper(ligne, c.data(), CHAMPS_MAX);
+  const bool cloture = n >= 3 && c[2].starts_with("CLOTURE_");
+  const int i = cloture ? CHAMPS_CLOTURE - 2 : CHAMPS_JOURNAL - 2;
+  int sequence = 0;
+  if ((cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) ||
+      !lire_entier(c[0], sequence) || sequence < 1 || !empreinte_lisible(c[i]) ||
+      !empreinte_lisible(c[i + 1])) {
+    return false;
+  }
+  CalculEmpreinte calcul;
+  Empreinte calculee{};
+  const auto corps = static_cast<std::size_t>(c[i].data() - ligne.data());
+  return calcul.calculer(c[i], ligne.substr(0, corps), calculee) &&
+         c[i + 1] == std::string_view(calculee.data(), calculee.size());
+}
+
 namespace {
 
 // The closures owed before a sale on `jour`, from the whole journal read
@@ -394,7 +416,10 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
   SuiviHorloge seul{};
   SuiviHorloge& horloge = suivi != nullptr ? *suivi : seul;
   AjoutChaine fichier;
-  if (!fichier.ouvrir(console, CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL, attendre)) return false;
+  if (!fichier.ouvrir(console, CHEMIN_JOURNAL, CHEMIN_JOURNAL_PARTIEL, attendre,
+                      enregistrement_sain)) {
+    return false;
+  }
   std::time_t quand = maintenant();  // under the lock: the records' order is time's
   std::vector<Evenement> evenements;
   if (fichier.deplaces() > 0) {

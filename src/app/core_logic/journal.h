@@ -74,6 +74,11 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
 // record to chain to.
 bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente);
 
+// Whether a line is a record by itself: its fields, its sequence and its
+// digest over its own text (whatever it chains to). The next record chains to
+// the last such line.
+bool enregistrement_sain(std::string_view ligne);
+
 // ---------------------------------------------------------------- closures
 
 enum class Periode { Jour, Mois, Annee };
@@ -152,6 +157,16 @@ const char* texte_alteration(Alteration alteration);
 class VerificationJournal {
  public:
   explicit VerificationJournal(const CleVerification* cle = nullptr) : cle_(cle) {}
+  // Checks the records that follow a sound record numbered `nombre` whose
+  // digest is `precedente`: their chain and their fields only, the closures'
+  // sums and signatures needing the records before.
+  static VerificationJournal depuis(int nombre, const Empreinte& precedente) {
+    VerificationJournal v;
+    v.nombre_ = nombre;
+    v.precedente_ = precedente;
+    v.partielle_ = true;
+    return v;
+  }
   // The next line, without its newline. Aucune when the record is sound;
   // after a fault, nothing more should be read.
   Alteration lire(std::string_view ligne, Enregistrement& e);
@@ -181,6 +196,7 @@ class VerificationJournal {
   std::unordered_map<int, Sommes> abandons_;
   bool signatureVue_ = false;
   int signees_ = 0;
+  bool partielle_ = false;
 };
 
 // Checks the chain over a journal's text, handing each sound record to

@@ -4,6 +4,7 @@
 #include "app/console/console.h"
 #include "app/interface/interface_client.h"
 #include "app/interface/interface_resp.h"
+#include "app/stockage/stockage.h"
 
 int choixInterface(Console& console) {
   static constexpr char INVITE[] = "Vous choisissez l'interface n°: ";
@@ -22,7 +23,16 @@ int choixInterface(Console& console) {
 
 int demarrer(Console& console, Stockage& stockage) {
   try {
-    if (choixInterface(console) == 1) {
+    const int choix = choixInterface(console);
+    // Said to every session, never mended: a changed byte is evidence.
+    const int altere = stockage.examinerJournal();
+    if (altere > 0) {
+      console.imprimerErreur(
+          "Attention : le journal des ventes est altéré à l'enregistrement %d ; vérifiez-le avec "
+          "drive --journal.\n",
+          altere);
+    }
+    if (choix == 1) {
       if (affichageConnexion(console, stockage) == 0) global_resp(console, stockage);
     } else {
       global_client(console, stockage);

@@ -86,6 +86,11 @@ class Stockage {
 
   // ---- data
 
+  // Right after the interface's choice: the first record of the sales
+  // journal found altered on the way this session reads it, or 0. Never
+  // waits for the journal.
+  virtual int examinerJournal() { return 0; }
+
   // The catalogue and the register as stored now (the manager's session). A
   // failure means the session must stop without saving anything (its text
   // already printed: `signale`).

@@ -3,6 +3,7 @@
 // client.txt is completed by the next session that holds that customer;
 // the program's own files are never reached through a link.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,15 +160,22 @@ TEST(Reprise, EchecArreteLaSession) {
   EXPECT_EQ(d.lire("donnee/journal.txt"), journal);
 }
 
+// The checkpoint that names the end of the first `octets` bytes of
+// `journal` (a line's end): the offset, the lines before it, no alteration,
+// and the digest of the record that ends there.
+std::string pointA(const std::string& journal, std::size_t octets) {
+  const std::string avant = journal.substr(0, octets);
+  const auto lignes = std::count(avant.begin(), avant.end(), '\n');
+  const std::string derniere = avant.substr(0, avant.size() - 1);
+  return std::to_string(octets) + " " + std::to_string(lignes) + " 0 " +
+         derniere.substr(derniere.rfind('\t') + 1) + "\n";
+}
+
 // The journal is read from the checkpoint on: a sale before it is settled,
-// and a checkpoint that cannot be right means the journal's start.
+// and a checkpoint that does not name the record at its offset, or cannot
+// be read, means the journal's start.
 TEST(Reprise, PointDuJournal) {
   const std::string POINT = "donnee/journal.txt.applique";
-  auto point = [](std::size_t octets) {
-    char texte[32];
-    std::snprintf(texte, sizeof texte, "%020zu\n", octets);
-    return std::string(texte);
-  };
   {
     // A session's start settles what came before it, once there is enough
     // of it to be worth a write.
@@ -179,28 +187,65 @@ TEST(Reprise, PointDuJournal) {
     while (d.lire("donnee/journal.txt").size() < static_cast<std::size_t>(ECART_POINT_JOURNAL)) {
       ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, 1797944709));
     }
-    const std::size_t taille = d.lire("donnee/journal.txt").size();
+    const std::string journal = d.lire("donnee/journal.txt");
     Boutique::session("2\n1\n0\n100\n100\n9\n0\n");
-    EXPECT_EQ(d.lire(POINT), point(taille));
+    EXPECT_EQ(d.lire(POINT), pointA(journal, journal.size()));
   }
+  // Given the journal (one PAIEMENT, its pot lost).
   const struct {
     const char* nom;
-    std::function<std::string(std::size_t)> contenu;  // given the journal's size
+    std::function<std::string(const std::string&)> contenu;
     bool reprise;
   } cas[] = {
       {"aucun point", nullptr, true},
-      {"point à la fin", [&](std::size_t n) { return point(n); }, false},
-      {"point au début", [&](std::size_t) { return point(0); }, true},
-      {"point au milieu d'une ligne", [&](std::size_t n) { return point(n / 2); }, true},
-      {"point après la fin", [&](std::size_t n) { return point(n + 100); }, true},
-      {"point illisible", [](std::size_t) { return std::string("n'importe quoi\n"); }, true},
+      {"point à la fin", [](const std::string& j) { return pointA(j, j.size()); }, false},
+      {"point au début",
+       [](const std::string&) {
+         return std::string("0 0 0 ") + std::string(EMPREINTE_INITIALE) + "\n";
+       },
+       true},
+      {"empreinte d'un autre journal",
+       [](const std::string& j) {
+         std::string p = pointA(j, j.size());
+         p[p.size() - 2] = p[p.size() - 2] == '0' ? '1' : '0';
+         return p;
+       },
+       true},
+      {"nombre de lignes faux",
+       [](const std::string& j) {
+         std::string p = pointA(j, j.size());
+         return p.replace(p.find(" 1 0 "), 5, " 2 0 ");
+       },
+       true},
+      {"offset seul, sans empreinte",
+       [](const std::string& j) {
+         char texte[32];
+         std::snprintf(texte, sizeof texte, "%020zu\n", j.size());
+         return std::string(texte);
+       },
+       true},
+      {"point au milieu d'une ligne",
+       [](const std::string& j) {
+         std::string p = pointA(j, j.size());
+         return p.replace(0, p.find(' '), std::to_string(j.size() / 2));
+       },
+       true},
+      {"point après la fin",
+       [](const std::string& j) {
+         std::string p = pointA(j, j.size());
+         return p.replace(0, p.find(' '), std::to_string(j.size() + 100));
+       },
+       true},
+      {"point illisible", [](const std::string&) { return std::string("n'importe quoi\n"); }, true},
+      {"point trop grand",
+       [](const std::string& j) { return pointA(j, j.size()) + std::string(5000, ' '); }, true},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     Boutique d;
     d.ventePerdue(ACHAT_2);
     fs::remove(POINT);
-    if (c.contenu) d.ecrire(POINT, c.contenu(d.lire("donnee/journal.txt").size()));
+    if (c.contenu) d.ecrire(POINT, c.contenu(d.lire("donnee/journal.txt")));
     EXPECT_EQ(Boutique::session("2\n2\n0\n100\n100\n9\n0\n").erreur,
               c.reprise ? attention(1, 2) : "");
   }
@@ -258,6 +303,61 @@ TEST(Reprise, NumeroSupprimePuisRecree) {
     complete.replace(complete.find("1 0.00 0"), 8, "1 0.32 0");
     EXPECT_EQ(d.lire("donnee/client.txt"), complete);
   }
+}
+
+// The numbers given up are kept in the events log, not in the checkpoint:
+// with the checkpoint lost, the whole journal read again never gives a
+// number deleted and added again the old customer's sale, notice or pot.
+TEST(Reprise, NumeroRecreePointPerdu) {
+  Boutique d;
+  Boutique::session(ACHAT_1);  // customer 1: 0.00, then 0.32
+  ConsoleMemoire cm("");
+  while (d.lire("donnee/journal.txt").size() < static_cast<std::size_t>(ECART_POINT_JOURNAL)) {
+    ASSERT_TRUE(ajouter_vente(cm.console, Vente{}, Panier{}, 1797944709));
+  }
+  EXPECT_EQ(Boutique::session("1\npatron\n10\n1\n0\n8\n1\n12\n").erreur, "");
+  EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.00 0\n");
+  ASSERT_TRUE(d.existe("donnee/journal.txt.applique"));
+  const auto evenements = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
+  const std::string fin = std::to_string(d.lire("donnee/journal.txt").size());
+  ASSERT_GE(evenements.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(evenements[1].begin() + 2, evenements[1].begin() + 6),
+            (std::vector<std::string>{"NUMERO_REATTRIBUE", "client 1", "-",
+                                      "ventes du journal avant l'octet " + fin}));
+
+  for (const std::string_view perte : {"supprimé", "faux"}) {
+    SCOPED_TRACE(perte);
+    if (perte == "faux") {
+      d.ecrire("donnee/journal.txt.applique", "0 0 0 " + std::string(EMPREINTE_INITIALE) + "\n");
+    } else {
+      fs::remove("donnee/journal.txt.applique");
+    }
+    const essai::Journal visite = Boutique::session("2\n1\n0\n100\n100\n1\n9\n0\n");
+    EXPECT_EQ(visite.erreur, "");
+    EXPECT_NE(visite.sortie.find("Cagnotte totale : 0.00 euros\n"), std::string::npos);
+    EXPECT_EQ(Boutique::session("1\npatron\n12\n").erreur, "");
+    EXPECT_EQ(d.lire("donnee/client.txt"), "2 12.50 0\n3 5.00 1\n1 0.00 0\n");
+    EXPECT_EQ(d.lire("donnee/journal.txt").find("\tREPRISE\t"), std::string::npos);
+  }
+}
+
+// The events log that says which numbers changed hands cannot be read: a
+// lost sale cannot be told from a deleted customer's. None is completed, and
+// the customer's own session stops before shopping from the pot before it.
+TEST(Reprise, EvenementsIllisiblesAucuneReprise) {
+  Boutique d;
+  d.ventePerdue(ACHAT_2);
+  fs::create_directory("donnee/evenements.txt");
+  const std::string journal = d.lire("donnee/journal.txt");
+  const essai::Journal j = Boutique::session("2\n2\n0\n100\n100\n9\n0\n");
+  EXPECT_EQ(j.erreur, "Les données sont utilisées par une autre session. Réessayez plus tard.\n");
+  EXPECT_EQ(j.sortie.find(essai::QUESTION_BUDGET), std::string::npos);
+  EXPECT_EQ(Boutique::session("1\npatron\n12\n").erreur, "");
+  EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
+  EXPECT_EQ(d.lire("donnee/journal.txt"), journal);
+  fs::remove("donnee/evenements.txt");
+  EXPECT_EQ(Boutique::session("2\n2\n0\n100\n100\n9\n0\n").erreur, attention(1, 2));
+  EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 15.75 0\n3 5.00 1\n");
 }
 
 // A link planted in place of one of the program's own files is refused as a

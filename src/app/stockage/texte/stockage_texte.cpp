@@ -55,6 +55,9 @@ Resultat StockageTexte::ouvrirSessionResponsable() {
 
 Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) {
   const Resultat illisible{.echec = Echec::Illisible, .signale = true};
+  // The pots loaded tell which sales before here may be unfinished; of
+  // those after, nothing is judged on them.
+  if (!fin_du_journal(finAuChargement_)) finAuChargement_ = 0;
   // A file that exists but cannot be read must not be replaced by an empty one.
   if (chargementArticles(console_, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) {
     return illisible;
@@ -84,74 +87,110 @@ Resultat StockageTexte::lireClient(int numero, LigneClient& ligne) {
   return Resultat::reussi();
 }
 
+int StockageTexte::examinerJournal() {
+  // A journal held elsewhere is not waited for here: the completions wait
+  // for it, and judge.
+  if (!examiner_journal(examen_, false)) examen_ = {};
+  return examen_.altere;
+}
+
 std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients) {
   std::vector<Reprise> faites;
-  const off_t point = lire_point_journal();
-  std::unordered_map<int, VenteJournal> dernieres;
-  off_t fin = 0;
-  if (!lire_ventes_recentes(point, dernieres, fin)) {
+  auto occupe = [&] {
     // Held elsewhere too long: whether this customer's last sale reached the
     // register cannot be told, and shopping from the pot loaded could undo it.
     if (errno == EWOULDBLOCK) {
-      Reprise occupe;
-      occupe.numeroClient = numero;
-      occupe.cagnotte = {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
-      faites.push_back(occupe);
+      Reprise r;
+      r.numeroClient = numero;
+      r.cagnotte = {.echec = Echec::Occupe, .cause = EWOULDBLOCK};
+      faites.push_back(r);
     }
     return faites;  // otherwise the checkout will say so
+  };
+  if (!examen_.fait && !examiner_journal(examen_, true)) return occupe();
+  // The held customer's pot as stored now, read after the hold: this visit
+  // starts from it, and its last sale is judged on it.
+  std::unordered_map<int, LigneStockee> stockees;
+  if (numero >= 0) {
+    stockees[numero];
+    if (!lire_lignes_stockees(stockees)) return faites;  // the checkout will say so
   }
-  off_t nouveauPoint = fin;
+  const LigneStockee tenu = numero >= 0 ? stockees[numero] : LigneStockee{};
+  if (tenu.trouvee) {
+    const int i = trouver_index_client(numero, clients.numero, clients.nbClients);
+    if (i >= 0) clients.cagnotte[static_cast<std::size_t>(i)] = tenu.ligne.cagnotte;
+  }
+  // A sale may be unfinished while the pot known for its customer is still
+  // the one from before it; the others' are judged again once held.
+  const PeutEtreEnSuspens peutEtre = [&](int client, long long avant) {
+    if (client == numero) {
+      return tenu.trouvee && centimes(tenu.ligne.cagnotte) == static_cast<double>(avant);
+    }
+    // The pot loaded: a sale after the load, to which it may not answer,
+    // is never passed by the checkpoint (below).
+    const int i = trouver_index_client(client, clients.numero, clients.nbClients);
+    return i >= 0 &&
+           centimes(clients.cagnotte[static_cast<std::size_t>(i)]) == static_cast<double>(avant);
+  };
+  std::unordered_map<int, VenteJournal> enSuspens;
+  off_t fin = 0;
+  PointJournal nouveauPoint;
+  // The checkpoint never passes what this session did not check, nor a
+  // sale its tables were loaded before.
+  const off_t limite = std::min(examen_.fin, finAuChargement_);
+  if (!lire_ventes_en_suspens(examen_.point, limite, peutEtre, enSuspens, fin, nouveauPoint)) {
+    return occupe();
+  }
+  // A deleted customer's, its number given up or to a new one since.
+  std::unordered_map<int, off_t> reattribues;
+  for (const auto& [client, v] : enSuspens) reattribues[client] = 0;
+  if (!lire_reattributions(reattribues)) {
+    // A deleted customer's sale cannot be told from this one's: none is
+    // completed now. This customer shopping from the pot before its sale
+    // would undo it: the session stops as when the data is busy.
+    if (numero >= 0 && enSuspens.contains(numero)) {
+      Reprise r;
+      r.numeroClient = numero;
+      r.cagnotte = {.echec = Echec::Occupe, .cause = errno};
+      faites.push_back(r);
+      return faites;
+    }
+    for (const auto& [client, v] : enSuspens) {
+      if (v.devant.offset < nouveauPoint.offset) nouveauPoint = v.devant;
+    }
+    enSuspens.clear();
+  }
+  std::erase_if(enSuspens, [&](const auto& e) { return e.second.debut < reattribues[e.first]; });
   // In the journal's order, so that completions are told in that order.
   std::vector<const VenteJournal*> ventes;
-  ventes.reserve(dernieres.size());
-  for (const auto& [client, v] : dernieres) ventes.push_back(&v);
+  ventes.reserve(enSuspens.size());
+  for (const auto& [client, v] : enSuspens) ventes.push_back(&v);
   std::sort(ventes.begin(), ventes.end(),
             [](const VenteJournal* a, const VenteJournal* b) { return a->debut < b->debut; });
-  // Judged on the register as stored now, not on the tables this session
-  // loaded: another till may have moved a pot since. The held customer's
-  // pot is taken from it too, so that this visit starts from the stored one.
-  std::unordered_map<int, LigneStockee> stockees;
-  if (numero >= 0) stockees[numero];
-  bool aCompleter = false;
-  for (const VenteJournal* v : ventes) {
-    if (v->apres != v->avant) {
-      stockees[v->vente.numeroClient];
-      aCompleter = true;
-    }
-  }
-  // Only a sale whose pot moved can need them; read before the register,
-  // which the manager rewrites after them.
-  const auto recrees = aCompleter ? lire_numeros_recrees(fin) : std::unordered_map<int, off_t>{};
-  if (!lire_lignes_stockees(stockees)) return faites;  // the checkout will say so
-  if (numero >= 0 && stockees[numero].trouvee) {
-    const int i = trouver_index_client(numero, clients.numero, clients.nbClients);
-    if (i >= 0) clients.cagnotte[static_cast<std::size_t>(i)] = stockees[numero].ligne.cagnotte;
-  }
   for (const VenteJournal* vente : ventes) {
     const VenteJournal& v = *vente;
     const int client = v.vente.numeroClient;
-    if (v.apres == v.avant) continue;  // the pot did not move
-    // A deleted customer's, its number given to a new one since.
-    const auto recree = recrees.find(client);
-    if (recree != recrees.end() && v.debut < recree->second) continue;
-    const LigneStockee& stockee = stockees[client];
-    if (!stockee.trouvee) continue;  // no row to complete
-    // Applied, or a pot that is neither (edited by hand): settled.
-    if (centimes(stockee.ligne.cagnotte) != static_cast<double>(v.avant)) continue;
-    // Unfinished, or in progress at another till: only its holder completes it.
-    const bool tenu = client == numero || (numero < 0 && verrous_.prendreClient(client) == 0);
-    if (!tenu) {
-      nouveauPoint = std::min(nouveauPoint, v.debut);
+    // Unfinished, or in progress at another till: only its holder completes
+    // it, judged on the journal and the register as they are once held.
+    bool aJuger = client == numero;
+    if (numero < 0 && verrous_.prendreClient(client) == 0) {
+      bool suivie = false;
+      aJuger = vente_suivante(fin, client, suivie) && !suivie;
+      if (!aJuger) verrous_.rendreClient(client);
+      if (suivie) continue;  // settled by a later sale or a completion
+    }
+    if (!aJuger) {
+      if (v.devant.offset < nouveauPoint.offset) nouveauPoint = v.devant;
       continue;
     }
     Reprise r;
     r.sequence = v.sequence;
     r.numeroClient = client;
-    float completee = stockee.ligne.cagnotte;
-    r.cagnotte = completer(v, completee);
     // A customer added after this session's load is in the file only.
     const int i = trouver_index_client(client, clients.numero, clients.nbClients);
-    if (i >= 0) clients.cagnotte[static_cast<std::size_t>(i)] = completee;
+    float completee = i >= 0 ? clients.cagnotte[static_cast<std::size_t>(i)] : 0.0f;
+    r.cagnotte = completer(v, completee);
+    if (i >= 0 && r.cagnotte.ok()) clients.cagnotte[static_cast<std::size_t>(i)] = completee;
     if (r.cagnotte.ok() && r.cagnotte.cause == 0) {
       Vente reprise = v.vente;
       reprise.type = TypeVente::Reprise;
@@ -161,7 +200,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
         ajouter_evenement(console_,
                           {TypeEvenement::VenteReprise, "client " + std::to_string(client),
                            "vente n°" + std::to_string(v.sequence),
-                           description_client(completee, stockee.ligne.etat)},
+                           description_client(completee, etatCompletee_)},
                           horloge_.maintenant(), attendre_vraiment, &suiviHorloge_);
       }
     }
@@ -172,10 +211,16 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
     }
     if (r.cagnotte.cause == 0) faites.push_back(r);
   }
+  // An alteration found before the new checkpoint is remembered by it.
+  nouveauPoint.altere = examen_.point.altere;
+  if (nouveauPoint.altere == 0 && examen_.altere > 0 && examen_.altere <= nouveauPoint.lignes) {
+    nouveauPoint.altere = examen_.altere;
+  }
   // Moved on once the tail is long, and only past renames made durable
   // first: a checkout's rename is not synced, and a checkpoint past its
   // record must never outlive it. Skipped while another session writes.
-  if (nouveauPoint - point >= ECART_POINT_JOURNAL && verrous_.essayerEcriture() == 0) {
+  if (nouveauPoint.offset - examen_.point.offset >= ECART_POINT_JOURNAL &&
+      verrous_.essayerEcriture() == 0) {
     synchroniserDossier(DOSSIER_DONNEES);
     ecrire_point_journal(nouveauPoint);
     verrous_.rendreEcriture();
@@ -210,6 +255,7 @@ Resultat StockageTexte::completer(const VenteJournal& v, float& cagnotte) {
             pose = true;
           }
           cagnotte = ligne.cagnotte;
+          etatCompletee_ = ligne.etat;
         }
         return true;
       },
@@ -322,21 +368,26 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
   const EcritureTenue ecriture(verrous_, horloge_, reste);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
   // A number added, or one whose row goes while a duplicate stays, is
-  // another customer from now on: the sales still read after the checkpoint
-  // must never be completed into its row. Said durably before it is written.
-  auto autreClient = [](const ModificationClient& m) {
-    return m.genre != ModificationClient::Genre::Etat;
-  };
-  std::unordered_map<int, VenteJournal> dernieres;
+  // another customer from now on: the sales the journal holds of that
+  // number must never be completed into its row. Said durably in the events
+  // log before the register is written.
   off_t fin = 0;
-  if (std::any_of(modifications.begin(), modifications.end(), autreClient) &&
-      lire_ventes_recentes(lire_point_journal(), dernieres, fin)) {
-    std::unordered_map<int, off_t> recrees;
-    for (const ModificationClient& m : modifications) {
-      if (autreClient(m) && dernieres.contains(m.numero)) recrees[m.numero] = fin;
+  std::vector<Evenement> reattribues;
+  for (const ModificationClient& m : modifications) {
+    if (m.genre == ModificationClient::Genre::Etat) continue;
+    if (reattribues.empty() && !fin_du_journal(fin)) return depuisErrno();
+    if (fin == 0) break;  // no sale to keep apart
+    const std::string objet = "client " + std::to_string(m.numero);
+    if (std::none_of(reattribues.begin(), reattribues.end(),
+                     [&](const Evenement& e) { return e.objet == objet; })) {
+      reattribues.push_back(
+          {TypeEvenement::NumeroReattribue, objet, "-", description_reattribution(fin)});
     }
-    errno = 0;
-    if (!recrees.empty() && !ecrire_numeros_recrees(recrees)) return depuisErrno();
+  }
+  errno = 0;
+  if (!reattribues.empty() && !ajouter_evenements(console_, reattribues, horloge_.maintenant(),
+                                                   attendre_vraiment, &suiviHorloge_)) {
+    return depuisErrno();
   }
   FusionRegistre fusion(modifications);
   errno = 0;

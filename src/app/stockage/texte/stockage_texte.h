@@ -24,6 +24,7 @@ class StockageTexte final : public Stockage {
   Resultat prendreClient(int numero) override;
   Resultat ouvrirSessionResponsable() override;
   void libererClient(int numero) override;
+  int examinerJournal() override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
   Resultat chargerPourClient(TableArticles& articles, bool& registreVide) override;
   Resultat lireClient(int numero, LigneClient& ligne) override;
@@ -63,6 +64,12 @@ class StockageTexte final : public Stockage {
   Console& console_;
   Horloge& horloge_;
   Verrous verrous_;
+  // The journal as the session's start found it.
+  ExamenJournal examen_;
+  // Where the journal's complete lines ended when the tables were loaded.
+  off_t finAuChargement_ = 0;
+  // The state of the row the last completion wrote.
+  int etatCompletee_ = ETAT_ACTIF;
   // A pot saved together with its record by inscrire, whose messages
   // encaisser tells.
   bool cagnotteTentee_ = false;

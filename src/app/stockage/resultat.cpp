@@ -27,7 +27,13 @@ void signaler(Console& console, const Resultat& resultat, Operation operation, i
       }
       return;
     case Operation::Catalogue: console.ecrireErreur("\n Problème ouverture ficher\n"); return;
-    case Operation::Registre: console.signalerErreurSysteme("fopen", resultat.cause); return;
+    case Operation::Registre:
+      if (!resultat.raison.empty()) {
+        console.imprimerErreur("fopen: %s\n", resultat.raison.c_str());
+      } else {
+        console.signalerErreurSysteme("fopen", resultat.cause);
+      }
+      return;
     case Operation::MotDePasse:
       console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
       return;

@@ -56,7 +56,7 @@ constexpr std::string_view MOT_DE_PASSE = "mdp.txt";
 bool connecter(Console& console, Connexion& connexion, const char* uri) {
   std::string erreur;
   if (connexion.ouvrir(uri, erreur)) return true;
-  postgresql::signalerBaseMuette(console, erreur);
+  postgresql::signalerConnexionImpossible(console, connexion, erreur);
   return false;
 }
 
@@ -372,6 +372,10 @@ int initialiser_base(Console& console, const char* uri) {
     return 1;
   }
   const int version = postgresql::versionSchema(connexion, erreur);
+  if (version == postgresql::SCHEMA_INCOMPLET) {
+    console.ecrireErreur(postgresql::ERREUR_SCHEMA_INCOMPLET);
+    return 1;
+  }
   if (version < 0) {
     signalerEchec(console, connexion, ERREUR_IMPORT, erreur);
     return 1;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace essai {
@@ -104,6 +106,24 @@ bool Grappe::executer(const std::string& programme, const std::string& arguments
   while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+}
+
+bool Grappe::exigerMotDePasse(const std::string& role) {
+  const std::string chemin = dossier_ + "/data/pg_hba.conf";
+  std::ifstream lu(chemin);
+  const std::string avant((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
+  lu.close();
+  std::ofstream(chemin, std::ios::trunc) << "local all " << role << " scram-sha-256\n" << avant;
+  return executer("pg_ctl", "-D " + dossier_ + "/data -s reload") &&
+         sql(uri("postgres"), "SELECT pg_sleep(0.2)").empty();
+}
+
+int Grappe::processusServeur(const std::string& uri, const std::string& application) const {
+  return std::atoi(sql(uri,
+                       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                       "application_name = '" +
+                           application + "' AND pid <> pg_backend_pid() LIMIT 1")
+                       .c_str());
 }
 
 bool Grappe::arreter() {

@@ -29,6 +29,13 @@ class Grappe {
   // named by `uri`; the first row's first column, or "ERREUR: ..." text.
   std::string sql(const std::string& uri, const std::string& requete) const;
 
+  // From now on the role `role` logs in only with its password (which the
+  // caller sets with ALTER ROLE).
+  bool exigerMotDePasse(const std::string& role);
+  // The server process serving the connection whose application_name is
+  // `application` on the database of `uri`; 0 when none.
+  int processusServeur(const std::string& uri, const std::string& application) const;
+
   // Stops the server at once, as a crash would; then starts it again.
   bool arreter();
   bool demarrer();

@@ -24,7 +24,8 @@ TEST(ChaineConnexion, MotsDePasseTrouvesSousToutesLeursFormes) {
   };
   const Cas cas[] = {
       {"postgresql://u:s3cret@h/b", "postgresql://u:xxxxxx@h/b"},
-      {"postgres://u:Se%ZZcret@h:5432/b?sslmode=require", "postgres://u:xxxxxxxxx@h:5432/b?sslmode=require"},
+      {"postgres://u:Se%ZZcret@h:5432/b?sslmode=require",
+       "postgres://u:xxxxxxxxx@h:5432/b?sslmode=require"},
       {"postgresql://u:p@ss@h/b", "postgresql://u:xxxx@h/b"},
       {"postgresql://u@h/b?password=s3cret&sslmode=disable",
        "postgresql://u@h/b?password=xxxxxx&sslmode=disable"},

@@ -206,6 +206,12 @@ std::string Resultat::message() const {
                               : premiereLigneMasquee(PQresultErrorMessage(resultat_), nullptr);
 }
 
+std::string Resultat::raison() const {
+  const char* principal =
+      resultat_ == nullptr ? nullptr : PQresultErrorField(resultat_, PG_DIAG_MESSAGE_PRIMARY);
+  return principal == nullptr ? message() : premiereLigneMasquee(principal, nullptr);
+}
+
 // ---------------------------------------------------------------- Connexion
 
 namespace {

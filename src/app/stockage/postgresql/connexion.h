@@ -39,6 +39,9 @@ class Resultat {
   std::string_view etat() const;
   // The first line of the server's or libpq's message.
   std::string message() const;
+  // The server's primary message alone, without its severity (the message
+  // when there is none).
+  std::string raison() const;
 
  private:
   pg_result* resultat_ = nullptr;

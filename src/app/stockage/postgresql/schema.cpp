@@ -127,7 +127,15 @@ bool schemaConnu(Console& console, Connexion& connexion) {
     return false;
   }
   if (version < 0) {
-    signalerBaseMuette(console, erreur);
+    // A server that answered and refused (no right on the schema, say).
+    if (connexion.vivante()) {
+      console.imprimerErreur(
+          "\033[31mERREUR : La base refuse la connexion (%s) ; la session s'arrête sans rien "
+          "modifier.\033[0m\n",
+          erreur.c_str());
+    } else {
+      signalerBaseMuette(console, erreur);
+    }
     return false;
   }
   if (version == 0) {
@@ -150,18 +158,18 @@ int versionSchema(Connexion& connexion, std::string& erreur) {
       "SELECT to_regnamespace('drive') IS NOT NULL, to_regclass('drive.version_schema') IS NOT "
       "NULL");
   if (!r.ok() || r.lignes() != 1) {
-    erreur = r.ok()                ? std::string("réponse inattendue")
-             : r.message().empty() ? connexion.message()
-                                   : r.message();
+    erreur = r.ok()               ? std::string("réponse inattendue")
+             : r.raison().empty() ? connexion.message()
+                                  : r.raison();
     return -1;
   }
   if (r.valeur(0, 0) != "t") return 0;
   if (r.valeur(0, 1) != "t") return SCHEMA_INCOMPLET;
   r = connexion.executer("SELECT max(version) FROM drive.version_schema");
   if (!r.ok() || r.lignes() != 1) {
-    erreur = r.ok()                ? std::string("réponse inattendue")
-             : r.message().empty() ? connexion.message()
-                                   : r.message();
+    erreur = r.ok()               ? std::string("réponse inattendue")
+             : r.raison().empty() ? connexion.message()
+                                  : r.raison();
     return -1;
   }
   if (r.nul(0, 0)) return SCHEMA_INCOMPLET;

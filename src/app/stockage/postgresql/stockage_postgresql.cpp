@@ -103,7 +103,7 @@ int StockagePostgresql::essayerVerrou(int classe, int objet) {
 bool StockagePostgresql::etape(const postgresql::Resultat& resultat) {
   if (resultat.ok()) return true;
   etat_ = resultat.etat();
-  messageEchec_ = resultat.message();
+  messageEchec_ = resultat.raison();
   return false;
 }
 

@@ -63,19 +63,7 @@ Grappe::Grappe() {
     raison_ = "no PostgreSQL server programs (initdb, pg_ctl) installed";
     return;
   }
-  // A short path: a Unix socket's name has a small bound.
-  char modele[] = "/tmp/drive-pg-XXXXXX";
-  if (::mkdtemp(modele) == nullptr) {
-    raison_ = "no temporary directory";
-    return;
-  }
-  dossier_ = modele;
-  if (const passwd* p = utilisateurServeur()) {
-    if (::chown(dossier_.c_str(), p->pw_uid, p->pw_gid) != 0) {
-      raison_ = "the temporary directory cannot be handed to " + std::string(p->pw_name);
-      return;
-    }
-  }
+  if (!preparerDossier()) return;
   if (!executer("initdb",
                 "-D " + dossier_ + "/data -U drive -A trust --no-sync -E UTF8 --locale=C")) {
     raison_ = "initdb failed (see " + dossier_ + "/journal)";
@@ -83,6 +71,40 @@ Grappe::Grappe() {
   }
   if (!demarrer()) raison_ = "the server did not start (see " + dossier_ + "/journal)";
 }
+
+Grappe::Grappe(const Grappe& primaire, bool /*secours*/) {
+  binaires_ = primaire.binaires_;
+  if (!primaire.prete()) {
+    raison_ = primaire.raison();
+    return;
+  }
+  if (!preparerDossier()) return;
+  if (!executer("pg_basebackup", "-D " + dossier_ + "/data -R -X stream -h " + primaire.dossier_ +
+                                     " -p 5432 -U drive --no-sync -c fast")) {
+    raison_ = "pg_basebackup failed (see " + dossier_ + "/journal)";
+    return;
+  }
+  if (!demarrer()) raison_ = "the standby did not start (see " + dossier_ + "/journal)";
+}
+
+bool Grappe::preparerDossier() {
+  // A short path: a Unix socket's name has a small bound.
+  char modele[] = "/tmp/drive-pg-XXXXXX";
+  if (::mkdtemp(modele) == nullptr) {
+    raison_ = "no temporary directory";
+    return false;
+  }
+  dossier_ = modele;
+  if (const passwd* p = utilisateurServeur()) {
+    if (::chown(dossier_.c_str(), p->pw_uid, p->pw_gid) != 0) {
+      raison_ = "the temporary directory cannot be handed to " + std::string(p->pw_name);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Grappe::promouvoir() { return executer("pg_ctl", "-D " + dossier_ + "/data -w -s promote"); }
 
 Grappe::~Grappe() {
   if (dossier_.empty()) return;

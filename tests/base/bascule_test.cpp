@@ -99,9 +99,10 @@ std::string seance(const fs::path& dossier, const std::string& base, const std::
 
 struct Poste {
   int client;
-  std::string saisie;  // up to the deduction question, whose answer saves
-  int faites = 0;      // checkouts the till showed as done (their commit acknowledged)
-  int tentees = 0;     // sessions run
+  std::string saisie;   // up to the deduction question, whose answer saves
+  int faites = 0;       // checkouts the till showed as done (their commit acknowledged)
+  int tentees = 0;      // sessions run
+  int faitesApres = 0;  // done, in sessions started once the standby was promoted
 };
 
 TEST(LourdBaseBascule, PrimaireTueEtSecoursPromuSansPerdreUnPaiement) {

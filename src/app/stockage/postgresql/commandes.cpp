@@ -55,8 +55,14 @@ constexpr std::string_view MOT_DE_PASSE = "mdp.txt";
 
 bool connecter(Console& console, Connexion& connexion, const char* uri) {
   std::string erreur;
-  if (connexion.ouvrir(uri, erreur)) return true;
-  postgresql::signalerConnexionImpossible(console, connexion, erreur);
+  if (!connexion.ouvrir(uri, erreur)) {
+    postgresql::signalerConnexionImpossible(console, connexion, erreur);
+    return false;
+  }
+  // A command's COPY of a whole shop may run longer than a till's
+  // statement; each of its exchanges keeps the deadline all the same.
+  if (connexion.executer("SET statement_timeout = 0").ok()) return true;
+  postgresql::signalerBaseMuette(console, connexion.message());
   return false;
 }
 

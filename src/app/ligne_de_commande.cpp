@@ -398,7 +398,8 @@ int lancerProgrammeBase(Console& console, int argc, char* argv[], const LigneDeC
   std::vector<char*> arguments;
   for (int i = 0; i < argc; ++i) {
     const bool motDeBase =
-        std::ranges::any_of(ligne.valeursBase, [&](const char* v) { return dansLeMot(argv[i], v); }) ||
+        std::ranges::any_of(ligne.valeursBase,
+                            [&](const char* v) { return dansLeMot(argv[i], v); }) ||
         std::ranges::find(ligne.motsBase, argv[i]) != ligne.motsBase.end();
     if (!motDeBase) arguments.push_back(argv[i]);
   }

@@ -402,8 +402,8 @@ namespace {
 TEST(LigneDeCommande, MotDePasseCacheDansLaLigneDeCommande) {
   std::string mots[] = {"drive", "--base=postgresql://u:s3cret@h/b", "--base",
                         "host=h password=s3cret", "-j"};
-  char* argv[] = {mots[0].data(), mots[1].data(), mots[2].data(), mots[3].data(), mots[4].data(),
-                  nullptr};
+  char* argv[] = {mots[0].data(), mots[1].data(), mots[2].data(),
+                  mots[3].data(), mots[4].data(), nullptr};
   const LigneDeCommande ligne = analyserLigneDeCommande(5, argv);
   ASSERT_EQ(ligne.action, LigneDeCommande::Action::Journal);
   const std::string base = ligne.base;

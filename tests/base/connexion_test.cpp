@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -60,6 +61,9 @@ TEST(LourdBaseConnexion, ReglagesDeLaConnexion) {
     EXPECT_EQ(reglages["keepalives"], "1");
     EXPECT_EQ(reglages["tcp_user_timeout"], delai);
     EXPECT_EQ(reglages["application_name"], "drive");
+    // Each host tried gets a third of the shipped 15-second deadline.
+    EXPECT_EQ(connexion.delai(), std::chrono::seconds(15));
+    EXPECT_EQ(reglages["connect_timeout"], "5");
     EXPECT_TRUE(connexion.executer("SELECT 1").ok());
     // The server's side: a frozen till's transaction ends before a waiting
     // one gives up, and both before the till's own deadline.

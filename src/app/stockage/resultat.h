@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <string>
+#include <string_view>
 // What a storage operation gives back: done, or why not. Every storage
 // reports its failures with this one type; `signaler` turns a failure into
 // the text the program prints for it, in one place.
@@ -22,9 +22,11 @@ struct Resultat {
   // The storage already printed what it met (a loader's diagnostics).
   bool signale = false;
   // The storage's own words for the cause when it has them (the first line
-  // of the database's message), shown in place of the system's.
-  std::string raison = {};
+  // of the database's message), shown in place of the system's; kept in
+  // place so a result stays a plain value.
+  char raison[160] = {};
 
+  void expliquer(std::string_view texte);
   bool ok() const { return echec == Echec::Aucun; }
   static Resultat reussi() { return {}; }
   static Resultat es(int cause) { return {.echec = Echec::EntreeSortie, .cause = cause}; }

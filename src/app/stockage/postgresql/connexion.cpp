@@ -272,9 +272,9 @@ bool Connexion::ouvrir(const char* uri, std::string& erreur) {
   raisonPerte_.clear();
   // libpq's own messages about a string it cannot read quote its text.
   {
-    char* message = nullptr;
-    PQconninfoOption* options = PQconninfoParse(uri, &message);
-    if (message != nullptr) PQfreemem(message);
+    char* avis = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri, &avis);
+    if (avis != nullptr) PQfreemem(avis);
     if (options == nullptr) {
       erreur = chaineIllisible(uri);
       return false;

@@ -114,7 +114,7 @@ Resultat StockagePostgresql::echec() const {
     return Resultat::es(connexion_.perte() != 0 ? connexion_.perte() : ECONNRESET);
   }
   Resultat r = Resultat::es(EIO);
-  r.raison = messageEchec_;
+  r.expliquer(messageEchec_);
   return r;
 }
 

@@ -136,8 +136,18 @@ bool Grappe::exigerMotDePasse(const std::string& role) {
   const std::string avant((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
   lu.close();
   std::ofstream(chemin, std::ios::trunc) << "local all " << role << " scram-sha-256\n" << avant;
-  return executer("pg_ctl", "-D " + dossier_ + "/data -s reload") &&
-         sql(uri("postgres"), "SELECT pg_sleep(0.2)").empty();
+  if (!executer("pg_ctl", "-D " + dossier_ + "/data -s reload")) return false;
+  // The server reads the file again in its own time: wait until it asks.
+  const std::string essai = "host=" + dossier_ + " port=5432 dbname=postgres passfile=" + dossier_ +
+                            "/aucun user=" + role;
+  for (int i = 0; i < 500; ++i) {
+    PGconn* c = PQconnectdb(essai.c_str());
+    const bool demande = PQstatus(c) != CONNECTION_OK && PQconnectionNeedsPassword(c) != 0;
+    PQfinish(c);
+    if (demande) return true;
+    ::usleep(10000);
+  }
+  return false;
 }
 
 int Grappe::processusServeur(const std::string& uri, const std::string& application) const {

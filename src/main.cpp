@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cstdlib>
+#include <string>
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
@@ -61,11 +62,16 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::Evenements:
     case LigneDeCommande::Action::CreerCle: break;
   }
-  const char* base = baseDemandee(ligne, std::getenv("DRIVE_BASE"));
+  // The connection string is kept here; its password leaves the visible
+  // command line at once.
+  const char* demandee = baseDemandee(ligne, std::getenv("DRIVE_BASE"));
+  const std::string chaineBase = demandee != nullptr ? demandee : "";
+  const char* base = demandee != nullptr ? chaineBase.c_str() : nullptr;
+  cacherMotsDePasse(argc, argv, ligne);
   if (baseManquante(console, ligne, base)) return STATUT_USAGE;
 #ifndef DRIVE_AVEC_BASE
   // The database lives in a second program: nothing of it in this one.
-  if (base != nullptr) return lancerProgrammeBase(console, argv);
+  if (base != nullptr) return lancerProgrammeBase(console, argc, argv, ligne, base);
 #endif
   if (!entrerDansRepertoires(console, ligne)) return STATUT_USAGE;
 #ifdef DRIVE_AVEC_BASE

@@ -14,9 +14,11 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/console/console.h"
 #include "app/core_logic/enregistrement.h"
+#include "app/stockage/chaine_connexion.h"
 
 #ifndef DRIVE_VERSION
 #error "DRIVE_VERSION comes from the build (the project version)"
@@ -208,6 +210,9 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
           return ligne;
         }
         ligne.base = optarg;
+        ligne.valeursBase.push_back(optarg);
+        // "--base URI": the option's word is the one before the value.
+        if (optind >= 2 && argv[optind - 1] == optarg) ligne.motsBase.push_back(argv[optind - 2]);
         break;
       case OPTION_INITIALISER_BASE:
         if (!demanderAction(ligne, commande, sansValeur(mot),
@@ -361,7 +366,29 @@ bool baseManquante(Console& console, const LigneDeCommande& ligne, const char* b
   return true;
 }
 
-int lancerProgrammeBase(Console& console, char* argv[]) {
+namespace {
+
+// Whether `valeur` lies within the word `mot`.
+bool dansLeMot(const char* mot, const char* valeur) {
+  return valeur >= mot && valeur <= mot + std::strlen(mot);
+}
+
+}  // namespace
+
+void cacherMotsDePasse(int argc, char* argv[], const LigneDeCommande& ligne) {
+  for (int i = 0; i < argc; ++i) {
+    for (const char* valeur : ligne.valeursBase) {
+      if (!dansLeMot(argv[i], valeur)) continue;
+      char* texte = argv[i] + (valeur - argv[i]);
+      for (const auto& [debut, longueur] : motsDePasseDans(texte)) {
+        std::memset(texte + debut, 'x', longueur);
+      }
+    }
+  }
+}
+
+int lancerProgrammeBase(Console& console, int argc, char* argv[], const LigneDeCommande& ligne,
+                        const char* base) {
   // drive-base is installed beside this program.
   char chemin[4096];
   const ssize_t n = ::readlink("/proc/self/exe", chemin, sizeof chemin - 32);
@@ -370,8 +397,24 @@ int lancerProgrammeBase(Console& console, char* argv[]) {
     std::string_view soi(chemin, static_cast<std::size_t>(n));
     programme = std::string(soi.substr(0, soi.rfind('/') + 1)) + programme;
   }
+  std::vector<char*> arguments;
+  for (int i = 0; i < argc; ++i) {
+    const bool motDeBase =
+        std::ranges::any_of(ligne.valeursBase,
+                            [&](const char* v) { return dansLeMot(argv[i], v); }) ||
+        std::ranges::find(ligne.motsBase, argv[i]) != ligne.motsBase.end();
+    if (!motDeBase) arguments.push_back(argv[i]);
+  }
+  arguments.push_back(nullptr);
+  if (::setenv("DRIVE_BASE", base, 1) != 0) {
+    const int erreur = errno;
+    console.imprimerErreur("drive: impossible de lancer « %s » pour la base de données : %s\n",
+                           programme.c_str(), std::strerror(erreur));
+    console.vider();
+    return STATUT_USAGE;
+  }
   console.vider();
-  ::execv(programme.c_str(), argv);
+  ::execv(programme.c_str(), arguments.data());
   const int erreur = errno;
   console.imprimerErreur("drive: impossible de lancer « %s » pour la base de données : %s\n",
                          programme.c_str(), std::strerror(erreur));

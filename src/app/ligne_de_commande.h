@@ -40,6 +40,11 @@ struct LigneDeCommande {
   // --base=URI: the PostgreSQL database (a libpq connection string); null
   // for the text files, unless DRIVE_BASE names one (baseDemandee).
   const char* base = nullptr;
+  // Each --base's value as parsed, pointing into argv, and the option's own
+  // word when the value came as the next one: hidden from the visible
+  // command line, left out of drive-base's.
+  std::vector<const char*> valeursBase;
+  std::vector<const char*> motsBase;
   // --exporter=DIR: where the database's files are written.
   const char* exporter = nullptr;
 
@@ -72,10 +77,18 @@ const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBa
 // is printed and STATUT_USAGE is the exit status.
 bool baseManquante(Console& console, const LigneDeCommande& ligne, const char* base);
 
+// Overwrites the password of every --base value in argv's own memory, so
+// that the process's visible command line (ps, /proc) no longer shows it, as
+// database clients do. The values must have been copied first.
+void cacherMotsDePasse(int argc, char* argv[], const LigneDeCommande& ligne);
+
 // In the program without the database: runs drive-base, installed beside this
-// program, with the same arguments. Returns only when it cannot be started,
-// after saying why, with the exit status to end with.
-int lancerProgrammeBase(Console& console, char* argv[]);
+// program, with the same arguments but --base, and the connection string
+// `base` in its environment (DRIVE_BASE): another user's ps never sees it.
+// Returns only when it cannot be started, after saying why, with the exit
+// status to end with.
+int lancerProgrammeBase(Console& console, int argc, char* argv[], const LigneDeCommande& ligne,
+                        const char* base);
 
 // NO_COLOR asks for plain text when set and not empty.
 bool couleursRefusees(const char* valeurNoColor);

@@ -394,3 +394,26 @@ TEST(LigneDeCommande, NoColorDemandeQuandDefiniEtNonVide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The password of every --base leaves argv's own memory, in both forms of
+// the option, while the parsed value was taken before.
+TEST(LigneDeCommande, MotDePasseCacheDansLaLigneDeCommande) {
+  std::string mots[] = {"drive", "--base=postgresql://u:s3cret@h/b", "--base",
+                        "host=h password=s3cret", "-j"};
+  char* argv[] = {mots[0].data(), mots[1].data(), mots[2].data(),
+                  mots[3].data(), mots[4].data(), nullptr};
+  const LigneDeCommande ligne = analyserLigneDeCommande(5, argv);
+  ASSERT_EQ(ligne.action, LigneDeCommande::Action::Journal);
+  const std::string base = ligne.base;
+  EXPECT_EQ(base, "host=h password=s3cret");
+  cacherMotsDePasse(5, argv, ligne);
+  EXPECT_STREQ(argv[1], "--base=postgresql://u:xxxxxx@h/b");
+  EXPECT_STREQ(argv[2], "--base");
+  EXPECT_STREQ(argv[3], "host=h password=xxxxxx");
+  EXPECT_STREQ(argv[4], "-j");
+  EXPECT_EQ(ligne.motsBase, std::vector<const char*>{argv[2]});
+}
+
+}  // namespace

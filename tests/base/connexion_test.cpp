@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -41,13 +42,13 @@ TEST(Connexion, MessageSansMotDePasse) {
   }
 }
 
-// Keepalives and the user timeout reach libpq; the user's string may still
-// set any of them.
+// Keepalives and the user timeout reach libpq, within the deadline of an
+// exchange; the user's string may still set any of them.
 TEST(LourdBaseConnexion, ReglagesDeLaConnexion) {
   EXIGER_GRAPPE();
   const std::string uri = essai::grappe().nouvelleBase();
   for (const auto& [chaine, delai] :
-       {std::pair{uri, "30000"}, std::pair{uri + " tcp_user_timeout=5000", "5000"}}) {
+       {std::pair{uri, "10000"}, std::pair{uri + " tcp_user_timeout=5000", "5000"}}) {
     postgresql::Connexion connexion;
     std::string erreur;
     ASSERT_TRUE(connexion.ouvrir(chaine.c_str(), erreur)) << erreur;
@@ -60,7 +61,19 @@ TEST(LourdBaseConnexion, ReglagesDeLaConnexion) {
     EXPECT_EQ(reglages["keepalives"], "1");
     EXPECT_EQ(reglages["tcp_user_timeout"], delai);
     EXPECT_EQ(reglages["application_name"], "drive");
+    // Each host tried gets a third of the shipped 15-second deadline.
+    EXPECT_EQ(connexion.delai(), std::chrono::seconds(15));
+    EXPECT_EQ(reglages["connect_timeout"], "5");
     EXPECT_TRUE(connexion.executer("SELECT 1").ok());
+    // The server's side: a frozen till's transaction ends before a waiting
+    // one gives up, and both before the till's own deadline.
+    for (const auto& [reglage, valeur] :
+         {std::pair{"idle_in_transaction_session_timeout", "5s"}, std::pair{"lock_timeout", "10s"},
+          std::pair{"statement_timeout", "12s"}}) {
+      const postgresql::Resultat r = connexion.executer((std::string("SHOW ") + reglage).c_str());
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r.valeur(0, 0), valeur) << reglage;
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace essai {
@@ -61,19 +63,7 @@ Grappe::Grappe() {
     raison_ = "no PostgreSQL server programs (initdb, pg_ctl) installed";
     return;
   }
-  // A short path: a Unix socket's name has a small bound.
-  char modele[] = "/tmp/drive-pg-XXXXXX";
-  if (::mkdtemp(modele) == nullptr) {
-    raison_ = "no temporary directory";
-    return;
-  }
-  dossier_ = modele;
-  if (const passwd* p = utilisateurServeur()) {
-    if (::chown(dossier_.c_str(), p->pw_uid, p->pw_gid) != 0) {
-      raison_ = "the temporary directory cannot be handed to " + std::string(p->pw_name);
-      return;
-    }
-  }
+  if (!preparerDossier()) return;
   if (!executer("initdb",
                 "-D " + dossier_ + "/data -U drive -A trust --no-sync -E UTF8 --locale=C")) {
     raison_ = "initdb failed (see " + dossier_ + "/journal)";
@@ -81,6 +71,40 @@ Grappe::Grappe() {
   }
   if (!demarrer()) raison_ = "the server did not start (see " + dossier_ + "/journal)";
 }
+
+Grappe::Grappe(const Grappe& primaire, bool /*secours*/) {
+  binaires_ = primaire.binaires_;
+  if (!primaire.prete()) {
+    raison_ = primaire.raison();
+    return;
+  }
+  if (!preparerDossier()) return;
+  if (!executer("pg_basebackup", "-D " + dossier_ + "/data -R -X stream -h " + primaire.dossier_ +
+                                     " -p 5432 -U drive --no-sync -c fast")) {
+    raison_ = "pg_basebackup failed (see " + dossier_ + "/journal)";
+    return;
+  }
+  if (!demarrer()) raison_ = "the standby did not start (see " + dossier_ + "/journal)";
+}
+
+bool Grappe::preparerDossier() {
+  // A short path: a Unix socket's name has a small bound.
+  char modele[] = "/tmp/drive-pg-XXXXXX";
+  if (::mkdtemp(modele) == nullptr) {
+    raison_ = "no temporary directory";
+    return false;
+  }
+  dossier_ = modele;
+  if (const passwd* p = utilisateurServeur()) {
+    if (::chown(dossier_.c_str(), p->pw_uid, p->pw_gid) != 0) {
+      raison_ = "the temporary directory cannot be handed to " + std::string(p->pw_name);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Grappe::promouvoir() { return executer("pg_ctl", "-D " + dossier_ + "/data -w -s promote"); }
 
 Grappe::~Grappe() {
   if (dossier_.empty()) return;
@@ -104,6 +128,34 @@ bool Grappe::executer(const std::string& programme, const std::string& arguments
   while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+}
+
+bool Grappe::exigerMotDePasse(const std::string& role) {
+  const std::string chemin = dossier_ + "/data/pg_hba.conf";
+  std::ifstream lu(chemin);
+  const std::string avant((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
+  lu.close();
+  std::ofstream(chemin, std::ios::trunc) << "local all " << role << " scram-sha-256\n" << avant;
+  if (!executer("pg_ctl", "-D " + dossier_ + "/data -s reload")) return false;
+  // The server reads the file again in its own time: wait until it asks.
+  const std::string essai = "host=" + dossier_ + " port=5432 dbname=postgres passfile=" + dossier_ +
+                            "/aucun user=" + role;
+  for (int i = 0; i < 500; ++i) {
+    PGconn* c = PQconnectdb(essai.c_str());
+    const bool demande = PQstatus(c) != CONNECTION_OK && PQconnectionNeedsPassword(c) != 0;
+    PQfinish(c);
+    if (demande) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+int Grappe::processusServeur(const std::string& uri, const std::string& application) const {
+  return std::atoi(sql(uri,
+                       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                       "application_name = '" +
+                           application + "' AND pid <> pg_backend_pid() LIMIT 1")
+                       .c_str());
 }
 
 bool Grappe::arreter() {

@@ -14,6 +14,9 @@ class Grappe {
  public:
   // Creates and starts the cluster; raison() says why when it cannot.
   Grappe();
+  // A standby of the cluster listening in `primaire` (its socket's
+  // directory), copied by pg_basebackup and kept by streaming replication.
+  explicit Grappe(const Grappe& primaire, bool secours);
   ~Grappe();
   Grappe(const Grappe&) = delete;
   Grappe& operator=(const Grappe&) = delete;
@@ -29,12 +32,25 @@ class Grappe {
   // named by `uri`; the first row's first column, or "ERREUR: ..." text.
   std::string sql(const std::string& uri, const std::string& requete) const;
 
+  // From now on the role `role` logs in only with its password (which the
+  // caller sets with ALTER ROLE).
+  bool exigerMotDePasse(const std::string& role);
+  // The server process serving the connection whose application_name is
+  // `application` on the database of `uri`; 0 when none.
+  int processusServeur(const std::string& uri, const std::string& application) const;
+
   // Stops the server at once, as a crash would; then starts it again.
   bool arreter();
   bool demarrer();
+  // A standby becomes a primary.
+  bool promouvoir();
+  // The directory of the server's socket (its host in connection strings).
+  const std::string& dossier() const { return dossier_; }
 
  private:
   bool executer(const std::string& programme, const std::string& arguments) const;
+  // A temporary directory for the cluster, handed to the server's user.
+  bool preparerDossier();
   std::string dossier_;
   std::string binaires_;
   std::string raison_;

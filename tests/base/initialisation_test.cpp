@@ -150,8 +150,8 @@ TEST(LourdBase, InitialisationRefusee) {
   const std::string vide = essai::grappe().nouvelleBase();
   r = drive(d.racine(), {"--base=" + vide, "--exporter=copie"});
   EXPECT_EQ(r.erreur,
-            "\033[31mERREUR : La base n'est pas initialisée (drive --base=URI "
-            "--initialiser-base).\033[0m\n");
+            "\033[31mERREUR : La base n'est pas initialisée : lancez drive --base=URI "
+            "--initialiser-base.\033[0m\n");
   EXPECT_EQ(r.statut, 1);
 }
 

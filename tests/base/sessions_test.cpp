@@ -3,8 +3,11 @@
 // under a session, holds of another connection, a till killed in the middle
 // of its checkout, tills on two machines at once.
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -274,6 +277,113 @@ TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
   EXPECT_TRUE(fini);
   EXPECT_GT(absentes, 10);  // killed before the commit, at each statement of the session
   EXPECT_GE(entieres, 2);   // and after it
+}
+
+// The server process serving a till stops answering (SIGSTOP): the till
+// drops the connection past its deadline, the save fails as a write does
+// (its cause told), nothing is recorded, and the session ends. Once the
+// server process goes on, the customer is free again.
+TEST(LourdBaseSessions, ServeurFigeSousUnPoste) {
+  EXIGER_GRAPPE();
+  Journal surFichiers;
+  {
+    DossierDonnees d;
+    baseDe(d);
+    HorlogeFixe horloge(QUAND);
+    essai::ConsoleMemoire cm(std::string(ACHAT) + "0\n");
+    StockageTexte stockage(cm.console, horloge);
+    ASSERT_EQ(demarrer(cm.console, stockage), 0);
+    surFichiers = cm.resultat();
+  }
+  DossierDonnees d;
+  const std::string uri = baseDe(d);
+  int serveur = 0;
+  EntreeParMorceaux entree({ACHAT, "0\n", "0\n"}, [&](std::size_t morceau) {
+    if (morceau != 1) return;
+    serveur = essai::grappe().processusServeur(uri, "drive");
+    if (serveur > 0) ::kill(serveur, SIGSTOP);
+  });
+  Console2 c(entree);
+  HorlogeFixe horloge(QUAND);
+  StockagePostgresql stockage(c.console, horloge, uri.c_str());
+  // A shorter deadline than the shipped one keeps the test short.
+  stockage.delaiReponse(std::chrono::seconds(2));
+  const auto debut = std::chrono::steady_clock::now();
+  const int statut = demarrer(c.console, stockage);
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  c.console.vider();
+  if (serveur > 0) ::kill(serveur, SIGCONT);
+  ASSERT_GT(serveur, 0);
+  EXPECT_EQ(statut, 0);
+  // One deadline for the save, none for the session's end.
+  EXPECT_LT(duree, std::chrono::seconds(8));
+  std::string sortie = surFichiers.sortie;
+  sortie.insert(sortie.rfind("Au revoir !\n"), REESSAI);
+  EXPECT_EQ(c.journal.sortie, sortie);
+  EXPECT_EQ(c.journal.erreur,
+            surFichiers.erreur +
+                "fopen: Connection timed out\n"
+                "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n");
+  attendreDeconnexion(uri);
+  exporter(uri, "copie");
+  EXPECT_EQ(lireFichier(d.racine() / "copie/donnee/client.txt"), CLIENTS);
+  EXPECT_FALSE(fs::exists(d.racine() / "copie/donnee/journal.txt"));
+  const essai::ExecutionBinaire suite =
+      essai::executerBinaire(d.racine(), std::string(ACHAT) + "0\n",
+                             {.arguments = {"--base=" + uri}, .fluxSepares = true});
+  EXPECT_EQ(suite.erreur, "");
+  EXPECT_TRUE(suite.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << suite.sortie;
+}
+
+// A till frozen (SIGSTOP) while it holds the lock of the journal's end, in
+// a session with the program's own settings: the server ends its
+// transaction once idle too long, and another till's checkout goes
+// through.
+TEST(LourdBaseSessions, PosteFigeDansLeVerrouDuJournal) {
+  EXIGER_GRAPPE();
+  DossierDonnees d;
+  const std::string uri = baseDe(d);
+  int tube[2];
+  ASSERT_EQ(::pipe(tube), 0);
+  const pid_t poste = ::fork();
+  ASSERT_GE(poste, 0);
+  if (poste == 0) {
+    postgresql::Connexion connexion;
+    std::string erreur;
+    const bool tenu =
+        connexion.ouvrir(uri.c_str(), erreur) &&
+        connexion
+            .executer("INSERT INTO drive.tetes VALUES ('journal.txt', 0) ON CONFLICT DO NOTHING")
+            .ok() &&
+        connexion.executer("BEGIN").ok() &&
+        connexion
+                .executer(
+                    "SELECT position FROM drive.tetes WHERE journal = 'journal.txt' FOR UPDATE")
+                .lignes() == 1;
+    const char octet = tenu ? '1' : '0';
+    if (::write(tube[1], &octet, 1) != 1) ::_exit(1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  ::close(tube[1]);
+  char octet = 0;
+  ASSERT_EQ(::read(tube[0], &octet, 1), 1);
+  ::close(tube[0]);
+  EXPECT_EQ(octet, '1');
+  const essai::ExecutionBinaire r =
+      essai::executerBinaire(d.racine(), std::string(ACHAT) + "0\n",
+                             {.arguments = {"--base=" + uri}, .fluxSepares = true});
+  ::kill(poste, SIGCONT);
+  int etat = 0;
+  ::waitpid(poste, &etat, 0);
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_TRUE(r.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << r.sortie;
+  exporter(uri, "copie");
+  EXPECT_EQ(lireFichier(d.racine() / "copie/donnee/client.txt"),
+            "1 0.00 0\n2 14.99 0\n3 5.00 1\n4 7.00 0\n5 1.00 0\n6 2.00 0\n");
+  const auto lignes = essai::champsDuJournal(lireFichier(d.racine() / "copie/donnee/journal.txt"));
+  ASSERT_EQ(lignes.size(), 1u);
+  essai::verifierChaine(lignes);
 }
 
 // Sessions of six customers on two machines at once (processes with

@@ -193,7 +193,14 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   return r;
 }
 
-SessionEnCours::SessionEnCours(const std::filesystem::path& dossier) {
+SessionEnCours::SessionEnCours(const std::filesystem::path& dossier,
+                               const std::vector<std::string>& arguments, const char* binaire) {
+  const char* programme = binaire != nullptr ? binaire : DRIVE_BINAIRE;
+  std::vector<std::string> mots = {programme};
+  mots.insert(mots.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& m : mots) argv.push_back(m.data());
+  argv.push_back(nullptr);
   ::signal(SIGPIPE, SIG_IGN);
   int entree[2], sortie[2];
   if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) return;
@@ -204,7 +211,7 @@ SessionEnCours::SessionEnCours(const std::filesystem::path& dossier) {
     ::dup2(sortie[1], 2);
     ::signal(SIGPIPE, SIG_DFL);
     if (::chdir(dossier.c_str()) != 0) ::_exit(127);
-    ::execl(DRIVE_BINAIRE, DRIVE_BINAIRE, static_cast<char*>(nullptr));
+    ::execv(programme, argv.data());
     ::_exit(127);
   }
   ::close(entree[0]);

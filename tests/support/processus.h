@@ -59,7 +59,10 @@ void verifierMemoire(const Issue& r);
 // left open while others run.
 class SessionEnCours {
  public:
-  explicit SessionEnCours(const std::filesystem::path& dossier);
+  // `binaire` (the built drive when null) run with `arguments`.
+  explicit SessionEnCours(const std::filesystem::path& dossier,
+                          const std::vector<std::string>& arguments = {},
+                          const char* binaire = nullptr);
   ~SessionEnCours();
   SessionEnCours(const SessionEnCours&) = delete;
   SessionEnCours& operator=(const SessionEnCours&) = delete;
@@ -67,6 +70,7 @@ class SessionEnCours {
   void taper(const std::string& texte);
   // Sends `signal` to the program.
   void interrompre(int signal);
+  int pid() const { return pid_; }
   // Waits until the program prints `texte` (after what the previous wait
   // found); false when it ends or a minute passes first.
   bool attendre(const std::string& texte);

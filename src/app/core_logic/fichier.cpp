@@ -125,8 +125,8 @@ bool toutCopier(int source, int fd) {
 // descriptor by `remplir(fd)`.
 template <class Remplir>
 bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, Remplir remplir,
-                       const AvantSynchro& avantSynchro = {}) {
-  const std::string cible = cibleDe(chemin);
+                       const AvantSynchro& avantSynchro = {}, bool suivreLien = true) {
+  const std::string cible = suivreLien ? cibleDe(chemin) : chemin;
   const std::string dossier = dossierDe(cible);
   std::string temporaire = cible;
   temporaire += MARQUE_TEMPORAIRE;
@@ -162,7 +162,9 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
 
   struct stat st {};
   mode_t droitsFichier;
-  if (droits == Droits::Conserver && ::stat(cible.c_str(), &st) == 0) {
+  if (droits == Droits::Conserver &&
+      (suivreLien ? ::stat(cible.c_str(), &st) : ::lstat(cible.c_str(), &st)) == 0 &&
+      !S_ISLNK(st.st_mode)) {
     droitsFichier = st.st_mode & 07777;
   } else {
     mode_t masque = ::umask(0);
@@ -199,6 +201,12 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
 bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu, unsigned mode,
                            Droits droits) {
   return remplacerAtomique(chemin, mode, droits, [&](int fd) { return toutEcrire(fd, contenu); });
+}
+
+bool remplacerFichierSansSuivreLien(const std::string& chemin, std::string_view contenu,
+                                    unsigned mode, Droits droits) {
+  return remplacerAtomique(
+      chemin, mode, droits, [&](int fd) { return toutEcrire(fd, contenu); }, {}, false);
 }
 
 namespace {

@@ -57,6 +57,10 @@ inline constexpr std::string_view MARQUE_TEMPORAIRE = ".ecriture-drive-";
 
 bool ecrireFichierAtomique(const std::string& chemin, std::string_view contenu,
                            unsigned mode = 0666, Droits droits = Droits::Conserver);
+// The same, but a link at `chemin` is itself replaced, never written
+// through (a directory that is not the program's own, an export's).
+bool remplacerFichierSansSuivreLien(const std::string& chemin, std::string_view contenu,
+                                    unsigned mode = 0666, Droits droits = Droits::Conserver);
 
 // Saves a table's file: keeps the old file as a backup first when the table
 // was only partly loaded, then replaces it atomically. False on any failure,

@@ -1,11 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/stockage/resultat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "app/console/console.h"
 #include "app/stockage/stockage.h"
+
+void Resultat::expliquer(std::string_view texte) {
+  // Cut at a character's start, so the text stays valid UTF-8.
+  std::size_t n = std::min(texte.size(), sizeof raison - 1);
+  while (n > 0 && n < texte.size() && (static_cast<unsigned char>(texte[n]) & 0xC0U) == 0x80U) --n;
+  texte.copy(raison, n);
+  raison[n] = '\0';
+}
 
 void signaler(Console& console, const Resultat& resultat, Operation operation, int numero) {
   if (resultat.ok() || resultat.signale) return;
@@ -32,7 +41,13 @@ void signaler(Console& console, const Resultat& resultat, Operation operation, i
       // Another session's write lock never let go: named as for the register.
       if (resultat.cause == EAGAIN) console.signalerErreurSysteme("fopen", resultat.cause);
       return;
-    case Operation::Registre: console.signalerErreurSysteme("fopen", resultat.cause); return;
+    case Operation::Registre:
+      if (resultat.raison[0] != '\0') {
+        console.imprimerErreur("fopen: %s\n", resultat.raison);
+      } else {
+        console.signalerErreurSysteme("fopen", resultat.cause);
+      }
+      return;
     case Operation::MotDePasse:
       console.ecrireErreur("Erreur lors de l'ouverture du fichier.\n");
       return;

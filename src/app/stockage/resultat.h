@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include <string_view>
 // What a storage operation gives back: done, or why not. Every storage
 // reports its failures with this one type; `signaler` turns a failure into
 // the text the program prints for it, in one place.
@@ -19,7 +21,12 @@ struct Resultat {
   int cause = 0;  // the system's errno for EntreeSortie (and Occupe when known)
   // The storage already printed what it met (a loader's diagnostics).
   bool signale = false;
+  // The storage's own words for the cause when it has them (the first line
+  // of the database's message), shown in place of the system's; kept in
+  // place so a result stays a plain value.
+  char raison[160] = {};
 
+  void expliquer(std::string_view texte);
   bool ok() const { return echec == Echec::Aucun; }
   static Resultat reussi() { return {}; }
   static Resultat es(int cause) { return {.echec = Echec::EntreeSortie, .cause = cause}; }

@@ -55,8 +55,14 @@ constexpr std::string_view MOT_DE_PASSE = "mdp.txt";
 
 bool connecter(Console& console, Connexion& connexion, const char* uri) {
   std::string erreur;
-  if (connexion.ouvrir(uri, erreur)) return true;
-  postgresql::signalerBaseMuette(console, erreur);
+  if (!connexion.ouvrir(uri, erreur)) {
+    postgresql::signalerConnexionImpossible(console, connexion, erreur);
+    return false;
+  }
+  // A command's COPY of a whole shop may run longer than a till's
+  // statement; each of its exchanges keeps the deadline all the same.
+  if (connexion.executer("SET statement_timeout = 0").ok()) return true;
+  postgresql::signalerBaseMuette(console, connexion.message());
   return false;
 }
 
@@ -232,16 +238,55 @@ struct Destination {
   bool tables = true;
 };
 
-bool ecrire(Console& console, const std::string& chemin, std::string_view contenu, unsigned mode,
-            Droits droits) {
-  if (ecrireFichierAtomique(chemin, contenu, mode, droits)) return true;
+// The names the program itself gives the files of donnee/: an export
+// removes those the database does not hold, so the directory is the
+// snapshot and no more.
+constexpr std::string_view NOMS_DU_PROGRAMME[] = {"articles.txt",
+                                                  "articles.txt.bak",
+                                                  "client.txt",
+                                                  "client.txt.bak",
+                                                  "journal.txt",
+                                                  "journal.txt.partiel",
+                                                  "journal.txt.applique",
+                                                  "evenements.txt",
+                                                  "evenements.txt.partiel",
+                                                  "mdp.txt",
+                                                  "journal.pub"};
+
+// Writes one file of the export: a temporary renamed over the name, so a
+// link planted there is replaced, never followed.
+bool ecrire(Console& console, const Destination& destination, std::vector<std::string>& ecrits,
+            const std::string& nom, std::string_view contenu, unsigned mode, Droits droits) {
+  const std::string chemin = destination.dossier + nom;
+  ecrits.push_back(nom);
+  if (remplacerFichierSansSuivreLien(chemin, contenu, mode, droits)) return true;
   console.imprimerErreur(ERREUR_ECRITURE, chemin.c_str(), std::strerror(errno));
   return false;
+}
+
+// Removes the files of the program's names that this export did not write
+// (a link among them is removed, not what it points to); false after
+// saying why.
+bool retirerLesAutres(Console& console, const Destination& destination,
+                      const std::vector<std::string>& ecrits) {
+  for (const std::string_view nom : NOMS_DU_PROGRAMME) {
+    if (std::find(ecrits.begin(), ecrits.end(), nom) != ecrits.end()) continue;
+    const std::string chemin = destination.dossier + std::string(nom);
+    struct stat st {};
+    if (::lstat(chemin.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::unlink(chemin.c_str()) != 0 && errno != ENOENT) {
+      console.imprimerErreur(ERREUR_ECRITURE, chemin.c_str(), std::strerror(errno));
+      return false;
+    }
+  }
+  synchroniserDossier(destination.dossier.c_str());
+  return true;
 }
 
 // Writes the files of one snapshot; false after saying why.
 bool exporter(Console& console, Connexion& connexion, const Destination& destination) {
   std::string erreur;
+  std::vector<std::string> ecrits;
   const postgresql::Resultat debut =
       connexion.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   if (!debut.ok()) {
@@ -266,7 +311,7 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
       signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
       return false;
     }
-    if (!ecrire(console, destination.dossier + "articles.txt", contenu, 0666, Droits::Conserver)) {
+    if (!ecrire(console, destination, ecrits, "articles.txt", contenu, 0666, Droits::Conserver)) {
       return false;
     }
     contenu.clear();
@@ -282,7 +327,7 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
       signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
       return false;
     }
-    if (!ecrire(console, destination.dossier + "client.txt", contenu, 0666, Droits::Conserver)) {
+    if (!ecrire(console, destination, ecrits, "client.txt", contenu, 0666, Droits::Conserver)) {
       return false;
     }
   }
@@ -294,7 +339,7 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
       return false;
     }
     if (present &&
-        !ecrire(console, destination.dossier + std::string(nom), contenu, 0600, Droits::Imposer)) {
+        !ecrire(console, destination, ecrits, std::string(nom), contenu, 0600, Droits::Imposer)) {
       return false;
     }
   }
@@ -317,12 +362,12 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
   for (const Fichier& f : fichiers) {
     // A name from the database never leaves the directory.
     if (f.nom.empty() || f.nom.find('/') != std::string::npos || f.nom.starts_with('.')) continue;
-    if (!ecrire(console, destination.dossier + f.nom, f.contenu, f.droits, Droits::Imposer)) {
+    if (!ecrire(console, destination, ecrits, f.nom, f.contenu, f.droits, Droits::Imposer)) {
       return false;
     }
   }
   connexion.executer("COMMIT");
-  return true;
+  return retirerLesAutres(console, destination, ecrits);
 }
 
 // Creates `chemin` unless it is there; false with errno.
@@ -372,6 +417,10 @@ int initialiser_base(Console& console, const char* uri) {
     return 1;
   }
   const int version = postgresql::versionSchema(connexion, erreur);
+  if (version == postgresql::SCHEMA_INCOMPLET) {
+    console.ecrireErreur(postgresql::ERREUR_SCHEMA_INCOMPLET);
+    return 1;
+  }
   if (version < 0) {
     signalerEchec(console, connexion, ERREUR_IMPORT, erreur);
     return 1;

@@ -2,7 +2,11 @@
 #include "app/stockage/postgresql/connexion.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -202,6 +206,12 @@ std::string Resultat::message() const {
                               : premiereLigneMasquee(PQresultErrorMessage(resultat_), nullptr);
 }
 
+std::string Resultat::raison() const {
+  const char* principal =
+      resultat_ == nullptr ? nullptr : PQresultErrorField(resultat_, PG_DIAG_MESSAGE_PRIMARY);
+  return principal == nullptr ? message() : premiereLigneMasquee(principal, nullptr);
+}
+
 // ---------------------------------------------------------------- Connexion
 
 namespace {
@@ -230,9 +240,55 @@ void Connexion::fermer() {
   pg_ = nullptr;
 }
 
+namespace {
+
+// A server that answered and refused: its own error (FATAL), or a password
+// it asked for and was not given.
+bool reponduEtRefuse(pg_conn* pg, const std::string& message) {
+  return PQconnectionNeedsPassword(pg) != 0 || message.find("FATAL") != std::string::npos;
+}
+
+// The line of `message` the server's refusal is on (with several hosts,
+// the others' lines say why they were not reached).
+std::string_view ligneDuRefus(std::string_view message) {
+  std::size_t debut = 0;
+  while (debut < message.size()) {
+    const std::size_t fin = message.find('\n', debut);
+    const std::string_view ligne = message.substr(debut, fin - debut);
+    if (ligne.find("FATAL") != std::string_view::npos) return ligne;
+    if (fin == std::string_view::npos) break;
+    debut = fin + 1;
+  }
+  return message;
+}
+
+}  // namespace
+
 bool Connexion::ouvrir(const char* uri, std::string& erreur) {
   fermer();
   uri_ = uri;
+  refusee_ = false;
+  perte_ = 0;
+  raisonPerte_.clear();
+  // libpq's own messages about a string it cannot read quote its text.
+  {
+    char* avis = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri, &avis);
+    if (avis != nullptr) PQfreemem(avis);
+    if (options == nullptr) {
+      erreur = chaineIllisible(uri);
+      return false;
+    }
+    PQconninfoFree(options);
+  }
+  // Within the deadline: keepalives probe an idle link after a third of it,
+  // the TCP user timeout gives up unacknowledged data after two thirds, and
+  // each host tried gets a third of it to answer (libpq's least is 2 s).
+  const long long ms = delai_.count();
+  const std::string inactif = std::to_string(std::max(1LL, ms / 3000));
+  const std::string intervalle = std::to_string(std::max(1LL, ms / 7500));
+  const std::string utilisateur = std::to_string(std::max(1LL, ms * 2 / 3));
+  const std::string attente = std::to_string(std::max(2LL, ms / 3000));
   // The program's settings come first: the user's string, expanded from
   // dbname, overrides any of them.
   const char* const cles[] = {"keepalives",
@@ -245,18 +301,41 @@ bool Connexion::ouvrir(const char* uri, std::string& erreur) {
                               "client_encoding",
                               "dbname",
                               nullptr};
-  const char* const valeurs[] = {"1", "10", "5", "3", "30000", "10", "drive", "UTF8", uri, nullptr};
+  const char* const valeurs[] = {"1",
+                                 inactif.c_str(),
+                                 intervalle.c_str(),
+                                 "2",
+                                 utilisateur.c_str(),
+                                 attente.c_str(),
+                                 "drive",
+                                 "UTF8",
+                                 uri,
+                                 nullptr};
   pg_ = PQconnectdbParams(cles, valeurs, 1);
-  if (pg_ != nullptr && PQstatus(pg_) == CONNECTION_OK) {
-    // The server's side of the socket too: a till whose machine dies is
-    // dropped, and its holds with it, within about 30 seconds (ignored on a
-    // Unix socket).
-    PQclear(PQexec(pg_,
-                   "SET tcp_keepalives_idle = 10; SET tcp_keepalives_interval = 5; "
-                   "SET tcp_keepalives_count = 3; SET tcp_user_timeout = 30000"));
-    if (PQstatus(pg_) == CONNECTION_OK) return true;
+  if (pg_ != nullptr && PQstatus(pg_) == CONNECTION_OK && PQsetnonblocking(pg_, 1) == 0) {
+    // The server's side: its end of the socket probed as ours, and a till
+    // frozen inside a transaction loses its locks (idle) well before a till
+    // waiting on them gives up (lock_timeout), both within the deadline.
+    const std::string reglages =
+        "SET tcp_keepalives_idle = " + inactif + "; SET tcp_keepalives_interval = " + intervalle +
+        "; SET tcp_keepalives_count = 2; SET tcp_user_timeout = " + utilisateur +
+        "; SET idle_in_transaction_session_timeout = " + std::to_string(std::max(1LL, ms / 3)) +
+        "; SET lock_timeout = " + std::to_string(std::max(1LL, ms * 2 / 3)) +
+        "; SET statement_timeout = " + std::to_string(std::max(1LL, ms * 4 / 5));
+    const Resultat r = executerScript(reglages.c_str());
+    if (r.ok() && vivante()) return true;
+    erreur = r.message().empty() ? message() : r.message();
+    if (erreur.empty()) erreur = "connexion impossible";
+    fermer();
+    return false;
   }
-  erreur = pg_ == nullptr ? std::string("out of memory") : message();
+  if (pg_ == nullptr) {
+    erreur = "out of memory";
+  } else {
+    const std::string brut = PQerrorMessage(pg_);
+    refusee_ = reponduEtRefuse(pg_, brut);
+    erreur = premiereLigneMasquee(refusee_ ? ligneDuRefus(brut) : brut, uri_.c_str());
+  }
   if (erreur.empty()) erreur = "connexion impossible";
   fermer();
   return false;
@@ -265,40 +344,114 @@ bool Connexion::ouvrir(const char* uri, std::string& erreur) {
 bool Connexion::vivante() const { return pg_ != nullptr && PQstatus(pg_) == CONNECTION_OK; }
 
 std::string Connexion::message() const {
-  return pg_ == nullptr ? std::string() : premiereLigneMasquee(PQerrorMessage(pg_), uri_.c_str());
+  if (pg_ == nullptr) return raisonPerte_;
+  return premiereLigneMasquee(PQerrorMessage(pg_), uri_.c_str());
+}
+
+void Connexion::couper() {
+  perte_ = ETIMEDOUT;
+  const long long ms = delai_.count();
+  raisonPerte_ = ms % 1000 == 0 ? "pas de réponse en " + std::to_string(ms / 1000) + " s"
+                                : "pas de réponse en " + std::to_string(ms) + " ms";
+  fermer();
+}
+
+bool Connexion::attendre(bool ecriture, Instant limite) {
+  const int fd = PQsocket(pg_);
+  if (fd < 0) return true;  // libpq reports the lost socket itself
+  pollfd attente{
+      .fd = fd, .events = static_cast<short>(POLLIN | (ecriture ? POLLOUT : 0)), .revents = 0};
+  while (true) {
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limite - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) {
+      couper();
+      return false;
+    }
+    const int n = ::poll(&attente, 1, static_cast<int>(std::min<long long>(reste.count(), 60000)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;  // libpq's next call says why
+  }
+}
+
+bool Connexion::vider(Instant limite) {
+  while (pg_ != nullptr) {
+    const int r = PQflush(pg_);
+    if (r == 0) return true;
+    if (r < 0) return false;
+    // The server may be waiting for us to read before it reads more.
+    if (!attendre(true, limite) || PQconsumeInput(pg_) == 0) return false;
+  }
+  return false;
+}
+
+PGresult* Connexion::suivant(Instant limite) {
+  while (pg_ != nullptr && PQisBusy(pg_) != 0) {
+    if (PQstatus(pg_) == CONNECTION_BAD) break;
+    if (!attendre(false, limite)) return nullptr;
+    if (PQconsumeInput(pg_) == 0) break;
+  }
+  return pg_ == nullptr ? nullptr : PQgetResult(pg_);
+}
+
+Resultat Connexion::recueillir(Instant limite) {
+  Resultat dernier;
+  bool echoue = false;
+  while (PGresult* r = suivant(limite)) {
+    const ExecStatusType s = PQresultStatus(r);
+    Resultat resultat(r);
+    if (!echoue) {
+      echoue = !resultat.ok();
+      dernier = std::move(resultat);
+    }
+    if (s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH) break;
+    if (PQstatus(pg_) == CONNECTION_BAD) break;
+  }
+  return dernier;
 }
 
 Resultat Connexion::executer(const char* sql, std::initializer_list<const char*> parametres) {
   if (pg_ == nullptr) return {};
+  const Instant fin = limite();
   const std::vector<const char*> valeurs(parametres);
-  return Resultat(PQexecParams(pg_, sql, static_cast<int>(valeurs.size()), nullptr, valeurs.data(),
-                               nullptr, nullptr, 0));
+  if (PQsendQueryParams(pg_, sql, static_cast<int>(valeurs.size()), nullptr, valeurs.data(),
+                        nullptr, nullptr, 0) != 1) {
+    return {};
+  }
+  vider(fin);
+  return recueillir(fin);
 }
 
 Resultat Connexion::executer(const char* sql, std::initializer_list<const char*> parametres,
                              std::string_view octets) {
   if (pg_ == nullptr) return {};
+  const Instant fin = limite();
   const ParametresOctets p(parametres, octets);
-  return Resultat(PQexecParams(pg_, sql, p.nombre(), nullptr, p.valeurs.data(), p.longueurs.data(),
-                               p.formats.data(), 0));
+  if (PQsendQueryParams(pg_, sql, p.nombre(), nullptr, p.valeurs.data(), p.longueurs.data(),
+                        p.formats.data(), 0) != 1) {
+    return {};
+  }
+  vider(fin);
+  return recueillir(fin);
 }
 
 bool Connexion::executerPuisValider(const char* sql, std::initializer_list<const char*> parametres,
                                     std::string_view octets, std::string& etat) {
   if (pg_ == nullptr || PQenterPipelineMode(pg_) != 1) return false;
+  const Instant fin = limite();
   const ParametresOctets p(parametres, octets);
   bool ok = PQsendQueryParams(pg_, sql, p.nombre(), nullptr, p.valeurs.data(), p.longueurs.data(),
                               p.formats.data(), 0) == 1 &&
             PQsendQueryParams(pg_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-            PQpipelineSync(pg_) == 1;
+            PQpipelineSync(pg_) == 1 && vider(fin);
   // Each statement's results end with a null one; the sync's closes the lot.
   bool fini = !ok;
   int nuls = 0;
-  while (!fini && nuls < 8) {
-    PGresult* r = PQgetResult(pg_);
+  while (!fini && nuls < 8 && pg_ != nullptr) {
+    PGresult* r = suivant(fin);
     if (r == nullptr) {
       ++nuls;
-      if (PQstatus(pg_) != CONNECTION_OK) break;
+      if (pg_ == nullptr || PQstatus(pg_) != CONNECTION_OK) break;
       continue;
     }
     const Resultat resultat(r);
@@ -311,39 +464,74 @@ bool Connexion::executerPuisValider(const char* sql, std::initializer_list<const
     }
   }
   if (!fini) ok = false;
-  PQexitPipelineMode(pg_);
+  if (pg_ != nullptr) PQexitPipelineMode(pg_);
   return ok;
 }
 
 Resultat Connexion::executerScript(const char* sql) {
   if (pg_ == nullptr) return {};
-  return Resultat(PQexec(pg_, sql));
+  const Instant fin = limite();
+  if (PQsendQuery(pg_, sql) != 1) return {};
+  vider(fin);
+  return recueillir(fin);
 }
 
 bool Connexion::envoyer(std::string_view donnees) {
-  return PQputCopyData(pg_, donnees.data(), static_cast<int>(donnees.size())) == 1;
+  if (pg_ == nullptr) return false;
+  const Instant fin = limite();
+  while (true) {
+    const int r = PQputCopyData(pg_, donnees.data(), static_cast<int>(donnees.size()));
+    if (r < 0) return false;
+    if (r == 1) return vider(fin);
+    if (!attendre(true, fin) || PQconsumeInput(pg_) == 0) return false;
+  }
 }
 
 bool Connexion::terminer(std::string& erreur) {
-  if (PQputCopyEnd(pg_, nullptr) != 1) {
+  if (pg_ == nullptr) {
+    erreur = message();
+    return false;
+  }
+  const Instant fin = limite();
+  int r = 0;
+  while ((r = PQputCopyEnd(pg_, nullptr)) == 0) {
+    if (!attendre(true, fin) || PQconsumeInput(pg_) == 0) break;
+  }
+  if (r != 1 || !vider(fin)) {
     erreur = message();
     return false;
   }
   bool ok = true;
-  while (PGresult* r = PQgetResult(pg_)) {
-    Resultat resultat(r);
+  while (PGresult* p = suivant(fin)) {
+    Resultat resultat(p);
     if (!resultat.ok()) {
       ok = false;
       erreur = resultat.message();
     }
   }
+  if (pg_ == nullptr) {
+    erreur = message();
+    return false;
+  }
   return ok;
 }
 
 int Connexion::recevoir(std::string& ligne, std::string& erreur) {
+  if (pg_ == nullptr) {
+    erreur = message();
+    return -1;
+  }
+  const Instant fin = limite();
   char* tampon = nullptr;
-  const int n = PQgetCopyData(pg_, &tampon, 0);
-  if (n >= 0) {
+  int n = 0;
+  while ((n = PQgetCopyData(pg_, &tampon, 1)) == 0) {
+    if (!attendre(false, fin)) {
+      erreur = message();
+      return -1;
+    }
+    if (PQconsumeInput(pg_) == 0) break;
+  }
+  if (n > 0) {
     ligne.assign(tampon, static_cast<std::size_t>(n));
     PQfreemem(tampon);
     if (!ligne.empty() && ligne.back() == '\n') ligne.pop_back();
@@ -351,12 +539,16 @@ int Connexion::recevoir(std::string& ligne, std::string& erreur) {
   }
   bool ok = n == -1;
   if (!ok) erreur = message();
-  while (PGresult* r = PQgetResult(pg_)) {
+  while (PGresult* r = suivant(fin)) {
     Resultat resultat(r);
     if (!resultat.ok()) {
       ok = false;
       erreur = resultat.message();
     }
+  }
+  if (pg_ == nullptr) {
+    erreur = message();
+    return -1;
   }
   return ok ? 0 : -1;
 }
@@ -380,6 +572,123 @@ bool Copie::terminer(std::string& erreur) {
   const bool termine = connexion_.terminer(fin);
   if (envoye && !termine) erreur = fin;
   return envoye && termine;
+}
+
+}  // namespace postgresql
+
+namespace postgresql {
+
+namespace {
+
+bool estHex(char c) { return chiffreHex(c) >= 0; }
+
+// Whether `texte` holds a "%" that is not followed by two hexadecimal digits
+// (or that encodes a zero byte, which libpq refuses too).
+bool pourcentMalForme(std::string_view texte) {
+  for (std::size_t i = texte.find('%'); i != std::string_view::npos; i = texte.find('%', i + 1)) {
+    if (i + 2 >= texte.size() || !estHex(texte[i + 1]) || !estHex(texte[i + 2])) return true;
+    if (texte[i + 1] == '0' && texte[i + 2] == '0') return true;
+  }
+  return false;
+}
+
+// A keyword libpq knows; only such a name is ever quoted back.
+bool motCleConnu(std::string_view cle) {
+  PQconninfoOption* options = PQconndefaults();
+  bool connu = false;
+  for (const PQconninfoOption* o = options; o != nullptr && o->keyword != nullptr; ++o) {
+    connu = connu || cle == o->keyword;
+  }
+  PQconninfoFree(options);
+  return connu || cle == "ssl";  // the URI's alias of sslmode=require
+}
+
+std::string decrireUri(std::string_view uri) {
+  const std::string avant = "URI illisible : ";
+  std::string_view reste = uri.substr(uri.find("://") + 3);
+  const std::size_t finAutorite = reste.find_first_of("/?");
+  const std::string_view autorite = reste.substr(0, finAutorite);
+  reste = finAutorite == std::string_view::npos ? std::string_view() : reste.substr(finAutorite);
+  const std::size_t arobase = autorite.rfind('@');
+  if (arobase != std::string_view::npos) {
+    const std::string_view info = autorite.substr(0, arobase);
+    const std::size_t deuxPoints = info.find(':');
+    if (pourcentMalForme(info.substr(0, deuxPoints))) {
+      return avant + "encodage « % » invalide dans le nom d'utilisateur";
+    }
+    if (deuxPoints != std::string_view::npos && pourcentMalForme(info.substr(deuxPoints + 1))) {
+      return avant + "encodage « % » invalide dans le mot de passe";
+    }
+  }
+  if (pourcentMalForme(autorite.substr(arobase == std::string_view::npos ? 0 : arobase + 1))) {
+    return avant + "encodage « % » invalide dans l'hôte";
+  }
+  const std::size_t question = reste.find('?');
+  if (pourcentMalForme(reste.substr(0, question))) {
+    return avant + "encodage « % » invalide dans le nom de la base";
+  }
+  std::string_view requete =
+      question == std::string_view::npos ? std::string_view() : reste.substr(question + 1);
+  while (!requete.empty()) {
+    const std::size_t et = requete.find('&');
+    const std::string_view paire = requete.substr(0, et);
+    requete = et == std::string_view::npos ? std::string_view() : requete.substr(et + 1);
+    const std::size_t egal = paire.find('=');
+    const std::string_view cle = paire.substr(0, egal);
+    if (egal == std::string_view::npos || !motCleConnu(cle)) {
+      return avant + "un paramètre de la requête n'est pas de la forme mot-clé=valeur connue";
+    }
+    if (pourcentMalForme(paire.substr(egal + 1))) {
+      return avant + "encodage « % » invalide dans la valeur du paramètre « " + std::string(cle) +
+             " »";
+    }
+  }
+  return avant + "forme inattendue";
+}
+
+std::string decrireMotsCles(std::string_view chaine) {
+  const std::string avant = "chaîne de connexion illisible : ";
+  std::size_t i = 0;
+  const auto blancs = [&] {
+    while (i < chaine.size() && std::isspace(static_cast<unsigned char>(chaine[i])) != 0) ++i;
+  };
+  while (true) {
+    blancs();
+    if (i >= chaine.size()) break;
+    const std::size_t debut = i;
+    while (i < chaine.size() && chaine[i] != '=' &&
+           std::isspace(static_cast<unsigned char>(chaine[i])) == 0) {
+      ++i;
+    }
+    const std::string_view cle = chaine.substr(debut, i - debut);
+    blancs();
+    if (i >= chaine.size() || chaine[i] != '=') {
+      return avant + "un mot sans « = » (mot-clé=valeur attendu)";
+    }
+    if (!motCleConnu(cle)) return avant + "un mot-clé inconnu";
+    ++i;
+    blancs();
+    if (i < chaine.size() && chaine[i] == '\'') {
+      ++i;
+      while (i < chaine.size() && chaine[i] != '\'') i += chaine[i] == '\\' ? 2 : 1;
+      if (i >= chaine.size()) {
+        return avant + "la valeur de « " + std::string(cle) + " » a une apostrophe non fermée";
+      }
+      ++i;
+    } else {
+      while (i < chaine.size() && std::isspace(static_cast<unsigned char>(chaine[i])) == 0) {
+        i += chaine[i] == '\\' ? 2 : 1;
+      }
+    }
+  }
+  return avant + "forme inattendue";
+}
+
+}  // namespace
+
+std::string chaineIllisible(std::string_view uri) {
+  if (uri.starts_with("postgresql://") || uri.starts_with("postgres://")) return decrireUri(uri);
+  return decrireMotsCles(uri);
 }
 
 }  // namespace postgresql

@@ -2,6 +2,7 @@
 #pragma once
 // One connection to the PostgreSQL server through libpq, and its results.
 
+#include <chrono>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -38,29 +39,51 @@ class Resultat {
   std::string_view etat() const;
   // The first line of the server's or libpq's message.
   std::string message() const;
+  // The server's primary message alone, without its severity (the message
+  // when there is none).
+  std::string raison() const;
 
  private:
   pg_result* resultat_ = nullptr;
 };
 
-// A libpq connection, closed with the object. Both ends of a connection keep
-// TCP keepalives and a 30-second user timeout, so a till whose machine dies
-// is dropped by the server, its advisory locks with it.
+// How long the till waits for the server in one exchange (a statement, a
+// block of a COPY, the connection itself) before it drops the connection: a
+// server process that stops answering enforces no timeout of its own.
+inline constexpr std::chrono::milliseconds DELAI_REPONSE{15000};
+
+// A libpq connection, closed with the object. Every exchange is bounded by
+// the connection's deadline (non-blocking libpq, poll on its socket); past
+// it the connection is dropped, as a lost one. Both ends keep TCP
+// keepalives and a user timeout within that bound, and the server's session
+// gives up a lock wait, a statement and a transaction left idle within it
+// too, so a till frozen inside a transaction lets its locks go and the other
+// tills go on.
 class Connexion {
  public:
   Connexion() = default;
+  explicit Connexion(std::chrono::milliseconds delai) : delai_(delai) {}
   ~Connexion();
   Connexion(const Connexion&) = delete;
   Connexion& operator=(const Connexion&) = delete;
 
   // Connects to the database named by `uri` (a libpq connection string or
   // URI; the PG* variables and ~/.pgpass apply). False with the first line of
-  // libpq's message in `erreur`, any password in it masked.
+  // libpq's message in `erreur`, any password in it masked; refusee() then
+  // tells whether the server answered and refused (authentication, a
+  // database or role missing) rather than gave no answer. A string libpq
+  // cannot read is described by the part that is malformed, never its text.
   bool ouvrir(const char* uri, std::string& erreur);
   void fermer();
   bool ouverte() const { return pg_ != nullptr; }
   // The connection is still usable (not lost to the server).
   bool vivante() const;
+  bool refusee() const { return refusee_; }
+  // Why the connection was lost: ETIMEDOUT when the deadline dropped it,
+  // ECONNRESET otherwise.
+  int perte() const { return perte_; }
+  std::chrono::milliseconds delai() const { return delai_; }
+  void delai(std::chrono::milliseconds delai) { delai_ = delai; }
   pg_conn* pg() const { return pg_; }
 
   // Runs one statement with text parameters (null for SQL NULL).
@@ -87,9 +110,33 @@ class Connexion {
   int recevoir(std::string& ligne, std::string& erreur);
 
  private:
+  using Instant = std::chrono::steady_clock::time_point;
+  Instant limite() const { return std::chrono::steady_clock::now() + delai_; }
+  // Waits until the socket can be read (or written too); false once the
+  // deadline dropped the connection.
+  bool attendre(bool ecriture, Instant limite);
+  // Sends what libpq holds; false when the connection failed or was dropped.
+  bool vider(Instant limite);
+  // The next result once it is whole (null at the end of a statement's, or
+  // when the connection was dropped).
+  pg_result* suivant(Instant limite);
+  // The statement's results gathered as PQexec does: the first failure, else
+  // the last one; a COPY's start ends them.
+  Resultat recueillir(Instant limite);
+  // Drops the connection because the deadline passed.
+  void couper();
+
   pg_conn* pg_ = nullptr;
   std::string uri_;
+  std::chrono::milliseconds delai_ = DELAI_REPONSE;
+  bool refusee_ = false;
+  int perte_ = 0;
+  std::string raisonPerte_;  // the message once the deadline dropped it
 };
+
+// What is wrong with a connection string libpq cannot read, naming its
+// malformed part ("mot de passe", "hôte", ...) and never its text.
+std::string chaineIllisible(std::string_view uri);
 
 // The data of a COPY ... FROM STDIN started on `connexion`, sent in blocks
 // of about a megabyte: each row written into tampon(), then ligneFinie().

@@ -107,44 +107,77 @@ void signalerBaseMuette(Console& console, const std::string& raison) {
       raison.c_str());
 }
 
+void signalerConnexionImpossible(Console& console, const Connexion& connexion,
+                                 const std::string& raison) {
+  if (!connexion.refusee()) {
+    signalerBaseMuette(console, raison);
+    return;
+  }
+  console.imprimerErreur(
+      "\033[31mERREUR : La base refuse la connexion (%s) ; la session s'arrête sans rien "
+      "modifier.\033[0m\n",
+      raison.c_str());
+}
+
 bool schemaConnu(Console& console, Connexion& connexion) {
   std::string erreur;
   const int version = versionSchema(connexion, erreur);
+  if (version == SCHEMA_INCOMPLET) {
+    console.ecrireErreur(ERREUR_SCHEMA_INCOMPLET);
+    return false;
+  }
   if (version < 0) {
-    signalerBaseMuette(console, erreur);
+    // A server that answered and refused (no right on the schema, say).
+    if (connexion.vivante()) {
+      console.imprimerErreur(
+          "\033[31mERREUR : La base refuse la connexion (%s) ; la session s'arrête sans rien "
+          "modifier.\033[0m\n",
+          erreur.c_str());
+    } else {
+      signalerBaseMuette(console, erreur);
+    }
     return false;
   }
   if (version == 0) {
     console.ecrireErreur(
-        "\033[31mERREUR : La base n'est pas initialisée (drive --base=URI "
-        "--initialiser-base).\033[0m\n");
+        "\033[31mERREUR : La base n'est pas initialisée : lancez drive --base=URI "
+        "--initialiser-base.\033[0m\n");
     return false;
   }
-  if (version > VERSION_SCHEMA) {
+  if (version != VERSION_SCHEMA) {
     console.imprimerErreur(
-        "\033[31mERREUR : La base est au schéma %d, que ce programme ne connaît pas.\033[0m\n",
-        version);
+        "\033[31mERREUR : La base est au format %d ; ce programme lit le format %d.\033[0m\n",
+        version, VERSION_SCHEMA);
     return false;
   }
   return true;
 }
 
 int versionSchema(Connexion& connexion, std::string& erreur) {
-  Resultat r = connexion.executer("SELECT to_regclass('drive.version_schema') IS NOT NULL");
+  Resultat r = connexion.executer(
+      "SELECT to_regnamespace('drive') IS NOT NULL, to_regclass('drive.version_schema') IS NOT "
+      "NULL");
   if (!r.ok() || r.lignes() != 1) {
-    erreur = r.ok() ? std::string("réponse inattendue") : connexion.message();
+    erreur = r.ok()               ? std::string("réponse inattendue")
+             : r.raison().empty() ? connexion.message()
+                                  : r.raison();
     return -1;
   }
   if (r.valeur(0, 0) != "t") return 0;
+  if (r.valeur(0, 1) != "t") return SCHEMA_INCOMPLET;
   r = connexion.executer("SELECT max(version) FROM drive.version_schema");
   if (!r.ok() || r.lignes() != 1) {
-    erreur = r.ok() ? std::string("réponse inattendue") : connexion.message();
+    erreur = r.ok()               ? std::string("réponse inattendue")
+             : r.raison().empty() ? connexion.message()
+                                  : r.raison();
     return -1;
   }
+  if (r.nul(0, 0)) return SCHEMA_INCOMPLET;
   int version = 0;
   const std::string_view texte = r.valeur(0, 0);
   std::from_chars(texte.data(), texte.data() + texte.size(), version);
-  return version;
+  // A version row no program writes is no version.
+  return version > 0 ? version : SCHEMA_INCOMPLET;
 }
 
 }  // namespace postgresql

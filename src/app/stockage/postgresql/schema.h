@@ -41,9 +41,18 @@ bool lireJournal(Connexion& connexion, std::string_view nom, std::string& conten
 
 // "La base ne répond pas (raison) ; la session s'arrête sans rien modifier."
 void signalerBaseMuette(Console& console, const std::string& raison);
+// A connection that could not be made: refused by a server that answered
+// (authentication, a database or role missing), or no answer.
+void signalerConnexionImpossible(Console& console, const Connexion& connexion,
+                                 const std::string& raison);
 
-// Whether the database holds a schema this program knows; false after
-// saying what is wrong (not initialised, too new, no answer).
+// What a schema that is there in part says; the README gives the way out.
+inline constexpr const char* ERREUR_SCHEMA_INCOMPLET =
+    "\033[31mERREUR : La base n'est initialisée qu'en partie (schéma drive sans sa version) : "
+    "voir « Base initialisée en partie » dans le README.\033[0m\n";
+
+// Whether the database holds the schema this program reads; false after
+// saying what is wrong (not initialised, in part, another format, no answer).
 bool schemaConnu(Console& console, Connexion& connexion);
 
 inline constexpr int VERSION_SCHEMA = 1;
@@ -62,8 +71,10 @@ inline constexpr int OBJET_RESPONSABLE = 0;
 inline constexpr int OBJET_INITIALISATION = 1;
 inline constexpr int CLASSE_CLIENTS = 1685219703;
 
-// The schema's version, 0 when the database holds none, -1 when the question
-// failed (`erreur` then says why).
+// The schema's version, 0 when the database holds none, SCHEMA_INCOMPLET
+// when the schema is there without its version, -1 when the question failed
+// (`erreur` then says why).
+inline constexpr int SCHEMA_INCOMPLET = -2;
 int versionSchema(Connexion& connexion, std::string& erreur);
 
 }  // namespace postgresql

@@ -61,7 +61,7 @@ bool StockagePostgresql::ouvrir() {
   if (ouverte_) return true;
   std::string erreur;
   if (!connexion_.ouvrir(uri_.c_str(), erreur)) {
-    postgresql::signalerBaseMuette(console_, erreur);
+    postgresql::signalerConnexionImpossible(console_, connexion_, erreur);
     return false;
   }
   if (!postgresql::schemaConnu(console_, connexion_)) {
@@ -104,11 +104,19 @@ int StockagePostgresql::essayerVerrou(int classe, int objet) {
 bool StockagePostgresql::etape(const postgresql::Resultat& resultat) {
   if (resultat.ok()) return true;
   etat_ = resultat.etat();
+  messageEchec_ = resultat.raison();
   return false;
 }
 
 Resultat StockagePostgresql::echec() const {
-  return Resultat::es(connexion_.vivante() ? EIO : ECONNRESET);
+  // A connection the deadline dropped says so; a statement the server
+  // refused (rights missing, say) gives the server's reason.
+  if (!connexion_.vivante()) {
+    return Resultat::es(connexion_.perte() != 0 ? connexion_.perte() : ECONNRESET);
+  }
+  Resultat r = Resultat::es(EIO);
+  r.expliquer(messageEchec_);
+  return r;
 }
 
 template <class Corps>
@@ -117,6 +125,7 @@ Resultat StockagePostgresql::transaction(Corps corps) {
     const Resultat pret = retablir();
     if (!pret.ok()) return pret;
     etat_.clear();
+    messageEchec_.clear();
     avis_.clear();
     valide_ = false;
     if (etape(connexion_.executer("BEGIN")) && corps() &&

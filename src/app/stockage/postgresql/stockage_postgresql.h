@@ -13,6 +13,7 @@
 // holds again first. Each transaction is named, so one whose commit was lost
 // with the connection is never applied twice.
 
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ class StockagePostgresql final : public Stockage {
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override;
   Horloge& horloge() override { return horloge_; }
+  // The bound on each exchange with the server (DELAI_REPONSE unless a test
+  // shortens it).
+  void delaiReponse(std::chrono::milliseconds delai) { connexion_.delai(delai); }
 
  private:
   // The session's first connection; false after printing why.
@@ -94,6 +98,7 @@ class StockagePostgresql final : public Stockage {
   std::vector<int> clients_;  // the customers held
   bool tenus_ = true;         // the holds are on the current connection
   std::string etat_;          // the SQLSTATE of the last failed statement
+  std::string messageEchec_;  // and the first line of its message
   bool valide_ = false;       // the transaction's last statement committed it too
   // The catalogue's changes to save with the register's, in one transaction.
   const ModificationsCatalogue* catalogue_ = nullptr;

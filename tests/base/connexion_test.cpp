@@ -43,7 +43,7 @@ TEST(Connexion, MessageSansMotDePasse) {
 
 // Keepalives and the user timeout reach libpq; the user's string may still
 // set any of them.
-TEST(LourdBaseConnexion, ReglagesDeLaConnexion) {
+TEST(BaseConnexion, ReglagesDeLaConnexion) {
   EXIGER_GRAPPE();
   const std::string uri = essai::grappe().nouvelleBase();
   for (const auto& [chaine, delai] :

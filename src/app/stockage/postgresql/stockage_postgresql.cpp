@@ -17,10 +17,10 @@
 #include "app/core_logic/journal.h"
 #include "app/core_logic/responsable.h"
 #include "app/core_logic/signature.h"
+#include "app/stockage/postgresql/chargement.h"
 #include "app/stockage/postgresql/schema.h"
 
 using postgresql::lireCopie;
-using postgresql::lireEntier;
 
 namespace {
 
@@ -178,38 +178,14 @@ Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clie
   articles = TableArticles{};
   clients = TableClients{};
   bool plein = false;
-  const auto tableauPlein = [&](bool& tronquee) {
-    if (!plein) console_.ecrireErreur("Tableau plein");
-    plein = true;
-    tronquee = true;
-  };
   std::string erreur;
-  // One snapshot: the catalogue and the register as they stood together.
+  // One snapshot: the catalogue and the register as they stood together,
+  // each in one COPY.
   bool ok = connexion_.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok();
-  ok = ok && lireCopie(connexion_,
-                       "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY "
-                       "position) TO STDOUT",
-                       {false, false, false, false}, erreur, [&](const std::string* c) {
-                         if (articles.nbArticles >= CAPACITE_CATALOGUE) {
-                           tableauPlein(articles.tronquee);
-                           return;
-                         }
-                         ajouterLigne(articles, lireEntier(c[0]), postgresql::lireMontant(c[1]),
-                                      postgresql::lireMontant(c[2]), postgresql::lireMontant(c[3]));
-                       });
-  plein = false;
-  ok = ok &&
-       lireCopie(connexion_,
-                 "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO "
-                 "STDOUT",
-                 {false, false, false}, erreur, [&](const std::string* c) {
-                   if (clients.nbClients >= CAPACITE_REGISTRE) {
-                     tableauPlein(clients.tronquee);
-                     return;
-                   }
-                   ajouterLigne(clients, lireEntier(c[0]), postgresql::lireMontant(c[1]),
-                                lireEntier(c[2]));
-                 });
+  ok = ok && postgresql::chargerArticles(connexion_, articles, plein, erreur);
+  if (plein) console_.ecrireErreur("Tableau plein");
+  ok = ok && postgresql::chargerClients(connexion_, clients, plein, erreur);
+  if (ok && plein) console_.ecrireErreur("Tableau plein");
   ok = ok && connexion_.executer("COMMIT").ok();
   if (!ok) {
     postgresql::signalerBaseMuette(console_, erreur.empty() ? connexion_.message() : erreur);

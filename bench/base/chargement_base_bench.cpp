@@ -11,11 +11,7 @@
 
 namespace {
 
-banc::Magasin& catalogueComplet() {
-  static banc::Magasin m(CAPACITE_CATALOGUE, 100);
-  m.entrer();
-  return m;
-}
+banc::Magasin& catalogueComplet() { return banc::magasin(CAPACITE_CATALOGUE, 100); }
 
 template <class Ouvrir>
 void charger(benchmark::State& etat, Stockage& stockage, Ouvrir ouvrir) {

@@ -2,6 +2,10 @@
 #include "base/magasin.h"
 
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "app/console/console.h"
 #include "app/stockage/postgresql/commandes.h"
@@ -20,6 +24,36 @@ Magasin::Magasin(int nbArticles, int nbClients) : articles(nbArticles), clients(
   uri = essai::grappe().nouvelleBase();
   ConsoleBanc cb;
   pret = initialiser_base(cb.console, uri.c_str()) == 0;
+}
+
+namespace {
+
+// The shops made, removed in the reverse order of their making: each goes
+// back to the folder it was made in, which must still be there.
+struct Magasins {
+  std::vector<std::pair<std::pair<int, int>, std::unique_ptr<Magasin>>> faits;
+  ~Magasins() {
+    while (!faits.empty()) faits.pop_back();
+  }
+};
+
+}  // namespace
+
+Magasin& magasin(int articles, int clients) {
+  static std::mutex verrou;
+  static Magasins magasins;
+  const std::lock_guard<std::mutex> garde(verrou);
+  const std::pair<int, int> cle{articles, clients};
+  for (auto& [taille, m] : magasins.faits) {
+    if (taille == cle) {
+      m->entrer();
+      return *m;
+    }
+  }
+  magasins.faits.emplace_back(cle, std::make_unique<Magasin>(articles, clients));
+  Magasin& m = *magasins.faits.back().second;
+  m.entrer();
+  return m;
 }
 
 const char* empechement(const Magasin& m) {

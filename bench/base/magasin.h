@@ -26,6 +26,10 @@ struct Magasin {
   std::filesystem::path ici = std::filesystem::current_path();
 };
 
+// The shop of `articles` articles and `clients` customers, made at its
+// first use and kept for the process, its folder entered.
+Magasin& magasin(int articles, int clients);
+
 // Why a benchmark of `m` cannot run, or null when it can.
 const char* empechement(const Magasin& m);
 

@@ -112,10 +112,11 @@ TEST(BaseChargement, ChampsDUneLigneDeCopie) {
     bool lisible;
   };
   const Cas cas[] = {
-      {"7\t-12\t1.50", true},    {"7\t2147483647\tNaN", true}, {"7\t12\t1.50\t", false},
-      {"7\t12", false},          {"7\t12x\t1.50", false},      {"7\t12\t1.5.0", false},
-      {"\t12\t1.50", false},     {"7\t\t1.50", false},         {"7\t12\t1.50\t3", false},
-      {"9223372036854775807\t1\t0", true},
+      {"7\t-12\t1.50", true},    {"7\t2147483647\tNaN", true},
+      {"7\t12\t1.50\t", false},  {"7\t12", false},
+      {"7\t12x\t1.50", false},   {"7\t12\t1.5.0", false},
+      {"\t12\t1.50", false},     {"7\t\t1.50", false},
+      {"7\t12\t1.50\t3", false}, {"9223372036854775807\t1\t0", true},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.ligne);

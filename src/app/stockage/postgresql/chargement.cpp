@@ -176,9 +176,9 @@ bool chargerArticles(Connexion& connexion, TableArticles& articles, bool& plein,
 bool chargerClients(Connexion& connexion, TableClients& clients, bool& plein, std::string& erreur) {
   std::vector<long long> positions;
   ColonnesClients c;
-  const bool ok = recevoirLignes(connexion,
-                                 "COPY drive.clients (position, numero, cagnotte, etat) TO STDOUT",
-                                 positions, c, erreur);
+  const bool ok =
+      recevoirLignes(connexion, "COPY drive.clients (position, numero, cagnotte, etat) TO STDOUT",
+                     positions, c, erreur);
   remplir(clients, positions, CAPACITE_REGISTRE, plein, [&](std::size_t i) {
     ajouterLigneNonIndexee(clients, c.numero[i], c.cagnotte[i], c.etat[i]);
   });

@@ -65,48 +65,110 @@ void memesClients(const TableClients& a, const TableClients& b) {
   EXPECT_EQ(a.numero.trouver(1), b.numero.trouver(1));
 }
 
-TEST(BaseChargement, LesMemesValeursQueLesFichiersDansLeurOrdre) {
-  EXIGER_GRAPPE();
-  essai::DossierDonnees d;
-  d.ecrire("donnee/articles.txt", ARTICLES);
-  d.ecrire("donnee/client.txt", CLIENTS);
-  d.ecrire("donnee/mdp.txt", "sdwurq 3");
-  HorlogeFixe horloge(1'800'000'000);
-  TableArticles fichiersArticles;
-  TableClients fichiersClients;
-  {
-    essai::ConsoleMemoire cm("");
-    StockageTexte fichiers(cm.console, horloge);
-    ASSERT_TRUE(fichiers.charger(fichiersArticles, fichiersClients).ok());
-  }
-  const std::string uri = essai::grappe().nouvelleBase();
-  {
-    essai::ConsoleMemoire cm("");
-    ASSERT_EQ(initialiser_base(cm.console, uri.c_str()), 0) << cm.resultat().erreur;
-  }
-  // Rows rewritten in place land elsewhere in the server's table: its own
-  // order is no longer the positions'.
-  for (const char* table : {"drive.articles", "drive.clients"}) {
-    ASSERT_EQ(essai::grappe().sql(uri, std::string("UPDATE ") + table +
-                                           " SET position = position WHERE position % 2 = 1"),
-              "");
-  }
-  ASSERT_NE(essai::grappe().sql(uri, "SELECT string_agg(position::text, ',') FROM drive.articles"),
-            "1,2,3,4,5,6");
-  essai::ConsoleMemoire cm("");
-  StockagePostgresql base(cm.console, horloge, uri.c_str());
-  ASSERT_TRUE(base.ouvrirSessionResponsable().ok());
+struct Tables {
   TableArticles articles;
   TableClients clients;
-  ASSERT_TRUE(base.charger(articles, clients).ok());
+};
+
+// A manager's session's load from the database named by `uri`.
+Tables charger(const std::string& uri) {
+  HorlogeFixe horloge(1'800'000'000);
+  essai::ConsoleMemoire cm("");
+  StockagePostgresql base(cm.console, horloge, uri.c_str());
+  Tables t;
+  EXPECT_TRUE(base.ouvrirSessionResponsable().ok());
+  EXPECT_TRUE(base.charger(t.articles, t.clients).ok());
   EXPECT_EQ(cm.resultat().erreur, "");
-  memesArticles(articles, fichiersArticles);
-  memesClients(clients, fichiersClients);
+  return t;
+}
+
+std::string catalogueFige(const std::string& uri) {
+  return essai::grappe().sql(uri, "SELECT count(*) FROM drive.catalogue_fige");
+}
+
+class BaseChargement : public testing::Test {
+ protected:
+  void SetUp() override {
+    EXIGER_GRAPPE();
+    d_.ecrire("donnee/articles.txt", ARTICLES);
+    d_.ecrire("donnee/client.txt", CLIENTS);
+    d_.ecrire("donnee/mdp.txt", "sdwurq 3");
+    HorlogeFixe horloge(1'800'000'000);
+    essai::ConsoleMemoire fichiers(""), init("");
+    StockageTexte texte(fichiers.console, horloge);
+    ASSERT_TRUE(texte.charger(fichiers_.articles, fichiers_.clients).ok());
+    uri_ = essai::grappe().nouvelleBase();
+    ASSERT_EQ(initialiser_base(init.console, uri_.c_str()), 0) << init.resultat().erreur;
+  }
+  essai::DossierDonnees d_;
+  Tables fichiers_;
+  std::string uri_;
+};
+
+// From the catalogue's text that the initialisation writes, then from the
+// rows once a change dropped it, their order no longer the server's.
+TEST_F(BaseChargement, LesMemesValeursQueLesFichiersDansLeurOrdre) {
+  ASSERT_EQ(catalogueFige(uri_), "1");
+  Tables t = charger(uri_);
+  memesArticles(t.articles, fichiers_.articles);
+  memesClients(t.clients, fichiers_.clients);
+  // Rows rewritten in place land elsewhere in the server's table.
+  for (const char* table : {"drive.articles", "drive.clients"}) {
+    ASSERT_EQ(essai::grappe().sql(uri_, std::string("UPDATE ") + table +
+                                            " SET position = position WHERE position % 2 = 1"),
+              "");
+  }
+  ASSERT_EQ(catalogueFige(uri_), "0");
+  ASSERT_NE(essai::grappe().sql(uri_, "SELECT string_agg(position::text, ',') FROM drive.articles"),
+            "1,2,3,4,5,6");
+  t = charger(uri_);
+  memesArticles(t.articles, fichiers_.articles);
+  memesClients(t.clients, fichiers_.clients);
+}
+
+// The text is never older than the rows: a change made by hand is loaded,
+// and the manager's next save writes the text again.
+TEST_F(BaseChargement, LeTexteSuitLesLignes) {
+  ASSERT_EQ(essai::grappe().sql(uri_, "UPDATE drive.articles SET prix = 9.99 WHERE position = 2"),
+            "");
+  Tables t = charger(uri_);
+  ASSERT_EQ(t.articles.nbArticles, 6);
+  EXPECT_EQ(t.articles.prix[1], 9.99f);
+  const essai::ExecutionBinaire r = essai::executerBinaire(d_.racine(), "1\npatron\n8\n9\n12\n",
+                                                           {.arguments = {"--base=" + uri_}});
+  EXPECT_EQ(r.statut, 0) << r.combine;
+  EXPECT_EQ(catalogueFige(uri_), "1");
+  t = charger(uri_);
+  EXPECT_EQ(t.articles.prix[1], 9.99f);
+  EXPECT_EQ(t.clients.nbClients, 5);
+  // A save that finds the text there leaves it, one text.
+  ASSERT_EQ(essai::executerBinaire(d_.racine(), "1\npatron\n8\n11\n12\n",
+                                   {.arguments = {"--base=" + uri_}})
+                .statut,
+            0);
+  EXPECT_EQ(catalogueFige(uri_), "1");
+  EXPECT_EQ(charger(uri_).clients.nbClients, 6);
+}
+
+// A database made before the catalogue's text existed: its rows are loaded,
+// and the manager's save goes on without the text.
+TEST_F(BaseChargement, SansLaTableDuTexte) {
+  ASSERT_EQ(essai::grappe().sql(uri_,
+                                "DROP TABLE drive.catalogue_fige CASCADE; DROP TRIGGER "
+                                "catalogue_change ON drive.articles"),
+            "");
+  Tables t = charger(uri_);
+  memesArticles(t.articles, fichiers_.articles);
+  const essai::ExecutionBinaire r = essai::executerBinaire(d_.racine(), "1\npatron\n8\n9\n12\n",
+                                                           {.arguments = {"--base=" + uri_}});
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_NE(r.combine.find("Sauvegarde des clients effectuée."), std::string::npos) << r.combine;
+  EXPECT_EQ(charger(uri_).clients.nbClients, 5);
 }
 
 // Each field whole or not at all: a number cut by anything else, a field
 // missing or one too many make the row unreadable.
-TEST(BaseChargement, ChampsDUneLigneDeCopie) {
+TEST(LigneDeCopie, ChampsEntiersOuRien) {
   struct Cas {
     const char* ligne;
     bool lisible;

@@ -12,6 +12,13 @@
 
 namespace postgresql {
 
+namespace {
+
+// The SQLSTATE of a table that does not exist.
+constexpr std::string_view TABLE_ABSENTE = "42P01";
+
+}  // namespace
+
 std::string_view LigneNombres::suivant() {
   if (position_ > ligne_.size()) return {};
   const std::size_t tab = std::min(ligne_.find('\t', position_), ligne_.size());
@@ -160,8 +167,92 @@ void remplir(Table& table, const std::vector<long long>& positions, int capacite
 
 }  // namespace
 
+namespace {
+
+// What the catalogue's text gave: loaded, none to read, or unreadable.
+enum class Fige { Charge, Absent, Illisible };
+
+// A plain number at `p` ended by `fin`, taken by the files' reader's fast
+// conversion, `p` moved past both; false, nothing moved, otherwise.
+template <class T>
+bool champSimple(const char*& p, char fin, T& valeur) {
+  const std::size_t n = LecteurChamps::convertirSimple(p, valeur);
+  if (n == 0 || p[n] != fin) return false;
+  p += n + 1;
+  return true;
+}
+
+// The lines of the catalogue's text in `articles`, up to the capacity. The
+// text is followed by a terminator, as libpq gives every value.
+Fige lireTexte(std::string_view texte, TableArticles& articles, bool& plein) {
+  const auto lignes = static_cast<std::size_t>(std::count(texte.begin(), texte.end(), '\n'));
+  const std::size_t n = std::min(lignes, static_cast<std::size_t>(CAPACITE_CATALOGUE));
+  plein = lignes > n;
+  reserverLignes(articles, n);
+  const char* p = texte.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    int reference = 0;
+    float poids = 0.0f;
+    float volume = 0.0f;
+    float prix = 0.0f;
+    const char* const debut = p;
+    if (!champSimple(p, '\t', reference) || !champSimple(p, '\t', poids) ||
+        !champSimple(p, '\t', volume) || !champSimple(p, '\n', prix)) {
+      // Another form (NaN, an integer of ten digits): the line field by field.
+      const auto position = static_cast<std::size_t>(debut - texte.data());
+      const std::size_t fin = texte.find('\n', position);
+      LigneNombres champs(texte.substr(position, fin - position));
+      if (!champs.lire(reference) || !champs.lire(poids) || !champs.lire(volume) ||
+          !champs.lire(prix) || !champs.fini()) {
+        return Fige::Illisible;
+      }
+      p = texte.data() + fin + 1;
+    }
+    ajouterLigneNonIndexee(articles, reference, poids, volume, prix);
+  }
+  indexer(articles);
+  return Fige::Charge;
+}
+
+// The catalogue from its text. A database made before the text existed
+// has no table for it: the savepoint lets the transaction go on.
+Fige chargerTexte(Connexion& connexion, TableArticles& articles, bool& plein, std::string& erreur) {
+  const Resultat r =
+      connexion.executerScript("SAVEPOINT fige; SELECT contenu FROM drive.catalogue_fige");
+  if (!r.ok()) {
+    if (r.etat() != TABLE_ABSENTE || !connexion.executer("ROLLBACK TO SAVEPOINT fige").ok()) {
+      erreur = r.message().empty() ? connexion.message() : r.message();
+      return Fige::Illisible;
+    }
+    return Fige::Absent;
+  }
+  if (r.lignes() != 1) return Fige::Absent;
+  const Fige lu = lireTexte(r.valeur(0, 0), articles, plein);
+  if (lu == Fige::Illisible) erreur = "ligne illisible";
+  return lu;
+}
+
+}  // namespace
+
+bool figerCatalogue(Connexion& connexion) {
+  if (!connexion.executer("SAVEPOINT fige").ok()) return false;
+  // Written only when dropped: a save that left the catalogue alone costs
+  // one look.
+  const bool ecrit =
+      connexion
+          .executer(
+              "INSERT INTO drive.catalogue_fige (contenu) SELECT texte FROM (SELECT "
+              "coalesce(string_agg(reference || E'\\t' || poids || E'\\t' || volume || E'\\t' "
+              "|| prix || E'\\n', '' ORDER BY position), '') AS texte FROM drive.articles) t "
+              "WHERE NOT EXISTS (SELECT 1 FROM drive.catalogue_fige)")
+          .ok();
+  return connexion.executer(ecrit ? "RELEASE SAVEPOINT fige" : "ROLLBACK TO SAVEPOINT fige").ok();
+}
+
 bool chargerArticles(Connexion& connexion, TableArticles& articles, bool& plein,
                      std::string& erreur) {
+  const Fige fige = chargerTexte(connexion, articles, plein, erreur);
+  if (fige != Fige::Absent) return fige == Fige::Charge;
   std::vector<long long> positions;
   ColonnesArticles c;
   const bool ok = recevoirLignes(

@@ -453,6 +453,8 @@ Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& mo
       }
       if (!ok) return false;
     }
+    // The catalogue's text again, for the sessions' loads, when a change dropped it.
+    if (!postgresql::figerCatalogue(connexion_)) return false;
     appliquees = appliquees_ + static_cast<long long>(modifications.size());
     const std::string total = std::to_string(appliquees);
     return etape(connexion_.executer(

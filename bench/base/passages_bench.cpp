@@ -2,12 +2,10 @@
 // Whole customer sessions on the database, as tills run them: connect, load,
 // take the customer, put one article in the cart, pay, let go. Tills at once
 // (1, 4, 12, each a thread with its own sessions and customers) on a shop of
-// 1,000,000 customers, against pgbench -C running a checkout's statements
+// 1,000,000 customers (and 100), against pgbench -C running a checkout's statements
 // (one row updated, one record inserted, the chain's head locked) on a new
 // connection each time: the floor a session's own work adds to. And one
 // till's visit on 1,000,000 customers against 100, the same catalogue.
-
-#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdio>
@@ -86,6 +84,17 @@ void passages(benchmark::State& etat, int clients) {
 
 void BM_PassagesBase(benchmark::State& etat) { passages(etat, GRAND); }
 BENCHMARK(BM_PassagesBase)
+    ->Threads(1)
+    ->Threads(4)
+    ->Threads(12)
+    ->MinTime(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same tills on a register of 100: what the sessions cost besides
+// loading the register.
+void BM_PassagesBaseCentClients(benchmark::State& etat) { passages(etat, PETIT); }
+BENCHMARK(BM_PassagesBaseCentClients)
     ->Threads(1)
     ->Threads(4)
     ->Threads(12)

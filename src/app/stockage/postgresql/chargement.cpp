@@ -185,12 +185,19 @@ bool champSimple(const char*& p, char fin, T& valeur) {
 // The lines of the catalogue's text in `articles`, up to the capacity. The
 // text is followed by a terminator, as libpq gives every value.
 Fige lireTexte(std::string_view texte, TableArticles& articles, bool& plein) {
-  const auto lignes = static_cast<std::size_t>(std::count(texte.begin(), texte.end(), '\n'));
-  const std::size_t n = std::min(lignes, static_cast<std::size_t>(CAPACITE_CATALOGUE));
-  plein = lignes > n;
-  reserverLignes(articles, n);
+  // Room for the lines the text may hold: each takes four digits and four
+  // separators at least.
+  constexpr std::size_t LIGNE_MIN = 8;
+  plein = false;
+  reserverLignes(articles,
+                 std::min(texte.size() / LIGNE_MIN, static_cast<std::size_t>(CAPACITE_CATALOGUE)));
   const char* p = texte.data();
-  for (std::size_t i = 0; i < n; ++i) {
+  const char* const fin = texte.data() + texte.size();
+  for (int i = 0; p < fin; ++i) {
+    if (i == CAPACITE_CATALOGUE) {
+      plein = true;
+      break;
+    }
     int reference = 0;
     float poids = 0.0f;
     float volume = 0.0f;
@@ -200,13 +207,14 @@ Fige lireTexte(std::string_view texte, TableArticles& articles, bool& plein) {
         !champSimple(p, '\t', volume) || !champSimple(p, '\n', prix)) {
       // Another form (NaN, an integer of ten digits): the line field by field.
       const auto position = static_cast<std::size_t>(debut - texte.data());
-      const std::size_t fin = texte.find('\n', position);
-      LigneNombres champs(texte.substr(position, fin - position));
+      const std::size_t finLigne = texte.find('\n', position);
+      if (finLigne == std::string_view::npos) return Fige::Illisible;
+      LigneNombres champs(texte.substr(position, finLigne - position));
       if (!champs.lire(reference) || !champs.lire(poids) || !champs.lire(volume) ||
           !champs.lire(prix) || !champs.fini()) {
         return Fige::Illisible;
       }
-      p = texte.data() + fin + 1;
+      p = texte.data() + finLigne + 1;
     }
     ajouterLigneNonIndexee(articles, reference, poids, volume, prix);
   }

@@ -15,6 +15,7 @@
 
 #include "app/stockage/horloge.h"
 #include "app/stockage/postgresql/commandes.h"
+#include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/postgresql/stockage_postgresql.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "base/grappe.h"
@@ -164,6 +165,49 @@ TEST_F(BaseChargement, SansLaTableDuTexte) {
   EXPECT_EQ(r.statut, 0);
   EXPECT_NE(r.combine.find("Sauvegarde des clients effectuée."), std::string::npos) << r.combine;
   EXPECT_EQ(charger(uri_).clients.nbClients, 5);
+}
+
+// A catalogue past the table's capacity, from its rows and from its text:
+// the first 1,000,000 articles and "Tableau plein" once, as from the file.
+TEST(LourdBaseChargement, TableauPleinDesLignesEtDuTexte) {
+  EXIGER_GRAPPE();
+  essai::DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n");
+  d.ecrire("donnee/mdp.txt", "sdwurq 3");
+  const std::string uri = essai::grappe().nouvelleBase();
+  {
+    essai::ConsoleMemoire cm("");
+    ASSERT_EQ(initialiser_base(cm.console, uri.c_str()), 0) << cm.resultat().erreur;
+  }
+  ASSERT_EQ(essai::grappe().sql(uri,
+                                "INSERT INTO drive.articles SELECT i, i, 1.00, 2.00, i / 100.0 "
+                                "FROM generate_series(1, 1000001) i"),
+            "");
+  for (const bool texte : {false, true}) {
+    SCOPED_TRACE(texte ? "text" : "rows");
+    if (texte) {
+      postgresql::Connexion connexion;
+      std::string erreur;
+      ASSERT_TRUE(connexion.ouvrir(uri.c_str(), erreur)) << erreur;
+      ASSERT_TRUE(connexion.executer("BEGIN").ok());
+      ASSERT_TRUE(postgresql::figerCatalogue(connexion));
+      ASSERT_TRUE(connexion.executer("COMMIT").ok());
+    }
+    ASSERT_EQ(catalogueFige(uri), texte ? "1" : "0");
+    HorlogeFixe horloge(1'800'000'000);
+    essai::ConsoleMemoire cm("");
+    StockagePostgresql base(cm.console, horloge, uri.c_str());
+    ASSERT_TRUE(base.ouvrirSessionClient().ok());
+    TableArticles articles;
+    TableClients clients;
+    ASSERT_TRUE(base.charger(articles, clients).ok());
+    EXPECT_EQ(cm.resultat().erreur, "Tableau plein");
+    ASSERT_EQ(articles.nbArticles, CAPACITE_CATALOGUE);
+    EXPECT_EQ(articles.reference[CAPACITE_CATALOGUE - 1], CAPACITE_CATALOGUE);
+    EXPECT_EQ(articles.prix[CAPACITE_CATALOGUE - 1], 10000.0f);
+    EXPECT_EQ(articles.reference.trouver(1000001), -1);
+  }
 }
 
 // Each field whole or not at all: a number cut by anything else, a field

@@ -33,13 +33,11 @@ namespace {
 // the files' reader's sscanf would: the C library's conversion of its text.
 template <class T, class Convertir>
 bool convertirTexte(std::string_view champ, T& valeur, Convertir convertir) {
-  if (champ.empty() || champ.size() > 64) return false;
-  char texte[72];
-  champ.copy(texte, champ.size());
-  texte[champ.size()] = '\0';
+  if (champ.empty()) return false;
+  const std::string texte(champ);  // rare: no allocation on the usual path
   char* fin = nullptr;
-  const auto v = convertir(texte, &fin);
-  if (fin != texte + champ.size()) return false;
+  const auto v = convertir(texte.c_str(), &fin);
+  if (fin != texte.c_str() + texte.size()) return false;
   valeur = static_cast<T>(v);
   return true;
 }

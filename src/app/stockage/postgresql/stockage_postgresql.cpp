@@ -180,7 +180,7 @@ Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clie
   bool plein = false;
   std::string erreur;
   // One snapshot: the catalogue and the register as they stood together,
-  // each in one COPY.
+  // each in one round trip (chargement.h).
   bool ok = connexion_.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok();
   ok = ok && postgresql::chargerArticles(connexion_, articles, plein, erreur);
   if (plein) console_.ecrireErreur("Tableau plein");

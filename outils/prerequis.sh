@@ -24,9 +24,9 @@ for cible in "$@"; do
     run) paquets="$paquets g++ cmake make libssl-dev" ;;
     # strace, man and a pseudo-terminal: the crash, manual page and terminal
     # tests run instead of being skipped.
-    # libpq: drive-base and its tests (the heavy ones start a server when
-    # PostgreSQL's own package is there, which ci installs).
-    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev" ;;
+    # libpq and the PostgreSQL server: drive-base and its tests, which start
+    # a throwaway server of their own.
+    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev postgresql" ;;
     lint) paquets="$paquets g++ cmake make libssl-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
     fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev" ;;

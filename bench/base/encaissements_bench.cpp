@@ -1,62 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Checkouts per second on a register of 1,000,000 customers, with 1, 8 and
-// 32 tills at once: on a PostgreSQL database (a throwaway server started
+// Checkouts per second on a register of 1,000,000 customers, with 1, 4 and
+// 12 tills at once: on a PostgreSQL database (a throwaway server started
 // here) and on the text files of one donnee/; and one till on a register of
 // 1,000. Each till holds a customer of its own and saves one checkout after
 // another: its record and its pot.
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "app/stockage/horloge.h"
-#include "app/stockage/postgresql/commandes.h"
 #include "app/stockage/postgresql/stockage_postgresql.h"
 #include "app/stockage/texte/stockage_texte.h"
-#include "base/grappe.h"
-#include "outils.h"
+#include "base/magasin.h"
 
 namespace {
 
 constexpr int CLIENTS = 1'000'000;
 
-// A register of `n` customers, written once, and a database initialised
-// from it once.
-struct Magasin {
-  banc::DossierTemporaire dossier;
-  std::string uri;
-  int clients;
-  bool pret = false;
-  std::filesystem::path ici = std::filesystem::current_path();  // the folder entered
-  explicit Magasin(int n) : clients(n) {
-    dossier.ecrire("donnee/client.txt", banc::registrePlein(n));
-    dossier.ecrire("donnee/articles.txt", banc::cataloguePlein());
-    // Commits reach the disk, as the files' saves do (the tests' server
-    // skips it).
-    ::setenv("DRIVE_GRAPPE_FSYNC", "on", 0);
-    if (!essai::grappe().prete()) return;
-    uri = essai::grappe().nouvelleBase();
-    banc::ConsoleBanc cb;
-    pret = initialiser_base(cb.console, uri.c_str()) == 0;
-  }
-};
-
-// The shop of `n` customers, its folder entered (the text files' storage
-// works in the current directory).
-Magasin& magasin(int n = CLIENTS) {
-  static Magasin grand(CLIENTS);
-  if (n == CLIENTS) {
-    std::filesystem::current_path(grand.ici);
-    return grand;
-  }
-  static Magasin petit(n);
-  std::filesystem::current_path(petit.ici);
-  return petit;
-}
+// The shop of `n` customers (100 articles), its folder entered (the text
+// files' storage works in the current directory).
+banc::Magasin& magasin(int n = CLIENTS) { return banc::magasin(100, n); }
 
 Panier panierDeDeux() {
   Panier panier;
@@ -93,10 +59,9 @@ void encaissements(benchmark::State& etat, int clients, Fabrique fabrique) {
 }
 
 void encaissementsBase(benchmark::State& etat, int clients) {
-  Magasin& m = magasin(clients);
-  if (!m.pret) {
-    etat.SkipWithError(essai::grappe().prete() ? "the database could not be initialised"
-                                               : essai::grappe().raison().c_str());
+  const banc::Magasin& m = magasin(clients);
+  if (const char* raison = banc::empechement(m)) {
+    etat.SkipWithError(raison);
     return;
   }
   encaissements(etat, clients, [&](Console& console, Horloge& horloge) {
@@ -107,8 +72,8 @@ void encaissementsBase(benchmark::State& etat, int clients) {
 void BM_EncaissementsBase(benchmark::State& etat) { encaissementsBase(etat, CLIENTS); }
 BENCHMARK(BM_EncaissementsBase)
     ->Threads(1)
-    ->Threads(8)
-    ->Threads(32)
+    ->Threads(4)
+    ->Threads(12)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -124,8 +89,8 @@ void BM_EncaissementsFichiers(benchmark::State& etat) {
 }
 BENCHMARK(BM_EncaissementsFichiers)
     ->Threads(1)
-    ->Threads(8)
-    ->Threads(32)
+    ->Threads(4)
+    ->Threads(12)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

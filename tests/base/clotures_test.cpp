@@ -33,7 +33,7 @@ ExecutionBinaire drive(const essai::DossierDonnees& d, const std::vector<std::st
 // A journal whose closures are signed, its key then unset: a new day's
 // first sale is recorded and its closures wait, as they do on the files,
 // rather than follow signed ones unsigned.
-TEST(LourdBase, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
+TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
   EXIGER_GRAPPE();
   essai::DossierDonnees d;
   d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n");
@@ -66,7 +66,7 @@ TEST(LourdBase, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
 
 // A journal whose last record is later than the clock: the sale takes that
 // record's time, and the events log says the clock went back, on both.
-TEST(LourdBase, HorlogeQuiReculeNoteeCommeSurLesFichiers) {
+TEST(Base, HorlogeQuiReculeNoteeCommeSurLesFichiers) {
   EXIGER_GRAPPE();
   essai::DossierDonnees d;
   d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n");

@@ -44,7 +44,7 @@ TEST(Connexion, MessageSansMotDePasse) {
 
 // Keepalives and the user timeout reach libpq, within the deadline of an
 // exchange; the user's string may still set any of them.
-TEST(LourdBaseConnexion, ReglagesDeLaConnexion) {
+TEST(BaseConnexion, ReglagesDeLaConnexion) {
   EXIGER_GRAPPE();
   const std::string uri = essai::grappe().nouvelleBase();
   for (const auto& [chaine, delai] :

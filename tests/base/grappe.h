@@ -57,7 +57,9 @@ class Grappe {
   int bases_ = 0;
 };
 
-// The cluster of this test process, started at its first use.
+// The one cluster of this process, started at its first use (the test
+// program starts it before its first test: environnement.cpp) and shared by
+// every test, each on databases of its own.
 Grappe& grappe();
 
 }  // namespace essai

@@ -76,7 +76,7 @@ void allerRetour(const DossierDonnees& d, const std::string& uri, const std::str
   EXPECT_EQ(fichiers(copie / "donnee"), fichiers(d.racine() / "donnee"));
 }
 
-TEST(LourdBase, InitialiserPuisExporterRendLesFichiersOctetPourOctet) {
+TEST(Base, InitialiserPuisExporterRendLesFichiersOctetPourOctet) {
   EXIGER_GRAPPE();
   {
     SCOPED_TRACE("a donnee/ written by the program");
@@ -114,7 +114,7 @@ TEST(LourdBase, InitialiserPuisExporterRendLesFichiersOctetPourOctet) {
 
 // A database that holds the schema is never imported into again; a file
 // that cannot be read whole leaves the database untouched.
-TEST(LourdBase, InitialisationRefusee) {
+TEST(Base, InitialisationRefusee) {
   EXIGER_GRAPPE();
   const std::string uri = essai::grappe().nouvelleBase();
   DossierDonnees d;
@@ -158,7 +158,7 @@ TEST(LourdBase, InitialisationRefusee) {
 // A checkout a crash left unfinished on the files (its record written, the
 // pot not) is completed there first, as the next session would, and the
 // database starts from the completed files.
-TEST(LourdBase, VenteInacheveeTermineeAvantLImport) {
+TEST(Base, VenteInacheveeTermineeAvantLImport) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   d.ecrire("donnee/articles.txt", ARTICLES);
@@ -183,7 +183,7 @@ TEST(LourdBase, VenteInacheveeTermineeAvantLImport) {
 // drive --journal (and --evenements) on the database prints what it prints
 // on the files, byte for byte, for a sound journal and for one altered in the
 // same way.
-TEST(LourdBase, JournalDeLaBaseCommeCeluiDesFichiers) {
+TEST(Base, JournalDeLaBaseCommeCeluiDesFichiers) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   remplirParLeProgramme(d);
@@ -229,7 +229,7 @@ TEST(LourdBase, JournalDeLaBaseCommeCeluiDesFichiers) {
 
 // A server that does not answer: the first line of libpq's message, never
 // a password, and nothing changed; a session ends as for an unreadable file.
-TEST(LourdBase, BaseQuiNeRepondPas) {
+TEST(Base, BaseQuiNeRepondPas) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   d.ecrire("donnee/articles.txt", ARTICLES);

@@ -81,7 +81,7 @@ void verifierTexte(const fs::path& dossier, const std::string& base, const std::
 
 // A server that answered: its refusal's first line, never "ne répond pas",
 // never the password.
-TEST(LourdBaseRefus, LeServeurRepondEtRefuse) {
+TEST(BaseRefus, LeServeurRepondEtRefuse) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   const std::string uri = baseDe(d);
@@ -123,7 +123,7 @@ TEST(LourdBaseRefus, LeServeurRepondEtRefuse) {
 }
 
 // A string libpq cannot read: the part that is malformed, never its text.
-TEST(LourdBaseRefus, ChaineIllisibleDiteSansSonTexte) {
+TEST(BaseRefus, ChaineIllisibleDiteSansSonTexte) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   const std::string h = socket();
@@ -158,7 +158,7 @@ TEST(LourdBaseRefus, ChaineIllisibleDiteSansSonTexte) {
 // A database never initialised, one of another format, one whose schema
 // lost its version: each told as such, nothing changed; the README's way
 // out of the last one.
-TEST(LourdBaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
+TEST(BaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   const std::string vide = essai::grappe().nouvelleBase();
@@ -194,7 +194,7 @@ TEST(LourdBaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
 
 // A role that may only read: the failing save's own texts, with the
 // server's reason as the cause.
-TEST(LourdBaseRefus, DroitsManquants) {
+TEST(BaseRefus, DroitsManquants) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   const std::string uri = baseDe(d);
@@ -244,7 +244,7 @@ std::map<std::string, std::string> contenus(const fs::path& dossier) {
 // An export into the directory of an earlier one is the snapshot, whole:
 // the program's files the database does not hold are gone, a planted link
 // is replaced and its target untouched, other files are left alone.
-TEST(LourdBaseRefus, ExportEntierSansSuivreUnLien) {
+TEST(BaseRefus, ExportEntierSansSuivreUnLien) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   const std::string uri = baseDe(d);
@@ -276,7 +276,7 @@ std::string lireProc(int pid, const char* nom) {
 
 // drive hands the connection string to drive-base in its environment; run
 // directly, drive-base blanks the password in its own command line.
-TEST(LourdBaseRefus, MotDePasseAbsentDeLaLigneDeCommande) {
+TEST(BaseRefus, MotDePasseAbsentDeLaLigneDeCommande) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   const std::string uri = baseDe(d);

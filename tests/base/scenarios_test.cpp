@@ -92,7 +92,7 @@ void remplir(const DossierDonnees& d) {
   d.ecrire("donnee/mdp.txt", "sdwurq 3");
 }
 
-TEST(LourdBaseScenarios, MemesEcransEtMemesDonneesSurLesDeuxStockages) {
+TEST(BaseScenarios, MemesEcransEtMemesDonneesSurLesDeuxStockages) {
   EXIGER_GRAPPE();
   for (const Scenario& s : SCENARIOS) {
     SCOPED_TRACE(s.nom);

@@ -96,7 +96,7 @@ void exporter(const std::string& uri, const std::string& dossier) {
 // The server restarted while a customer shops: the checkout's save fails as
 // a write does, the retry connects again, takes the customer again and
 // saves the sale once.
-TEST(LourdBaseSessions, ServeurRedemarreEnCoursDeSession) {
+TEST(BaseSessions, ServeurRedemarreEnCoursDeSession) {
   EXIGER_GRAPPE();
   Journal surFichiers;
   {
@@ -137,7 +137,7 @@ TEST(LourdBaseSessions, ServeurRedemarreEnCoursDeSession) {
 
 // The same for the manager: both parts of the failed save "non effectuée",
 // the next choice 12 saves them once.
-TEST(LourdBaseSessions, ServeurRedemarreAvantLEnregistrementDuResponsable) {
+TEST(BaseSessions, ServeurRedemarreAvantLEnregistrementDuResponsable) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   const std::string uri = baseDe(d);
@@ -168,7 +168,7 @@ TEST(LourdBaseSessions, ServeurRedemarreAvantLEnregistrementDuResponsable) {
 
 // A second manager, and a customer another till serves, get the busy texts;
 // once that connection is gone, its holds are gone with it.
-TEST(LourdBaseSessions, DeuxResponsablesEtUnClientDejaEnSession) {
+TEST(BaseSessions, DeuxResponsablesEtUnClientDejaEnSession) {
   EXIGER_GRAPPE();
   DossierDonnees d;
   const std::string uri = baseDe(d);
@@ -389,7 +389,7 @@ TEST(LourdBaseSessions, PosteFigeDansLeVerrouDuJournal) {
 // Sessions of six customers on two machines at once (processes with
 // connections of their own) end as the same sessions one after the other:
 // every pot, and one chained record per checkout.
-TEST(LourdBaseSessions, DeuxMachinesEnParallele) {
+TEST(BaseSessions, DeuxMachinesEnParallele) {
   EXIGER_GRAPPE();
   std::vector<std::string> saisies;
   for (int client = 1; client <= 6; ++client) {

@@ -23,6 +23,7 @@
 #include "app/core_logic/rapports.h"
 #include "app/core_logic/responsable.h"
 #include "app/stockage/horloge.h"
+#include "app/stockage/postgresql/chargement.h"
 #include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/postgresql/schema.h"
 #include "app/stockage/texte/stockage_texte.h"
@@ -127,7 +128,8 @@ bool commencerCopie(Connexion& connexion, const char* sql, std::string& erreur) 
 
 bool importerArticles(Connexion& connexion, const TableArticles& articles, std::string& erreur) {
   return commencerCopie(connexion, postgresql::COPIE_ARTICLES, erreur) &&
-         postgresql::envoyerArticles(connexion, articles, erreur);
+         postgresql::envoyerArticles(connexion, articles, erreur) &&
+         postgresql::figerCatalogue(connexion);
 }
 
 bool importerClients(Connexion& connexion, const TableClients& clients, std::string& erreur) {

@@ -57,6 +57,16 @@ CREATE TABLE drive.fichiers (
   droits integer NOT NULL,
   contenu bytea NOT NULL
 );
+-- The catalogue as one text, a line per article in order (reference, weight,
+-- volume, price, tab-separated), for sessions to load in one value rather
+-- than row by row. Derived from drive.articles: any change to it drops the
+-- text, and the manager's save writes it again (chargement.h).
+CREATE TABLE drive.catalogue_fige (contenu text NOT NULL);
+ALTER TABLE drive.catalogue_fige ALTER COLUMN contenu SET STORAGE EXTERNAL;
+CREATE FUNCTION drive.catalogue_change() RETURNS trigger LANGUAGE plpgsql AS
+  $$BEGIN DELETE FROM drive.catalogue_fige; RETURN NULL; END$$;
+CREATE TRIGGER catalogue_change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON drive.articles
+  FOR EACH STATEMENT EXECUTE FUNCTION drive.catalogue_change();
 )sql";
 
 std::string texteMontant(float valeur) {

@@ -18,6 +18,7 @@
 #include "app/core_logic/journal.h"
 #include "app/core_logic/responsable.h"
 #include "app/core_logic/signature.h"
+#include "app/stockage/postgresql/chargement.h"
 #include "app/stockage/postgresql/schema.h"
 
 using postgresql::lireCopie;
@@ -193,19 +194,8 @@ void StockagePostgresql::libererClient(int numero) {
 bool StockagePostgresql::lireCatalogue(TableArticles& articles, std::string& erreur) {
   articles = TableArticles{};
   bool plein = false;
-  const bool lu = lireCopie(
-      connexion_,
-      "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY position) TO "
-      "STDOUT",
-      {false, false, false, false}, erreur, [&](const std::string* c) {
-        if (articles.nbArticles >= CAPACITE_CATALOGUE) {
-          if (!plein) console_.ecrireErreur("Tableau plein");
-          plein = true;
-          return;
-        }
-        ajouterLigne(articles, lireEntier(c[0]), postgresql::lireMontant(c[1]),
-                     postgresql::lireMontant(c[2]), postgresql::lireMontant(c[3]));
-      });
+  const bool lu = postgresql::chargerArticles(connexion_, articles, plein, erreur);
+  if (plein) console_.ecrireErreur("Tableau plein");
   // The database keeps no backup copies: what it holds is whole.
   articles.tronquee = false;
   return lu;
@@ -217,22 +207,12 @@ Resultat StockagePostgresql::charger(TableArticles& articles, TableClients& clie
   clients = TableClients{};
   bool plein = false;
   std::string erreur;
-  // One snapshot: the catalogue and the register as they stood together.
+  // One snapshot: the catalogue and the register as they stood together,
+  // each in one round trip (chargement.h).
   bool ok = connexion_.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok();
   ok = ok && lireCatalogue(articles, erreur);
-  ok = ok &&
-       lireCopie(connexion_,
-                 "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO "
-                 "STDOUT",
-                 {false, false, false}, erreur, [&](const std::string* c) {
-                   if (clients.nbClients >= CAPACITE_REGISTRE) {
-                     if (!plein) console_.ecrireErreur("Tableau plein");
-                     plein = true;
-                     return;
-                   }
-                   ajouterLigne(clients, lireEntier(c[0]), postgresql::lireMontant(c[1]),
-                                lireEntier(c[2]));
-                 });
+  ok = ok && postgresql::chargerClients(connexion_, clients, plein, erreur);
+  if (ok && plein) console_.ecrireErreur("Tableau plein");
   ok = ok && connexion_.executer("COMMIT").ok();
   if (!ok) {
     postgresql::signalerBaseMuette(console_, erreur.empty() ? connexion_.message() : erreur);
@@ -624,6 +604,8 @@ Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& mo
       }
       if (!ok) return false;
     }
+    // The catalogue's text again, for the sessions' loads, when a change dropped it.
+    if (!postgresql::figerCatalogue(connexion_)) return false;
     appliquees = appliquees_ + static_cast<long long>(modifications.size());
     const std::string total = std::to_string(appliquees);
     return etape(connexion_.executer(

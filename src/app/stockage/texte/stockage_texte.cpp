@@ -386,7 +386,7 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
   }
   errno = 0;
   if (!reattribues.empty() && !ajouter_evenements(console_, reattribues, horloge_.maintenant(),
-                                                   attendre_vraiment, &suiviHorloge_)) {
+                                                  attendre_vraiment, &suiviHorloge_)) {
     return depuisErrno();
   }
   FusionRegistre fusion(modifications);

@@ -77,7 +77,8 @@ TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
     ancien = etat();
     Lancement l;
     l.saisie = SESSION;
-    ASSERT_EQ(essai::lancerProgramme(d.racine(), l).statut, 0);
+    l.dossier = d.racine();
+    ASSERT_EQ(essai::lancerProgramme(l).statut, 0);
     nouveau = etat();
   }
   for (const char* nom : FICHIERS) ASSERT_NE(ancien[nom], nouveau[nom]) << nom;
@@ -99,7 +100,8 @@ TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
                   std::string("trace=") + appel,
                   "-e",
                   std::string("inject=") + appel + ":signal=KILL:when=" + std::to_string(n)};
-      if (essai::lancerProgramme(d.racine(), l).statut == 0) break;  // past the last call
+      l.dossier = d.racine();
+      if (essai::lancerProgramme(l).statut == 0) break;  // past the last call
       ASSERT_LT(n, 500);
       ++coupures;
       const Etat apres = etat();
@@ -110,8 +112,9 @@ TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
 
       // The next session: cleans up, loads, saves.
       const bool nouveauMdp = apres.at("mdp.txt") == nouveau["mdp.txt"];
-      const essai::ExecutionBinaire suite = essai::executerBinaire(
-          d.racine(), std::string("1\n") + (nouveauMdp ? "hibou" : "patron") + "\n12\n");
+      const essai::Issue suite = essai::lancerProgramme(
+          {.dossier = d.racine(),
+           .saisie = std::string("1\n") + (nouveauMdp ? "hibou" : "patron") + "\n12\n"});
       EXPECT_EQ(suite.statut, 0);
       const std::string fin = "Sauvegarde des clients effectuée.\nAu revoir !\n";
       EXPECT_TRUE(suite.combine.size() >= fin.size() &&
@@ -143,7 +146,8 @@ TEST(Coupure, SignalPendantUneSauvegardeNeLaissePasDeDebris) {
     l.devant = {"strace",      "-f",        "-qq",
                 "-o",          "/dev/null", "-e",
                 "trace=fsync", "-e",        std::string("inject=fsync:signal=TERM:when=") + quand};
-    const Issue r = essai::lancerProgramme(d.racine(), l);
+    l.dossier = d.racine();
+    const Issue r = essai::lancerProgramme(l);
     EXPECT_TRUE(r.signal == SIGTERM || r.statut == 128 + SIGTERM) << r.statut << " " << r.signal;
     const std::string fin = "\nInterruption : le programme s'arrête sans enregistrer.\n";
     ASSERT_GE(r.combine.size(), fin.size());

@@ -29,9 +29,10 @@ constexpr int MILLION = 1'000'000;
 // The program's peak resident size counts the copy of the test process it
 // was forked from: that copy is made small first, whatever the tests before
 // it in this process held.
-essai::Issue lancer(const fs::path& dossier, const essai::Lancement& lancement) {
+essai::Issue lancer(const fs::path& dossier, essai::Lancement lancement) {
   ::malloc_trim(0);
-  return essai::lancerProgramme(dossier, lancement);
+  lancement.dossier = dossier;
+  return essai::lancerProgramme(lancement);
 }
 
 // Written line by line, so that the test process stays small.

@@ -488,7 +488,8 @@ TEST(LourdBaseCharge, VingtPostesCinqCentsSessions) {
         l.saisie = saisie;
         l.lenteurUs = p % 4 == 0 ? 40'000 : 0;
         l.graine = static_cast<unsigned>(i);
-        const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+        l.dossier = d.racine();
+        const essai::Issue r = essai::lancerProgramme(l);
         EXPECT_EQ(r.statut, 0);
         if (r.combine.find("Payement effectué.\nAu revoir !\n") != std::string::npos) ++faites;
       }

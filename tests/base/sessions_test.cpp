@@ -247,7 +247,8 @@ TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
         "strace",       "-f",        "-qq",
         "-o",           "/dev/null", "-e",
         "trace=sendto", "-e",        "inject=sendto:signal=KILL:when=" + std::to_string(n)};
-    const essai::Issue r = essai::lancerProgramme(d.racine(), lancement);
+    lancement.dossier = d.racine();
+    const essai::Issue r = essai::lancerProgramme(lancement);
     ::unsetenv("DRIVE_BASE");
     fini = r.signal == 0;
     attendreDeconnexion(uri);
@@ -266,8 +267,10 @@ TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
     }
     // The customer is free again: a new session takes it.
     if (!fini) {
-      const essai::ExecutionBinaire suite = essai::executerBinaire(
-          d.racine(), "2\n2\n", {.arguments = {"--base=" + uri}, .fluxSepares = true});
+      const essai::Issue suite = essai::lancerProgramme({.dossier = d.racine(),
+                                                         .arguments = {"--base=" + uri},
+                                                         .saisie = "2\n2\n",
+                                                         .fluxSepares = true});
       EXPECT_EQ(suite.erreur.find("déjà en session"), std::string::npos) << suite.erreur;
     }
   }
@@ -292,8 +295,8 @@ TEST(LourdBaseSessions, DeuxMachinesEnParallele) {
     std::vector<std::thread> postes;
     for (const std::string& saisie : saisies) {
       const auto une = [&, saisie] {
-        const essai::ExecutionBinaire r =
-            essai::executerBinaire(ici.racine(), saisie, {.arguments = {"--base=" + uri}});
+        const essai::Issue r = essai::lancerProgramme(
+            {.dossier = ici.racine(), .arguments = {"--base=" + uri}, .saisie = saisie});
         EXPECT_EQ(r.statut, 0);
         EXPECT_NE(r.combine.find("Au revoir !\n"), std::string::npos) << r.combine;
       };

@@ -11,6 +11,7 @@
 #include "app/console/console.h"
 #include "app/stockage/horloge.h"
 #include "support/dossier.h"
+#include "support/processus.h"
 
 namespace essai {
 
@@ -196,27 +197,5 @@ class LimiteTailleFichiers {
   unsigned long avant_ = 0;
   void (*gestionnaire_)(int) = nullptr;
 };
-
-// How executerBinaire starts the program.
-struct OptionsBinaire {
-  std::vector<std::string> arguments = {};  // after the program's name
-  // "NOM=valeur", added; NO_COLOR and DRIVE_BASE are never inherited
-  std::vector<std::string> environnement = {};
-  bool fluxSepares = false;     // standard output and error on pipes of their own
-  std::string sortieVers = {};  // standard output to this file instead (/dev/full)
-  std::string binaire = DRIVE_BINAIRE;
-};
-
-// Runs the built program in `dossier` with `saisie` on its standard input and
-// standard output and error on one shared pipe (`combine`), or on two
-// (`sortie`, `erreur`) when asked; gives what the pipes carried.
-struct ExecutionBinaire {
-  std::string combine;
-  std::string sortie;
-  std::string erreur;
-  int statut = -1;
-};
-ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie,
-                                 const OptionsBinaire& options = {});
 
 }  // namespace essai

@@ -56,6 +56,33 @@ Attendu e(std::string_view texte) { return Attendu{{{Flux::Erreur, std::string(t
 
 namespace {
 
+// One line of totals: its title, the amount, its unit; nothing without an
+// amount.
+std::string total(std::string_view titre, std::string_view montant, std::string_view unite) {
+  if (montant.empty()) return {};
+  return std::string(titre).append(montant).append(unite);
+}
+
+}  // namespace
+
+std::string totauxRecap(std::string_view prix, std::string_view cagnotte, std::string_view volume,
+                        std::string_view charge) {
+  return total("Prix total à payer: ", prix, " euros\n") +
+         total("Cagnotte totale : ", cagnotte, " euros\n") +
+         total("Volume utilise : ", volume, " litres\n") +
+         total("Charge Actuelle: ", charge, " kg\n");
+}
+
+std::string totauxCaisse(std::string_view prix, std::string_view budget, std::string_view volume,
+                         std::string_view charge, std::string_view cagnotte) {
+  return total("Prix total à payer: ", prix, " euros\n") + total("Budget : ", budget, " euros\n") +
+         total("Volume utilise : ", volume, " litres\n") +
+         total("Charge Actuelle: ", charge, " kg\n") +
+         total("Cagnotte totale : ", cagnotte, " euros\n");
+}
+
+namespace {
+
 std::string visible(std::string_view s) {
   std::string r;
   for (char c : s) {

@@ -156,6 +156,15 @@ inline constexpr std::string_view INVITES_LIMITES =
     "Veuillez saisir la taille disponible du véhicule (en litres) : "
     "Veuillez saisir la charge maximale autorisée (en kg) : ";
 
+// The totals under the cart's summary (choice 1), amounts as printed
+// ("12.50").
+std::string totauxRecap(std::string_view prix, std::string_view cagnotte, std::string_view volume,
+                        std::string_view charge);
+// The checkout's totals: the budget's line only when one was set, the pot's
+// line (which comes last, once the cart may be paid) only when given.
+std::string totauxCaisse(std::string_view prix, std::string_view budget, std::string_view volume,
+                         std::string_view charge, std::string_view cagnotte);
+
 // The text every end-of-input stop prints on standard error.
 inline constexpr std::string_view FIN_SAISIE =
     "\nFin de la saisie, le programme s'arrête sans enregistrer.\n";

@@ -201,10 +201,7 @@ TEST(JournalSession, JournalImpossibleAEcrireAvantLaCopieDuRegistre) {
             "ignorée.\n") +
           o(std::string(essai::INVITE_NUMERO_CLIENT) + std::string(essai::QUESTION_BUDGET) +
             std::string(essai::INVITES_LIMITES) + std::string(essai::MENU_CLIENT) +
-            "Prix total à payer: 0.00 euros\n"
-            "Volume utilise : 0.00 litres\n"
-            "Charge Actuelle: 0.00 kg\n"
-            "Cagnotte totale : 0.00 euros\n"
+            essai::totauxCaisse("0.00", "", "0.00", "0.00", "0.00") +
             "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : "
             "Payement effectué.\n") +
           e(ERREUR_JOURNAL + "Ancien fichier conservé sous donnee/client.txt.bak\n") +

@@ -3,7 +3,7 @@
 // its old or wholly its new content, and the next session cleans up after
 // the interrupted one and saves normally.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 
 #include <filesystem>
 #include <fstream>
@@ -70,7 +70,8 @@ void preparer(const DossierDonnees& d) {
 
 TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
   if (!essai::straceDisponible()) GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
-  Etat ancien, nouveau;
+  Etat ancien;
+  Etat nouveau;
   {
     DossierDonnees d;
     preparer(d);
@@ -83,7 +84,8 @@ TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
   }
   for (const char* nom : FICHIERS) ASSERT_NE(ancien[nom], nouveau[nom]) << nom;
 
-  int coupures = 0, avecDebris = 0;
+  int coupures = 0;
+  int avecDebris = 0;
   for (const char* appel : {"openat", "fchmod", "write", "fsync", "close", "rename"}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(appel) + " n°" + std::to_string(n));

@@ -81,7 +81,7 @@ TEST(LigneDeCommande, AideDecritLeProgramme) {
     EXPECT_NE(texte.find(attendu), std::string::npos) << attendu;
   }
   // The address to report to is the build's, and there is none by default.
-  const std::string contact = DRIVE_CONTACT;
+  const std::string contact = DRIVE_CONTACT;  // NOLINT(readability-redundant-string-init)
   if (contact.empty()) {
     EXPECT_EQ(texte.find("Signalez"), std::string::npos);
     EXPECT_EQ(texte.find('@'), std::string::npos);
@@ -296,7 +296,7 @@ TEST(LigneDeCommande, RepertoireDeTravail) {
     fichiers = m.lire("donnee/client.txt");
   }
   Magasin magasin;
-  const fs::path dossier = magasin.racine();
+  const fs::path& dossier = magasin.racine();
   const std::vector<std::vector<std::string>> formes = {
       {"-C", dossier.string()},
       {"--repertoire=" + dossier.string()},

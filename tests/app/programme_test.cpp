@@ -34,7 +34,7 @@ TEST(Binaire, RefusDuChoixPuisFinDeSaisie) {
 TEST(Binaire, LongueSessionEntiere) {
   constexpr int LIGNES = 20000;
   std::string saisie;
-  for (int i = 0; i < LIGNES; ++i) saisie += i % 2 ? "0\n" : "abc\n";
+  for (int i = 0; i < LIGNES; ++i) saisie += i % 2 != 0 ? "0\n" : "abc\n";
   essai::DossierDonnees d;
   const essai::Issue r = essai::lancerProgramme({.dossier = d.racine(), .saisie = saisie});
   EXPECT_EQ(r.statut, 0);

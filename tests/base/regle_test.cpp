@@ -6,7 +6,7 @@
 // meanwhile. The same expected screens and data on both storages where the
 // files can show it, and on the database what only it can lose.
 
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): setenv is POSIX
 #include <unistd.h>
 
 #include <atomic>

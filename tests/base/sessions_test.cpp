@@ -78,7 +78,7 @@ std::string baseDe(const DossierDonnees& d) {
   d.ecrire("donnee/articles.txt", ARTICLES);
   d.ecrire("donnee/client.txt", CLIENTS);
   d.ecrire("donnee/mdp.txt", "sdwurq 3");
-  const std::string uri = essai::grappe().nouvelleBase();
+  std::string uri = essai::grappe().nouvelleBase();
   essai::ConsoleMemoire cm("");
   EXPECT_EQ(initialiser_base(cm.console, uri.c_str()), 0) << cm.resultat().erreur;
   return uri;

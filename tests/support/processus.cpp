@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 #include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkdtemp is POSIX
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,8 +19,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-
-extern char** environ;  // the inherited environment, handed on to the program
 
 namespace essai {
 
@@ -68,7 +66,7 @@ bool confier(const fs::path& dossier) {
 fs::path copieAccessible(const std::string& binaire) {
   std::string modele = (fs::temp_directory_path() / "drive-programme-XXXXXX").string();
   if (::mkdtemp(modele.data()) == nullptr) return {};
-  const fs::path dossier = modele;
+  fs::path dossier = modele;
   std::error_code ec;
   fs::copy_file(binaire, dossier / "drive", ec);
   const auto lisible = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -125,7 +123,9 @@ Processus::Processus(const Lancement& l) : fluxSepares_(l.fluxSepares) {
   std::vector<std::string> variables = environnementDe(l);
   std::vector<char*> argv = pointeurs(mots);
   std::vector<char*> envp = pointeurs(variables);
-  int entree[2], sortie[2], erreur[2];
+  int entree[2];
+  int sortie[2];
+  int erreur[2];
   if (::pipe2(entree, O_CLOEXEC) != 0) return;
   if (::pipe2(sortie, O_CLOEXEC) != 0) {
     ::close(entree[0]);
@@ -182,10 +182,12 @@ Processus::~Processus() {
   if (!copie_.empty()) fs::remove_all(copie_, ec);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it acts on the program
 void Processus::interrompre(int signal) {
   if (pid_ > 0) ::kill(pid_, signal);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it types into the program
 void Processus::taper(const std::string& texte) {
   if (entree_ >= 0) toutEcrire(entree_, texte);
 }

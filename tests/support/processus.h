@@ -100,7 +100,7 @@ class Processus {
 Issue lancerProgramme(const Lancement& lancement);
 
 // The bound on the program's peak resident size, whatever its data.
-inline constexpr long LIMITE_MEMOIRE_KO = 64 * 1024;
+inline constexpr long LIMITE_MEMOIRE_KO = 64L * 1024;
 
 // Checks the peak resident size of the program that ran against the bound;
 // not under AddressSanitizer, whose shadow memory and quarantine are no

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/transcript.h"
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -109,7 +109,8 @@ std::string decrire(const std::vector<Segment>& segments) {
 }  // namespace
 
 void verifier(const Journal& obtenu, const Attendu& attendu) {
-  std::string sortie, erreur;
+  std::string sortie;
+  std::string erreur;
   for (const Segment& s : attendu.segments) (s.flux == Flux::Sortie ? sortie : erreur) += s.texte;
   EXPECT_EQ(visible(obtenu.sortie), visible(sortie)) << "standard output differs";
   EXPECT_EQ(visible(obtenu.erreur), visible(erreur)) << "standard error differs";

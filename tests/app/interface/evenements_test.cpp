@@ -2,7 +2,7 @@
 // The events log over whole manager sessions, its report, and the report
 // commands' faults on the built program.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 
 #include <fstream>
 #include <sstream>

@@ -2,7 +2,7 @@
 // Customer sessions and the sales journal: what each checkout leaves in
 // donnee/journal.txt, and that the journal never changes a screen.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 
 #include <filesystem>
 #include <string>
@@ -259,7 +259,9 @@ TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
   const std::string achat = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
   // Where the kills left the journal: untouched, the partial line moved, the
   // new record written.
-  int intact = 0, deplace = 0, ecrit = 0;
+  int intact = 0;
+  int deplace = 0;
+  int ecrit = 0;
   for (const char* appel : {"write", "fsync", "ftruncate"}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(appel) + " n°" + std::to_string(n));

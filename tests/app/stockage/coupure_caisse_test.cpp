@@ -105,7 +105,7 @@ std::map<int, std::string> dernieresVentes(const std::string& journal) {
 int reprises(const std::string& journal, int client) {
   int n = 0;
   for (const auto& champs : essai::champsDuJournal(journal)) {
-    n += champs.size() == 15 && champs[2] == "REPRISE" && champs[3] == std::to_string(client);
+    if (champs.size() == 15 && champs[2] == "REPRISE" && champs[3] == std::to_string(client)) ++n;
   }
   return n;
 }

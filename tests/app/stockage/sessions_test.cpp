@@ -3,7 +3,7 @@
 // the saves applied to the files as stored at that moment, and many tills
 // run together on the real program.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 #include <sys/wait.h>
 #include <unistd.h>
 

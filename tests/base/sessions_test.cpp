@@ -240,7 +240,6 @@ TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
     SCOPED_TRACE("killed at message " + std::to_string(n));
     DossierDonnees d;
     const std::string uri = baseDe(d);
-    ::setenv("DRIVE_BASE", uri.c_str(), 1);
     essai::Lancement lancement;
     lancement.saisie = std::string(ACHAT) + "0\n";
     lancement.devant = {
@@ -248,8 +247,8 @@ TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
         "-o",           "/dev/null", "-e",
         "trace=sendto", "-e",        "inject=sendto:signal=KILL:when=" + std::to_string(n)};
     lancement.dossier = d.racine();
+    lancement.environnement = {"DRIVE_BASE=" + uri};
     const essai::Issue r = essai::lancerProgramme(lancement);
-    ::unsetenv("DRIVE_BASE");
     fini = r.signal == 0;
     attendreDeconnexion(uri);
     exporter(uri, "copie");

@@ -4,7 +4,7 @@ BUILD := build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-lourds install package package-essai sanitize lint format format-check clean fuzz bench
+.PHONY: all build run test test-lourds install package package-essai sanitize lint lint-tests format format-check clean fuzz bench
 
 all: build
 
@@ -15,8 +15,8 @@ QUIET = sh -c 'log=$$(mktemp) || exit 1; "$$@" >"$$log" 2>&1; s=$$?; [ $$s -eq 0
 # of every goal typed (make run test), found and installed in one go.
 PREREQUIS_CIBLES = run test sanitize lint format fuzz bench package
 PREREQUIS_DES_BUTS = $(filter $(PREREQUIS_CIBLES),$(patsubst all,run,$(patsubst build,run,\
-  $(patsubst install,run,$(patsubst test-lourds,test,$(patsubst format-check,format,\
-  $(patsubst package-essai,package,$(MAKECMDGOALS))))))))
+  $(patsubst install,run,$(patsubst test-lourds,test,$(patsubst lint-tests,lint test,$(patsubst format-check,format,\
+  $(patsubst package-essai,package,$(MAKECMDGOALS)))))))))
 PREREQUIS = sh outils/prerequis.sh $(PREREQUIS_DES_BUTS)
 
 $(BUILD)/CMakeCache.txt:
@@ -95,14 +95,25 @@ sanitize:
 
 # clang-tidy (with .clang-tidy) and cppcheck over src/; any finding fails.
 SOURCES = $(shell find src -name '*.cpp' | sort)
+# clang-tidy over the files given, with the compile commands of $(BUILD).
+TIDY = xargs -P $(JOBS) -n 2 sh -c \
+  'r=$$(clang-tidy -p $(BUILD) --quiet "$$@" 2>&1); s=$$?; [ -z "$$r" ] || printf "%s\n" "$$r" | grep -v "warnings* generated\.$$"; exit $$s' sh
 lint:
 	@$(PREREQUIS) lint
 	@$(QUIET) cmake --preset default
-	@printf '%s\n' $(SOURCES) | xargs -P $(JOBS) -n 2 sh -c \
-	  'r=$$(clang-tidy -p $(BUILD) --quiet "$$@" 2>&1); s=$$?; [ -z "$$r" ] || printf "%s\n" "$$r" | grep -v "warnings* generated\.$$"; exit $$s' sh
+	@printf '%s\n' $(SOURCES) | $(TIDY)
 	@cppcheck --quiet --error-exitcode=1 --std=c++20 --language=c++ -I src \
 	  --enable=warning,style,performance,portability --inline-suppr \
 	  --suppress=missingIncludeSystem -DDRIVE_VERSION='"0"' -DDRIVE_CONTACT='""' src
+
+# clang-tidy over tests/ (tests/.clang-tidy narrows the checks for them), in
+# the tests' build, whose compile commands hold them; any finding fails.
+# The database's tests are there when libpq is found.
+SOURCES_TESTS = $(shell find tests -name '*.cpp' | sort)
+lint-tests:
+	@$(PREREQUIS) lint test
+	@$(QUIET) cmake --preset tests
+	@printf '%s\n' $(SOURCES_TESTS) | $(TIDY)
 
 FORMATTED = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
 format:

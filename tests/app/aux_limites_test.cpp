@@ -134,7 +134,8 @@ TEST(Bords, FichierExistantIllisibleArreteLaSessionSansRienModifier) {
       Lancement l;
       l.saisie = responsable ? "1\npatron\n12\n" : "2\n1\n0\n10\n10\n9\n";
       l.commeAutre = c.commeAutre;
-      const Issue r = essai::lancerProgramme(d.racine(), l);
+      l.dossier = d.racine();
+      const Issue r = essai::lancerProgramme(l);
       EXPECT_EQ(r.statut, 0);
       EXPECT_EQ(r.combine,
                 (responsable ? BIENVENUE : CLIENT) + c.ligneSysteme + illisible(c.chemin));
@@ -154,7 +155,8 @@ TEST(Bords, LienMortCompteCommeFichierAbsent) {
   fs::create_symlink("ailleurs.txt", "donnee/client.txt");
   Lancement l;
   l.saisie = "1\npatron\n12\n";
-  const Issue r = essai::lancerProgramme(d.racine(), l);
+  l.dossier = d.racine();
+  const Issue r = essai::lancerProgramme(l);
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.combine, BIENVENUE + "fopen: No such file or directory\n" + MENU + AU_REVOIR);
   EXPECT_TRUE(fs::is_symlink("donnee/client.txt"));
@@ -201,7 +203,8 @@ TEST(Bords, TubeNommeALaPlaceDUnFichierDuProgramme) {
         Lancement l;
         l.saisie = sessions[i];
         l.delaiMaxSecondes = 60;
-        const Issue r = essai::lancerProgramme(d.racine(), l);
+        l.dossier = d.racine();
+        const Issue r = essai::lancerProgramme(l);
         EXPECT_FALSE(r.depasse);
         EXPECT_EQ(r.statut, 0);
         EXPECT_EQ(r.combine.find("Les données sont utilisées par une autre session"),
@@ -248,7 +251,8 @@ TEST(Bords, SansVerrouPasDeSession) {
       Lancement l;
       l.saisie = responsable ? "1\npatron\n8\n7\n12\n" : "2\n1\n0\n10\n10\n9\n";
       l.commeAutre = c.commeAutre;
-      const Issue r = essai::lancerProgramme(d.racine(), l);
+      l.dossier = d.racine();
+      const Issue r = essai::lancerProgramme(l);
       EXPECT_EQ(r.statut, 0);
       EXPECT_EQ(r.combine, (responsable ? BIENVENUE : CLIENT) + nonVerrouillable(c.cause));
       EXPECT_EQ(etatDonnees(), avant);
@@ -264,7 +268,8 @@ TEST(Bords, FichierDeVerrouPriveEtConserve) {
   ::umask(022);
   Lancement l;
   l.saisie = "1\npatron\n12\n";
-  EXPECT_EQ(essai::lancerProgramme(d.racine(), l).combine, BIENVENUE + MENU + AU_REVOIR);
+  l.dossier = d.racine();
+  EXPECT_EQ(essai::lancerProgramme(l).combine, BIENVENUE + MENU + AU_REVOIR);
   struct stat st {};
   ASSERT_EQ(::lstat("donnee/.verrou", &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -280,7 +285,8 @@ TEST(Bords, SortieFermeeLaSessionEnregistreQuandMeme) {
   Lancement l;
   l.saisie = "1\npatron\n8\n7\n12\n";
   l.sortieFermee = true;
-  const Issue r = essai::lancerProgramme(d.racine(), l);
+  l.dossier = d.racine();
+  const Issue r = essai::lancerProgramme(l);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS + "7 0.00 0\n");
@@ -294,7 +300,8 @@ TEST(Bords, LimiteDeTailleEchecDeSauvegardeOrdinaire) {
   Lancement l;
   l.saisie = "1\npatron\n8\n7\n12\n12\n";
   l.limiteFichier = 16;
-  const Issue r = essai::lancerProgramme(d.racine(), l);
+  l.dossier = d.racine();
+  const Issue r = essai::lancerProgramme(l);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.statut, 0);
   const std::string echec =
@@ -322,7 +329,8 @@ TEST(Bords, SauvegardeRateeEssayeeANouveau) {
   l.devant = {"strace", "-qq",          "-o", "/dev/null",
               "-e",     "trace=rename", "-e", "inject=rename:error=ENOSPC:when=3"};
   l.saisie = "1\npatron\n8\n7\n12\n12\n";
-  const Issue r = essai::lancerProgramme(d.racine(), l);
+  l.dossier = d.racine();
+  const Issue r = essai::lancerProgramme(l);
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.combine,
             BIENVENUE +
@@ -367,7 +375,8 @@ TEST(Bords, CagnotteEnregistreeAuSecondEssai) {
         "strace", "-qq",          "-o", "/dev/null",
         "-e",     "trace=rename", "-e", std::string("inject=rename:error=ENOSPC:") + c.quand};
     l.saisie = std::string("2\n1\n0\n100\n100\n9\n0\n") + c.reponses;
-    const Issue r = essai::lancerProgramme(d.racine(), l);
+    l.dossier = d.racine();
+    const Issue r = essai::lancerProgramme(l);
     EXPECT_EQ(r.statut, 0);
     ASSERT_GE(r.combine.size(), c.fin.size());
     EXPECT_EQ(r.combine.substr(r.combine.size() - c.fin.size()), c.fin) << r.combine;
@@ -398,7 +407,7 @@ TEST(Bords, DebrisDesSauvegardesInterrompuesSeulement) {
   for (const char* nom : debris) attendu.erase(nom);
   attendu[".verrou"] = "";
   // The customer session takes the lock, cleans, loads, then input ends.
-  const essai::ExecutionBinaire r = essai::executerBinaire(d.racine(), "2\n");
+  const essai::Issue r = essai::lancerProgramme({.dossier = d.racine(), .saisie = "2\n"});
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(etatDonnees(), attendu);
 }
@@ -445,7 +454,8 @@ TEST(Bords, EntreeSansFinMemoireBornee) {
     l.motif = *c.motif;
     l.repetitions = c.repetitions;
     l.fin = c.fin;
-    const Issue r = essai::lancerProgramme(d.racine(), l);
+    l.dossier = d.racine();
+    const Issue r = essai::lancerProgramme(l);
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.combine, c.attendu);
     EXPECT_LT(r.memoireMaxKo, LIMITE_MEMOIRE_KO);
@@ -479,7 +489,8 @@ TEST(Bords, FichierMotDePasseHorsBornesIllisible) {
     c.preparer();
     Lancement l;
     l.saisie = "1\npatron\n12\n";
-    const Issue r = essai::lancerProgramme(d.racine(), l);
+    l.dossier = d.racine();
+    const Issue r = essai::lancerProgramme(l);
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.combine, RESP + PROBLEME_MDP);
     EXPECT_LT(r.memoireMaxKo, LIMITE_MEMOIRE_KO);
@@ -503,7 +514,8 @@ TEST(Bords, ChampDeCentMegaoctetsEnregistrementIllisible) {
   const auto taille = fs::file_size("donnee/articles.txt");
   Lancement l;
   l.saisie = "1\npatron\n12\n";
-  const Issue r = essai::lancerProgramme(d.racine(), l);
+  l.dossier = d.racine();
+  const Issue r = essai::lancerProgramme(l);
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.combine,
             BIENVENUE +

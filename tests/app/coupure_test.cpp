@@ -3,7 +3,7 @@
 // its old or wholly its new content, and the next session cleans up after
 // the interrupted one and saves normally.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 
 #include <filesystem>
 #include <fstream>
@@ -70,19 +70,22 @@ void preparer(const DossierDonnees& d) {
 
 TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
   if (!essai::straceDisponible()) GTEST_SKIP() << "strace cannot trace here (ptrace refused)";
-  Etat ancien, nouveau;
+  Etat ancien;
+  Etat nouveau;
   {
     DossierDonnees d;
     preparer(d);
     ancien = etat();
     Lancement l;
     l.saisie = SESSION;
-    ASSERT_EQ(essai::lancerProgramme(d.racine(), l).statut, 0);
+    l.dossier = d.racine();
+    ASSERT_EQ(essai::lancerProgramme(l).statut, 0);
     nouveau = etat();
   }
   for (const char* nom : FICHIERS) ASSERT_NE(ancien[nom], nouveau[nom]) << nom;
 
-  int coupures = 0, avecDebris = 0;
+  int coupures = 0;
+  int avecDebris = 0;
   for (const char* appel : {"openat", "fchmod", "write", "fsync", "close", "rename"}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(appel) + " n°" + std::to_string(n));
@@ -99,7 +102,8 @@ TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
                   std::string("trace=") + appel,
                   "-e",
                   std::string("inject=") + appel + ":signal=KILL:when=" + std::to_string(n)};
-      if (essai::lancerProgramme(d.racine(), l).statut == 0) break;  // past the last call
+      l.dossier = d.racine();
+      if (essai::lancerProgramme(l).statut == 0) break;  // past the last call
       ASSERT_LT(n, 500);
       ++coupures;
       const Etat apres = etat();
@@ -110,8 +114,9 @@ TEST(Coupure, ToutFichierEstLAncienOuLeNouveau) {
 
       // The next session: cleans up, loads, saves.
       const bool nouveauMdp = apres.at("mdp.txt") == nouveau["mdp.txt"];
-      const essai::ExecutionBinaire suite = essai::executerBinaire(
-          d.racine(), std::string("1\n") + (nouveauMdp ? "hibou" : "patron") + "\n12\n");
+      const essai::Issue suite = essai::lancerProgramme(
+          {.dossier = d.racine(),
+           .saisie = std::string("1\n") + (nouveauMdp ? "hibou" : "patron") + "\n12\n"});
       EXPECT_EQ(suite.statut, 0);
       const std::string fin = "Sauvegarde des clients effectuée.\nAu revoir !\n";
       EXPECT_TRUE(suite.combine.size() >= fin.size() &&
@@ -143,7 +148,8 @@ TEST(Coupure, SignalPendantUneSauvegardeNeLaissePasDeDebris) {
     l.devant = {"strace",      "-f",        "-qq",
                 "-o",          "/dev/null", "-e",
                 "trace=fsync", "-e",        std::string("inject=fsync:signal=TERM:when=") + quand};
-    const Issue r = essai::lancerProgramme(d.racine(), l);
+    l.dossier = d.racine();
+    const Issue r = essai::lancerProgramme(l);
     EXPECT_TRUE(r.signal == SIGTERM || r.statut == 128 + SIGTERM) << r.statut << " " << r.signal;
     const std::string fin = "\nInterruption : le programme s'arrête sans enregistrer.\n";
     ASSERT_GE(r.combine.size(), fin.size());

@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 TEST(Installation, ArbreInstalleEtSession) {
   essai::DossierDonnees prefixe;
-  const essai::ExecutionBinaire installation = essai::executerBinaire(
-      prefixe.racine(), "",
-      {.arguments = {"--install", DRIVE_CONSTRUCTION, "--prefix", prefixe.racine().string()},
+  const essai::Issue installation = essai::lancerProgramme(
+      {.dossier = prefixe.racine(),
+       .arguments = {"--install", DRIVE_CONSTRUCTION, "--prefix", prefixe.racine().string()},
        .binaire = DRIVE_CMAKE});
   ASSERT_EQ(installation.statut, 0) << installation.combine;
 
@@ -49,16 +49,18 @@ TEST(Installation, ArbreInstalleEtSession) {
   }
   essai::DossierDonnees boutique;
   fs::copy(prefixe.racine() / "share/doc/drive/examples/donnee", boutique.racine() / "donnee");
-  const essai::ExecutionBinaire session = essai::executerBinaire(
-      prefixe.racine(), saisie,
-      {.arguments = {"-C", boutique.racine().string()}, .binaire = programme});
+  const essai::Issue session =
+      essai::lancerProgramme({.dossier = prefixe.racine(),
+                              .arguments = {"-C", boutique.racine().string()},
+                              .saisie = saisie,
+                              .binaire = programme});
   EXPECT_EQ(session.statut, 0);
   EXPECT_EQ(session.combine, attendu);
   EXPECT_NE(attendu.find("Au revoir"), std::string::npos);
   EXPECT_EQ(boutique.lire("donnee/articles.txt") + boutique.lire("donnee/client.txt"), fichiers);
 
-  const essai::ExecutionBinaire version = essai::executerBinaire(
-      prefixe.racine(), "", {.arguments = {"--version"}, .binaire = programme});
+  const essai::Issue version = essai::lancerProgramme(
+      {.dossier = prefixe.racine(), .arguments = {"--version"}, .binaire = programme});
   EXPECT_EQ(version.statut, 0);
   EXPECT_TRUE(version.combine.starts_with("drive " DRIVE_VERSION "\n")) << version.combine;
 }
@@ -68,19 +70,19 @@ TEST(Installation, ArbreInstalleEtSession) {
 TEST(Installation, DerniereLigneDeMakeInstall) {
   essai::DossierDonnees prefixe;
   const std::string p = prefixe.racine().string();
-  ASSERT_EQ(essai::executerBinaire(prefixe.racine(), "",
-                                   {.arguments = {"--install", DRIVE_CONSTRUCTION, "--prefix", p},
+  ASSERT_EQ(essai::lancerProgramme({.dossier = prefixe.racine(),
+                                    .arguments = {"--install", DRIVE_CONSTRUCTION, "--prefix", p},
                                     .binaire = DRIVE_CMAKE})
                 .statut,
             0);
   const auto derniere = [&](const std::string& chemins) {
-    return essai::executerBinaire(
-        prefixe.racine(), "",
-        {.arguments = {"-c", chemins + " exec sh " DRIVE_RACINE "/outils/installe.sh " +
+    return essai::lancerProgramme(
+        {.dossier = prefixe.racine(),
+         .arguments = {"-c", chemins + " exec sh " DRIVE_RACINE "/outils/installe.sh " +
                                  std::string(DRIVE_CONSTRUCTION) + " " + p},
          .binaire = "/bin/sh"});
   };
-  const essai::ExecutionBinaire sur = derniere("PATH=/usr/bin:" + p + "/bin:/bin");
+  const essai::Issue sur = derniere("PATH=/usr/bin:" + p + "/bin:/bin");
   EXPECT_EQ(sur.statut, 0);
   EXPECT_EQ(sur.combine, "drive is installed in " + p + "/bin (man drive for its manual).\n");
   const std::string hors = "drive is installed in " + p +
@@ -88,12 +90,12 @@ TEST(Installation, DerniereLigneDeMakeInstall) {
                            "PATH=\"" +
                            p + "/bin:$PATH\"";
   // A MANPATH of its own leaves man nothing to find from PATH.
-  const essai::ExecutionBinaire avecManpath = derniere("PATH=/usr/bin:/bin MANPATH=/usr/share/man");
+  const essai::Issue avecManpath = derniere("PATH=/usr/bin:/bin MANPATH=/usr/share/man");
   EXPECT_EQ(avecManpath.statut, 0);
   EXPECT_EQ(avecManpath.combine, hors + " MANPATH=\"" + p + "/share/man:$MANPATH\"\n");
   // man-db finds the page beside a directory of PATH.
   if (std::system("command -v manpath >/dev/null 2>&1") == 0) {
-    const essai::ExecutionBinaire sansManpath = derniere("unset MANPATH; PATH=/usr/bin:/bin");
+    const essai::Issue sansManpath = derniere("unset MANPATH; PATH=/usr/bin:/bin");
     EXPECT_EQ(sansManpath.combine, hors + "\n");
   }
 }

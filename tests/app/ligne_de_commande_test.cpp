@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using essai::DossierDonnees;
-using essai::executerBinaire;
-using essai::OptionsBinaire;
+using essai::Lancement;
+using essai::lancerProgramme;
 
 constexpr char ARTICLES[] = "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n";
 constexpr char CLIENTS[] = "1 0.00 0\n2 12.50 0\n3 5.00 1\n";
@@ -67,7 +67,8 @@ const std::string USAGE = "Essayez « drive --help ».\n";
 
 std::string aide() {
   Magasin m;
-  return executerBinaire(m.racine(), "", {.arguments = {"--help"}, .fluxSepares = true}).sortie;
+  return lancerProgramme({.dossier = m.racine(), .arguments = {"--help"}, .fluxSepares = true})
+      .sortie;
 }
 
 TEST(LigneDeCommande, AideDecritLeProgramme) {
@@ -80,7 +81,7 @@ TEST(LigneDeCommande, AideDecritLeProgramme) {
     EXPECT_NE(texte.find(attendu), std::string::npos) << attendu;
   }
   // The address to report to is the build's, and there is none by default.
-  const std::string contact = DRIVE_CONTACT;
+  const std::string contact = DRIVE_CONTACT;  // NOLINT(readability-redundant-string-init)
   if (contact.empty()) {
     EXPECT_EQ(texte.find("Signalez"), std::string::npos);
     EXPECT_EQ(texte.find('@'), std::string::npos);
@@ -130,8 +131,10 @@ TEST(LigneDeCommande, TexteNonEcritEchoue) {
   for (const char* option : {"--help", "-h", "--version", "-V"}) {
     SCOPED_TRACE(option);
     Magasin m;
-    const essai::ExecutionBinaire r = executerBinaire(
-        m.racine(), "", {.arguments = {option}, .fluxSepares = true, .sortieVers = "/dev/full"});
+    const essai::Issue r = lancerProgramme({.dossier = m.racine(),
+                                            .arguments = {option},
+                                            .fluxSepares = true,
+                                            .sortieVers = "/dev/full"});
     EXPECT_EQ(r.erreur, "drive: erreur d'écriture : No space left on device\n");
     EXPECT_EQ(r.statut, 1);
   }
@@ -229,8 +232,10 @@ TEST(LigneDeCommande, OptionsEtRefus) {
     Magasin m;
     const std::string avant = instantane(m.racine());
     // A session that would save both files, were it read.
-    const essai::ExecutionBinaire r = executerBinaire(
-        m.racine(), SESSION_RESPONSABLE, {.arguments = c.arguments, .fluxSepares = true});
+    const essai::Issue r = lancerProgramme({.dossier = m.racine(),
+                                            .arguments = c.arguments,
+                                            .saisie = SESSION_RESPONSABLE,
+                                            .fluxSepares = true});
     EXPECT_EQ(r.sortie, c.sortie);
     EXPECT_EQ(r.erreur, c.erreur);
     EXPECT_EQ(r.statut, c.statut);
@@ -249,31 +254,32 @@ TEST(LigneDeCommande, BaseSansLeProgrammeDeLaBase) {
   const std::string attendu = "drive: impossible de lancer « " +
                               (seul.racine() / "drive-base").string() +
                               " » pour la base de données : No such file or directory\n";
-  for (const OptionsBinaire& options :
-       {OptionsBinaire{.arguments = {"--base=dbname=boutique"}},
-        OptionsBinaire{.arguments = {"-j"}, .environnement = {"DRIVE_BASE=dbname=boutique"}}}) {
-    OptionsBinaire o = options;
+  for (const Lancement& options :
+       {Lancement{.arguments = {"--base=dbname=boutique"}},
+        Lancement{.arguments = {"-j"}, .environnement = {"DRIVE_BASE=dbname=boutique"}}}) {
+    Lancement o = options;
+    o.dossier = m.racine();
+    o.saisie = SESSION_RESPONSABLE;
     o.fluxSepares = true;
     o.binaire = copie.string();
-    const essai::ExecutionBinaire r = executerBinaire(m.racine(), SESSION_RESPONSABLE, o);
+    const essai::Issue r = lancerProgramme(o);
     EXPECT_EQ(r.sortie, "");
     EXPECT_EQ(r.erreur, attendu);
     EXPECT_EQ(r.statut, 2);
   }
   // A new donnee/ is made of files whatever DRIVE_BASE says.
-  const essai::ExecutionBinaire nouveau =
-      executerBinaire(m.racine(), "",
-                      {.arguments = {"-C", "donnee", "--initialiser"},
-                       .environnement = {"DRIVE_BASE=dbname=x"},
-                       .fluxSepares = true,
-                       .binaire = copie.string()});
+  const essai::Issue nouveau = lancerProgramme({.dossier = m.racine(),
+                                                .arguments = {"-C", "donnee", "--initialiser"},
+                                                .environnement = {"DRIVE_BASE=dbname=x"},
+                                                .fluxSepares = true,
+                                                .binaire = copie.string()});
   EXPECT_EQ(nouveau.erreur.find("drive-base"), std::string::npos) << nouveau.erreur;
   // An empty DRIVE_BASE is no database.
-  const essai::ExecutionBinaire r = executerBinaire(m.racine(), "",
-                                                    {.arguments = {"-j"},
-                                                     .environnement = {"DRIVE_BASE="},
-                                                     .fluxSepares = true,
-                                                     .binaire = copie.string()});
+  const essai::Issue r = lancerProgramme({.dossier = m.racine(),
+                                          .arguments = {"-j"},
+                                          .environnement = {"DRIVE_BASE="},
+                                          .fluxSepares = true,
+                                          .binaire = copie.string()});
   EXPECT_EQ(r.sortie, "Aucune vente enregistrée.\n");
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(instantane(m.racine()), avant);
@@ -290,7 +296,7 @@ TEST(LigneDeCommande, RepertoireDeTravail) {
     fichiers = m.lire("donnee/client.txt");
   }
   Magasin magasin;
-  const fs::path dossier = magasin.racine();
+  const fs::path& dossier = magasin.racine();
   const std::vector<std::vector<std::string>> formes = {
       {"-C", dossier.string()},
       {"--repertoire=" + dossier.string()},
@@ -305,8 +311,8 @@ TEST(LigneDeCommande, RepertoireDeTravail) {
     fs::remove(dossier / "donnee/journal.txt");
     fs::remove(dossier / "donnee/journal.txt.applique");
     DossierDonnees ailleurs;  // empty: no donnee/ files of its own
-    const essai::ExecutionBinaire r =
-        executerBinaire(ailleurs.racine(), SESSION_CLIENT, {.arguments = arguments});
+    const essai::Issue r = lancerProgramme(
+        {.dossier = ailleurs.racine(), .arguments = arguments, .saisie = SESSION_CLIENT});
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.combine, attendu);
     EXPECT_EQ(magasin.lire("donnee/client.txt"), fichiers);
@@ -332,7 +338,7 @@ TEST(LigneDeCommande, NoColorSurDesSessionsEntieres) {
     std::string fichiers;
     {
       Magasin m;
-      const essai::ExecutionBinaire r = executerBinaire(m.racine(), session);
+      const essai::Issue r = lancerProgramme({.dossier = m.racine(), .saisie = session});
       EXPECT_EQ(r.statut, 0);
       couleurs = r.combine;
       fichiers = m.lire("donnee/articles.txt") + m.lire("donnee/client.txt");
@@ -350,8 +356,8 @@ TEST(LigneDeCommande, NoColorSurDesSessionsEntieres) {
          {Cas{"NO_COLOR=1", true}, Cas{"NO_COLOR=0", true}, Cas{"NO_COLOR=", false}}) {
       SCOPED_TRACE(c.variable);
       Magasin m;
-      const essai::ExecutionBinaire r =
-          executerBinaire(m.racine(), session, {.environnement = {c.variable}});
+      const essai::Issue r = lancerProgramme(
+          {.dossier = m.racine(), .environnement = {c.variable}, .saisie = session});
       EXPECT_EQ(r.statut, 0);
       EXPECT_EQ(r.combine, c.retire ? sansCouleurs(couleurs) : couleurs);
       if (c.retire) {

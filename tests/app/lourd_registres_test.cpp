@@ -52,7 +52,8 @@ TEST(LourdJournal, RapportDUnMillionDEnregistrementsEnMemoireBornee) {
   // The whole chain is checked; only the summary is printed (no day chosen).
   essai::Lancement rapport;
   rapport.devant = RAPPORT;
-  const essai::Issue r = essai::lancerProgramme(d.racine(), rapport);
+  rapport.dossier = d.racine();
+  const essai::Issue r = essai::lancerProgramme(rapport);
   EXPECT_EQ(r.statut, 0) << r.combine.substr(0, 500);
   EXPECT_NE(r.combine.find("Grand total perpétuel : 12500000.00 euros\n"
                            "Journal intègre : 1000000 enregistrements, chaîne vérifiée.\n"),
@@ -81,7 +82,8 @@ TEST(LourdJournal, LigneIncompleteDUnGigaOctet) {
   }
   essai::Lancement rapport;
   rapport.devant = RAPPORT;
-  const essai::Issue r = essai::lancerProgramme(d.racine(), rapport);
+  rapport.dossier = d.racine();
+  const essai::Issue r = essai::lancerProgramme(rapport);
   EXPECT_EQ(r.statut, 0);
   EXPECT_NE(r.combine.find("Journal intègre : 3 enregistrements, chaîne vérifiée.\n"
                            "Attention : donnee/journal.txt : dernière ligne incomplète "
@@ -93,7 +95,8 @@ TEST(LourdJournal, LigneIncompleteDUnGigaOctet) {
 
   essai::Lancement achat;
   achat.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
-  const essai::Issue c = essai::lancerProgramme(d.racine(), achat);
+  achat.dossier = d.racine();
+  const essai::Issue c = essai::lancerProgramme(achat);
   EXPECT_EQ(c.statut, 0);
   EXPECT_NE(c.combine.find("Attention : donnee/journal.txt : dernière ligne incomplète déplacée "
                            "dans donnee/journal.txt.partiel.\n"),
@@ -144,7 +147,8 @@ TEST(LourdVerrou, JournalTenuAilleurs) {
     ASSERT_EQ(::flock(fd, c.verrou), 0);
     essai::Lancement lancement;
     lancement.saisie = achat;
-    const essai::Issue r = essai::lancerProgramme(d.racine(), lancement);
+    lancement.dossier = d.racine();
+    const essai::Issue r = essai::lancerProgramme(lancement);
     ::close(fd);
     EXPECT_EQ(r.statut, 0);
     EXPECT_NE(r.combine.find(c.texte), std::string::npos) << r.combine;
@@ -158,7 +162,8 @@ TEST(LourdVerrou, JournalTenuAilleurs) {
   ecrireJournal("donnee/journal.txt", 1);
   essai::Lancement lancement;
   lancement.saisie = achat;
-  const essai::Issue r = essai::lancerProgramme(d.racine(), lancement);
+  lancement.dossier = d.racine();
+  const essai::Issue r = essai::lancerProgramme(lancement);
   EXPECT_NE(r.combine.find("Attention : la vente n°1 du client 1 n'avait pas été enregistrée"),
             std::string::npos)
       << r.combine;

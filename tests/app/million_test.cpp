@@ -29,9 +29,10 @@ constexpr int MILLION = 1'000'000;
 // The program's peak resident size counts the copy of the test process it
 // was forked from: that copy is made small first, whatever the tests before
 // it in this process held.
-essai::Issue lancer(const fs::path& dossier, const essai::Lancement& lancement) {
+essai::Issue lancer(const fs::path& dossier, essai::Lancement lancement) {
   ::malloc_trim(0);
-  return essai::lancerProgramme(dossier, lancement);
+  lancement.dossier = dossier;
+  return essai::lancerProgramme(lancement);
 }
 
 // Written line by line, so that the test process stays small.
@@ -211,10 +212,8 @@ TEST(LourdMillion, VisiteDuDernierClientDUnRegistrePlein) {
                 "Contenu du panier : 1000000 \n" + "Récap :\n" +
                 "Réf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n" +
                 "1000000\t 2\t 1.00\t 2.00\t 0.50\t 2.00\t 4.00\t 1.00\n" +
-                "Prix total à payer: 1.00 euros\n" + "Cagnotte totale : 1.60 euros\n" +
-                "Volume utilise : 4.00 litres\n" + "Charge Actuelle: 2.00 kg\n" + menu +
-                "Prix total à payer: 1.00 euros\n" + "Volume utilise : 4.00 litres\n" +
-                "Charge Actuelle: 2.00 kg\n" + "Cagnotte totale : 1.60 euros\n" +
+                essai::totauxRecap("1.00", "1.60", "4.00", "2.00") + menu +
+                essai::totauxCaisse("1.00", "", "4.00", "2.00", "1.60") +
                 "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour "
                 "Non) : " +
                 "Payement effectué.\n" + "Ancien fichier conservé sous donnee/client.txt.bak\n" +

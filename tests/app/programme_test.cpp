@@ -23,8 +23,8 @@ std::string attendu(int refus) {
 // Everything printed before the stop text has reached the pipe before it.
 TEST(Binaire, RefusDuChoixPuisFinDeSaisie) {
   essai::DossierDonnees d;
-  const essai::ExecutionBinaire r =
-      essai::executerBinaire(d.racine(), "0\n3\n-1\nabc def\n\n   \n+3 2\n");
+  const essai::Issue r =
+      essai::lancerProgramme({.dossier = d.racine(), .saisie = "0\n3\n-1\nabc def\n\n   \n+3 2\n"});
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.combine, attendu(5));
   EXPECT_FALSE(d.existe("donnee/client.txt"));
@@ -34,9 +34,9 @@ TEST(Binaire, RefusDuChoixPuisFinDeSaisie) {
 TEST(Binaire, LongueSessionEntiere) {
   constexpr int LIGNES = 20000;
   std::string saisie;
-  for (int i = 0; i < LIGNES; ++i) saisie += i % 2 ? "0\n" : "abc\n";
+  for (int i = 0; i < LIGNES; ++i) saisie += i % 2 != 0 ? "0\n" : "abc\n";
   essai::DossierDonnees d;
-  const essai::ExecutionBinaire r = essai::executerBinaire(d.racine(), saisie);
+  const essai::Issue r = essai::lancerProgramme({.dossier = d.racine(), .saisie = saisie});
   EXPECT_EQ(r.statut, 0);
   EXPECT_TRUE(r.combine == attendu(LIGNES)) << "output of " << r.combine.size() << " bytes differs";
 }
@@ -104,7 +104,7 @@ TEST(Binaire, SessionsEntieresDansLOrdreImprime) {
     d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n");
     d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
     d.ecrire("donnee/mdp.txt", "sdwurq 3");
-    const essai::ExecutionBinaire r = essai::executerBinaire(d.racine(), saisie);
+    const essai::Issue r = essai::lancerProgramme({.dossier = d.racine(), .saisie = saisie});
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.combine, enMemoire);
     EXPECT_EQ(d.lire("donnee/articles.txt") + d.lire("donnee/client.txt"), fichiersEnMemoire);

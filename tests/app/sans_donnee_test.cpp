@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): pseudo-terminals are POSIX
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "support/transcript.h"
-
-extern char** environ;
 
 namespace {
 
@@ -150,7 +148,7 @@ TEST(SansDonnee, RienDePlusAvecDonneeOuAvecUneBase) {
 TEST(SansDonnee, UneSessionEcriteDAvanceNeChangePas) {
   essai::DossierDonnees d;
   fs::remove(d.racine() / "donnee");
-  const essai::ExecutionBinaire r = essai::executerBinaire(d.racine(), "0\n");
+  const essai::Issue r = essai::lancerProgramme({.dossier = d.racine(), .saisie = "0\n"});
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.combine, std::string(essai::ECRAN_CHOIX) +
                            "ERREUR : Veuillez entrer un choix valide (1 ou 2) : " +
@@ -174,8 +172,8 @@ TEST(SansDonnee, LesRapportsRefusent) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.arguments.front());
-    const essai::ExecutionBinaire r =
-        essai::executerBinaire(d.racine(), "", {.arguments = c.arguments, .fluxSepares = true});
+    const essai::Issue r = essai::lancerProgramme(
+        {.dossier = d.racine(), .arguments = c.arguments, .fluxSepares = true});
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.sortie, "");
     EXPECT_EQ(r.erreur, sansDonnee(c.repertoire));

@@ -115,8 +115,9 @@ TEST(LourdBaseBascule, PrimaireTueEtSecoursPromuSansPerdreUnPaiement) {
   d.ecrire("donnee/articles.txt", ARTICLES);
   d.ecrire("donnee/client.txt", CLIENTS);
   d.ecrire("donnee/mdp.txt", "sdwurq 3");
-  ASSERT_EQ(essai::executerBinaire(d.racine(), "",
-                                   {.arguments = {"--base=" + uriPrimaire, "--initialiser-base"}})
+  ASSERT_EQ(essai::lancerProgramme({.dossier = d.racine(),
+                                    .arguments = {"--base=" + uriPrimaire, "--initialiser-base"},
+                                    .saisie = ""})
                 .statut,
             0);
   essai::Grappe secours(primaire, true);
@@ -173,14 +174,18 @@ TEST(LourdBaseBascule, PrimaireTueEtSecoursPromuSansPerdreUnPaiement) {
 
   // The new primary holds every checkout a till showed as done, once.
   const std::string uriSecours = secours.uri(nom);
-  ASSERT_EQ(essai::executerBinaire(d.racine(), "",
-                                   {.arguments = {"--base=" + uriSecours, "--exporter=copie"}})
+  ASSERT_EQ(essai::lancerProgramme({.dossier = d.racine(),
+                                    .arguments = {"--base=" + uriSecours, "--exporter=copie"},
+                                    .saisie = ""})
                 .statut,
             0);
   const auto lignes = essai::champsDuJournal(lireFichier(d.racine() / "copie/donnee/journal.txt"));
   essai::verifierChaine(lignes);
-  const essai::ExecutionBinaire verification = essai::executerBinaire(
-      d.racine(), "", {.arguments = {"--base=" + uriSecours, "-j"}, .fluxSepares = true});
+  const essai::Issue verification =
+      essai::lancerProgramme({.dossier = d.racine(),
+                              .arguments = {"--base=" + uriSecours, "-j"},
+                              .saisie = "",
+                              .fluxSepares = true});
   EXPECT_EQ(verification.statut, 0) << verification.erreur;
   std::map<int, int> ventes;
   std::map<int, std::string> potApres;

@@ -135,16 +135,17 @@ TEST_F(BaseChargement, LeTexteSuitLesLignes) {
   Tables t = charger(uri_);
   ASSERT_EQ(t.articles.nbArticles, 6);
   EXPECT_EQ(t.articles.prix[1], 9.99f);
-  const essai::ExecutionBinaire r = essai::executerBinaire(d_.racine(), "1\npatron\n8\n9\n12\n",
-                                                           {.arguments = {"--base=" + uri_}});
+  const essai::Issue r = essai::lancerProgramme(
+      {.dossier = d_.racine(), .arguments = {"--base=" + uri_}, .saisie = "1\npatron\n8\n9\n12\n"});
   EXPECT_EQ(r.statut, 0) << r.combine;
   EXPECT_EQ(catalogueFige(uri_), "1");
   t = charger(uri_);
   EXPECT_EQ(t.articles.prix[1], 9.99f);
   EXPECT_EQ(t.clients.nbClients, 5);
   // A save that finds the text there leaves it, one text.
-  ASSERT_EQ(essai::executerBinaire(d_.racine(), "1\npatron\n8\n11\n12\n",
-                                   {.arguments = {"--base=" + uri_}})
+  ASSERT_EQ(essai::lancerProgramme({.dossier = d_.racine(),
+                                    .arguments = {"--base=" + uri_},
+                                    .saisie = "1\npatron\n8\n11\n12\n"})
                 .statut,
             0);
   EXPECT_EQ(catalogueFige(uri_), "1");
@@ -160,8 +161,8 @@ TEST_F(BaseChargement, SansLaTableDuTexte) {
             "");
   Tables t = charger(uri_);
   memesArticles(t.articles, fichiers_.articles);
-  const essai::ExecutionBinaire r = essai::executerBinaire(d_.racine(), "1\npatron\n8\n9\n12\n",
-                                                           {.arguments = {"--base=" + uri_}});
+  const essai::Issue r = essai::lancerProgramme(
+      {.dossier = d_.racine(), .arguments = {"--base=" + uri_}, .saisie = "1\npatron\n8\n9\n12\n"});
   EXPECT_EQ(r.statut, 0);
   EXPECT_NE(r.combine.find("Sauvegarde des clients effectuée."), std::string::npos) << r.combine;
   EXPECT_EQ(charger(uri_).clients.nbClients, 5);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using essai::ExecutionBinaire;
+using essai::Issue;
 
 constexpr std::time_t LE_10_JANVIER = 1768046400;  // 2026-01-10 12:00 UTC
 constexpr std::time_t LE_11_JANVIER = 1768132800;
@@ -25,9 +25,10 @@ constexpr char CLE_ILLISIBLE[] =
     "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
     "attendront la prochaine journée.\033[0m\n";
 
-ExecutionBinaire drive(const essai::DossierDonnees& d, const std::vector<std::string>& arguments,
-                       const std::string& saisie = "") {
-  return essai::executerBinaire(d.racine(), saisie, {.arguments = arguments, .fluxSepares = true});
+Issue drive(const essai::DossierDonnees& d, const std::vector<std::string>& arguments,
+            const std::string& saisie = "") {
+  return essai::lancerProgramme(
+      {.dossier = d.racine(), .arguments = arguments, .saisie = saisie, .fluxSepares = true});
 }
 
 // A journal whose closures are signed, its key then unset: a new day's
@@ -54,13 +55,13 @@ TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
   const std::string uri = "--base=" + essai::grappe().nouvelleBase();
   ASSERT_EQ(drive(d, {uri, "--initialiser-base"}).statut, 0);
 
-  const ExecutionBinaire fichiers = drive(d, {}, VISITE);
-  const ExecutionBinaire base = drive(d, {uri}, VISITE);
+  const Issue fichiers = drive(d, {}, VISITE);
+  const Issue base = drive(d, {uri}, VISITE);
   EXPECT_EQ(fichiers.erreur, CLE_ILLISIBLE);
   EXPECT_EQ(base.erreur, CLE_ILLISIBLE);
   EXPECT_EQ(base.sortie, fichiers.sortie);
   EXPECT_EQ(drive(d, {"-j"}).statut, 0);
-  const ExecutionBinaire rapport = drive(d, {"-j", uri});
+  const Issue rapport = drive(d, {"-j", uri});
   EXPECT_EQ(rapport.statut, 0) << rapport.erreur;
 }
 
@@ -85,7 +86,7 @@ TEST(Base, HorlogeQuiReculeNoteeCommeSurLesFichiers) {
     SCOPED_TRACE(surBase ? "base" : "fichiers");
     std::vector<std::string> options = {"--evenements"};
     if (surBase) options.push_back(uri);
-    const ExecutionBinaire r = drive(d, options);
+    const Issue r = drive(d, options);
     EXPECT_EQ(r.statut, 0) << r.erreur;
     EXPECT_NE(r.sortie.find("HORLOGE_RECULEE"), std::string::npos) << r.sortie;
   }

@@ -38,7 +38,7 @@ std::string trouverBinaires() {
   std::string reste = chemin == nullptr ? "" : chemin;
   while (!reste.empty()) {
     const std::size_t fin = reste.find(':');
-    const std::string d = reste.substr(0, fin);
+    std::string d = reste.substr(0, fin);
     if (!d.empty() && ::access((d + "/initdb").c_str(), X_OK) == 0 &&
         ::access((d + "/pg_ctl").c_str(), X_OK) == 0) {
       return d;
@@ -176,6 +176,7 @@ std::string Grappe::uri(const std::string& nom) const {
   return "host=" + dossier_ + " port=5432 user=drive dbname=" + nom;
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): a query of this server
 std::string Grappe::sql(const std::string& uri, const std::string& requete) const {
   PGconn* c = PQconnectdb(uri.c_str());
   std::string r;

@@ -20,15 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using essai::DossierDonnees;
-using essai::executerBinaire;
-using essai::ExecutionBinaire;
+using essai::Issue;
+using essai::lancerProgramme;
 
 constexpr char ARTICLES[] = "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n";
 constexpr char CLIENTS[] = "1 0.00 0\n2 12.50 0\n3 5.00 1\n";
 
-ExecutionBinaire drive(const fs::path& dossier, const std::vector<std::string>& arguments,
-                       const std::string& saisie = "") {
-  return executerBinaire(dossier, saisie, {.arguments = arguments, .fluxSepares = true});
+Issue drive(const fs::path& dossier, const std::vector<std::string>& arguments,
+            const std::string& saisie = "") {
+  return lancerProgramme(
+      {.dossier = dossier, .arguments = arguments, .saisie = saisie, .fluxSepares = true});
 }
 
 // Every file below `dossier` with its mode and content.
@@ -64,12 +65,12 @@ void remplirParLeProgramme(const DossierDonnees& d) {
 // Initialise, then export to a fresh directory: the same files, byte for
 // byte, with the same private modes.
 void allerRetour(const DossierDonnees& d, const std::string& uri, const std::string& attendu) {
-  const ExecutionBinaire init = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  const Issue init = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
   EXPECT_EQ(init.erreur, "");
   EXPECT_EQ(init.sortie, attendu);
   EXPECT_EQ(init.statut, 0);
   const fs::path copie = d.racine() / "copie";
-  const ExecutionBinaire exp = drive(d.racine(), {"--base=" + uri, "--exporter=copie"});
+  const Issue exp = drive(d.racine(), {"--base=" + uri, "--exporter=copie"});
   EXPECT_EQ(exp.erreur, "");
   EXPECT_EQ(exp.sortie, "Données de la base écrites dans copie/donnee/.\n");
   EXPECT_EQ(exp.statut, 0);
@@ -120,7 +121,7 @@ TEST(Base, InitialisationRefusee) {
   DossierDonnees d;
   d.ecrire("donnee/articles.txt", ARTICLES);
   d.ecrire("donnee/client.txt", "1 0.00 0\n2 abc 0\n");
-  ExecutionBinaire r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  Issue r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
   EXPECT_EQ(r.sortie, "");
   EXPECT_EQ(r.erreur,
             "Attention : donnee/client.txt : enregistrement 2 illisible, la suite du fichier est "
@@ -134,8 +135,8 @@ TEST(Base, InitialisationRefusee) {
   ASSERT_EQ(drive(d.racine(), {"--base=" + uri, "--initialiser-base"}).statut, 0);
   d.ecrire("donnee/client.txt", "9 1.00 0\n");
   // Through DRIVE_BASE, as through --base.
-  r = executerBinaire(d.racine(), "",
-                      {.arguments = {"--initialiser-base"},
+  r = lancerProgramme({.dossier = d.racine(),
+                       .arguments = {"--initialiser-base"},
                        .environnement = {"DRIVE_BASE=" + uri},
                        .fluxSepares = true});
   EXPECT_EQ(r.sortie, "");
@@ -169,7 +170,7 @@ TEST(Base, VenteInacheveeTermineeAvantLImport) {
   d.ecrire("donnee/client.txt", CLIENTS);  // the pot's save never happened
   fs::remove(d.racine() / "donnee/journal.txt.applique");
   const std::string uri = essai::grappe().nouvelleBase();
-  const ExecutionBinaire r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  const Issue r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
   EXPECT_EQ(r.erreur,
             "Attention : la vente n°1 du client 2 n'avait pas été enregistrée dans "
             "donnee/client.txt ; c'est fait.\n");
@@ -196,10 +197,10 @@ TEST(Base, JournalDeLaBaseCommeCeluiDesFichiers) {
       {"--evenements"}};
   for (const auto& options : rapports) {
     SCOPED_TRACE(options.back());
-    const ExecutionBinaire fichiers = drive(d.racine(), options);
+    const Issue fichiers = drive(d.racine(), options);
     std::vector<std::string> surBase = options;
     surBase.push_back("--base=" + uri);
-    const ExecutionBinaire base = drive(d.racine(), surBase);
+    const Issue base = drive(d.racine(), surBase);
     EXPECT_EQ(base.sortie, fichiers.sortie);
     EXPECT_EQ(base.erreur, fichiers.erreur);
     EXPECT_EQ(base.statut, 0);
@@ -218,8 +219,8 @@ TEST(Base, JournalDeLaBaseCommeCeluiDesFichiers) {
                                     std::to_string(champ + 9 - deuxieme + 1) +
                                     " FOR 1) WHERE journal = 'journal.txt' AND position = 2"),
             "");
-  const ExecutionBinaire fichiers = drive(d.racine(), {"-j"});
-  const ExecutionBinaire base = drive(d.racine(), {"-j", "--base=" + uri});
+  const Issue fichiers = drive(d.racine(), {"-j"});
+  const Issue base = drive(d.racine(), {"-j", "--base=" + uri});
   EXPECT_NE(fichiers.erreur.find("Journal altéré à l'enregistrement 2"), std::string::npos)
       << fichiers.erreur;
   EXPECT_EQ(base.sortie, fichiers.sortie);
@@ -254,7 +255,7 @@ TEST(Base, BaseQuiNeRepondPas) {
   const auto avant = fichiers(d.racine() / "donnee");
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.arguments.back());
-    const ExecutionBinaire r = drive(d.racine(), c.arguments, c.saisie);
+    const Issue r = drive(d.racine(), c.arguments, c.saisie);
     EXPECT_EQ(r.erreur, texte);
     EXPECT_EQ(r.statut, c.statut);
     EXPECT_EQ(r.sortie.find("motdepassesecret"), std::string::npos);

@@ -23,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using essai::DossierDonnees;
-using essai::executerBinaire;
-using essai::ExecutionBinaire;
+using essai::Issue;
+using essai::lancerProgramme;
 
 constexpr char ARTICLES[] = "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  12.00\t 40.00\t 24.90\n";
 constexpr char CLIENTS[] = "1 0.00 0\n2 12.50 0\n3 5.00 1\n";
@@ -33,11 +33,12 @@ constexpr char ACHAT[] = "2\n2\n0\n100\n100\n3\n2\n1\n9\n0\n";
 constexpr char ARRET[] = " ; la session s'arrête sans rien modifier.\033[0m\n";
 
 // The real program, with no password file of the user's in the way.
-ExecutionBinaire drive(const fs::path& dossier, const std::vector<std::string>& arguments,
-                       const std::string& saisie = "") {
-  return executerBinaire(dossier, saisie,
-                         {.arguments = arguments,
+Issue drive(const fs::path& dossier, const std::vector<std::string>& arguments,
+            const std::string& saisie = "") {
+  return lancerProgramme({.dossier = dossier,
+                          .arguments = arguments,
                           .environnement = {"PGPASSFILE=aucun-fichier-de-mots-de-passe"},
+                          .saisie = saisie,
                           .fluxSepares = true});
 }
 
@@ -68,7 +69,7 @@ void verifierTexte(const fs::path& dossier, const std::string& base, const std::
         std::pair{std::vector<std::string>{"-j", "--base", base}, 1},
         std::pair{std::vector<std::string>{"--base=" + base, "--exporter=copie"}, 1}}) {
     SCOPED_TRACE(arguments.back());
-    const ExecutionBinaire r = drive(dossier, arguments, "2\n1\n");
+    const Issue r = drive(dossier, arguments, "2\n1\n");
     EXPECT_EQ(r.erreur, texte);
     EXPECT_EQ(r.statut, statut);
     if (!secret.empty()) {
@@ -116,7 +117,7 @@ TEST(BaseRefus, LeServeurRepondEtRefuse) {
                   "MauvaisSecret");
   }
   // The right password opens it.
-  const ExecutionBinaire r = drive(
+  const Issue r = drive(
       d.racine(), {"--base=postgresql://caissier:BonMotDePasse@/" + base + "?host=" + h, "-j"});
   EXPECT_EQ(r.erreur, "");
   EXPECT_EQ(r.statut, 0);
@@ -175,7 +176,7 @@ TEST(BaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
       "voir « Base initialisée en partie » dans le README.\033[0m\n";
   ASSERT_EQ(essai::grappe().sql(uri, "DELETE FROM drive.version_schema"), "");
   verifierTexte(d.racine(), uri, enPartie);
-  ExecutionBinaire r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  Issue r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
   EXPECT_EQ(r.erreur, enPartie);
   EXPECT_EQ(r.statut, 1);
   // The tables are whole: the version goes back, and the shop goes on.
@@ -204,7 +205,7 @@ TEST(BaseRefus, DroitsManquants) {
             "");
   std::string lecteur = uri;
   lecteur.replace(lecteur.find("user=drive"), 10, "user=lecteur");
-  ExecutionBinaire r = drive(d.racine(), {"--base=" + lecteur}, std::string(ACHAT) + "0\n");
+  Issue r = drive(d.racine(), {"--base=" + lecteur}, std::string(ACHAT) + "0\n");
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.erreur,
             "fopen: permission denied for table clients\n"
@@ -259,7 +260,7 @@ TEST(BaseRefus, ExportEntierSansSuivreUnLien) {
   d.ecrire("copie/donnee/notes.txt", "à garder\n");
   d.ecrire("cible.txt", "intact\n");
   fs::create_symlink("../../cible.txt", d.racine() / "copie/donnee/client.txt");
-  const ExecutionBinaire r = drive(d.racine(), {"--base=" + uri, "--exporter=copie"});
+  const Issue r = drive(d.racine(), {"--base=" + uri, "--exporter=copie"});
   EXPECT_EQ(r.erreur, "");
   EXPECT_EQ(r.statut, 0);
   auto obtenu = contenus(d.racine() / "copie/donnee");
@@ -284,7 +285,7 @@ TEST(BaseRefus, MotDePasseAbsentDeLaLigneDeCommande) {
       "postgresql://drive:MotSecret42@/" + nomDe(uri) + "?host=" + socket();
   constexpr char INVITE[] = "Vous choisissez l'interface n°: ";
   {
-    essai::SessionEnCours s(d.racine(), {"--base=" + avecSecret});
+    essai::Processus s({.dossier = d.racine(), .arguments = {"--base=" + avecSecret}});
     ASSERT_TRUE(s.attendre(INVITE));
     const std::string ligne = lireProc(s.pid(), "cmdline");
     EXPECT_EQ(ligne.find("MotSecret42"), std::string::npos) << ligne;
@@ -295,7 +296,9 @@ TEST(BaseRefus, MotDePasseAbsentDeLaLigneDeCommande) {
     EXPECT_TRUE(s.attendre(std::string(essai::QUESTION_BUDGET)));
   }
   {
-    essai::SessionEnCours s(d.racine(), {"--base", avecSecret}, DRIVE_BINAIRE_BASE);
+    essai::Processus s({.dossier = d.racine(),
+                        .arguments = {"--base", avecSecret},
+                        .binaire = DRIVE_BINAIRE_BASE});
     ASSERT_TRUE(s.attendre(INVITE));
     const std::string ligne = lireProc(s.pid(), "cmdline");
     EXPECT_EQ(ligne.find("MotSecret42"), std::string::npos) << ligne;

@@ -6,7 +6,6 @@
 // meanwhile. The same expected screens and data on both storages where the
 // files can show it, and on the database what only it can lose.
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -471,7 +470,7 @@ TEST(LourdBaseCharge, VingtPostesCinqCentsSessions) {
     ASSERT_EQ(initialiser_base(cm.console, uri.c_str()), 0) << cm.resultat().erreur;
   }
   // Every till of the run reaches that database.
-  ::setenv("DRIVE_BASE", uri.c_str(), 1);
+  const std::string base = "DRIVE_BASE=" + uri;
   constexpr int POSTES = 20;
   constexpr int SESSIONS = 500;
   std::atomic<int> suivante{0};
@@ -488,14 +487,15 @@ TEST(LourdBaseCharge, VingtPostesCinqCentsSessions) {
         l.saisie = saisie;
         l.lenteurUs = p % 4 == 0 ? 40'000 : 0;
         l.graine = static_cast<unsigned>(i);
-        const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+        l.dossier = d.racine();
+        l.environnement = {base};
+        const essai::Issue r = essai::lancerProgramme(l);
         EXPECT_EQ(r.statut, 0);
         if (r.combine.find("Payement effectué.\nAu revoir !\n") != std::string::npos) ++faites;
       }
     });
   }
   for (std::thread& t : postes) t.join();
-  ::unsetenv("DRIVE_BASE");
   essai::ConsoleMemoire cm("");
   ASSERT_EQ(exporter_base(cm.console, uri.c_str(), "copie"), 0) << cm.resultat().erreur;
   const std::string journal = lireFichier(d.racine() / "copie/donnee/journal.txt");

@@ -81,7 +81,7 @@ std::string baseDe(const DossierDonnees& d) {
   d.ecrire("donnee/articles.txt", ARTICLES);
   d.ecrire("donnee/client.txt", CLIENTS);
   d.ecrire("donnee/mdp.txt", "sdwurq 3");
-  const std::string uri = essai::grappe().nouvelleBase();
+  std::string uri = essai::grappe().nouvelleBase();
   essai::ConsoleMemoire cm("");
   EXPECT_EQ(initialiser_base(cm.console, uri.c_str()), 0) << cm.resultat().erreur;
   return uri;
@@ -243,15 +243,15 @@ TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
     SCOPED_TRACE("killed at message " + std::to_string(n));
     DossierDonnees d;
     const std::string uri = baseDe(d);
-    ::setenv("DRIVE_BASE", uri.c_str(), 1);
     essai::Lancement lancement;
     lancement.saisie = std::string(ACHAT) + "0\n";
     lancement.devant = {
         "strace",       "-f",        "-qq",
         "-o",           "/dev/null", "-e",
         "trace=sendto", "-e",        "inject=sendto:signal=KILL:when=" + std::to_string(n)};
-    const essai::Issue r = essai::lancerProgramme(d.racine(), lancement);
-    ::unsetenv("DRIVE_BASE");
+    lancement.dossier = d.racine();
+    lancement.environnement = {"DRIVE_BASE=" + uri};
+    const essai::Issue r = essai::lancerProgramme(lancement);
     fini = r.signal == 0;
     attendreDeconnexion(uri);
     exporter(uri, "copie");
@@ -269,8 +269,10 @@ TEST(LourdBaseSessions, PosteTueAChaqueEnvoiAuServeur) {
     }
     // The customer is free again: a new session takes it.
     if (!fini) {
-      const essai::ExecutionBinaire suite = essai::executerBinaire(
-          d.racine(), "2\n2\n", {.arguments = {"--base=" + uri}, .fluxSepares = true});
+      const essai::Issue suite = essai::lancerProgramme({.dossier = d.racine(),
+                                                         .arguments = {"--base=" + uri},
+                                                         .saisie = "2\n2\n",
+                                                         .fluxSepares = true});
       EXPECT_EQ(suite.erreur.find("déjà en session"), std::string::npos) << suite.erreur;
     }
   }
@@ -328,9 +330,10 @@ TEST(LourdBaseSessions, ServeurFigeSousUnPoste) {
   exporter(uri, "copie");
   EXPECT_EQ(lireFichier(d.racine() / "copie/donnee/client.txt"), CLIENTS);
   EXPECT_FALSE(fs::exists(d.racine() / "copie/donnee/journal.txt"));
-  const essai::ExecutionBinaire suite =
-      essai::executerBinaire(d.racine(), std::string(ACHAT) + "0\n",
-                             {.arguments = {"--base=" + uri}, .fluxSepares = true});
+  const essai::Issue suite = essai::lancerProgramme({.dossier = d.racine(),
+                                                     .arguments = {"--base=" + uri},
+                                                     .saisie = std::string(ACHAT) + "0\n",
+                                                     .fluxSepares = true});
   EXPECT_EQ(suite.erreur, "");
   EXPECT_TRUE(suite.sortie.ends_with("Payement effectué.\nAu revoir !\n")) << suite.sortie;
 }
@@ -370,9 +373,10 @@ TEST(LourdBaseSessions, PosteFigeDansLeVerrouDuJournal) {
   ASSERT_EQ(::read(tube[0], &octet, 1), 1);
   ::close(tube[0]);
   EXPECT_EQ(octet, '1');
-  const essai::ExecutionBinaire r =
-      essai::executerBinaire(d.racine(), std::string(ACHAT) + "0\n",
-                             {.arguments = {"--base=" + uri}, .fluxSepares = true});
+  const essai::Issue r = essai::lancerProgramme({.dossier = d.racine(),
+                                                 .arguments = {"--base=" + uri},
+                                                 .saisie = std::string(ACHAT) + "0\n",
+                                                 .fluxSepares = true});
   ::kill(poste, SIGCONT);
   int etat = 0;
   ::waitpid(poste, &etat, 0);
@@ -402,8 +406,8 @@ TEST(BaseSessions, DeuxMachinesEnParallele) {
     std::vector<std::thread> postes;
     for (const std::string& saisie : saisies) {
       const auto une = [&, saisie] {
-        const essai::ExecutionBinaire r =
-            essai::executerBinaire(ici.racine(), saisie, {.arguments = {"--base=" + uri}});
+        const essai::Issue r = essai::lancerProgramme(
+            {.dossier = ici.racine(), .arguments = {"--base=" + uri}, .saisie = saisie});
         EXPECT_EQ(r.statut, 0);
         EXPECT_NE(r.combine.find("Au revoir !\n"), std::string::npos) << r.combine;
       };

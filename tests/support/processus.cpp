@@ -4,17 +4,18 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkdtemp is POSIX
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 namespace essai {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uid_t PERSONNE = 65534;
 
@@ -37,21 +40,21 @@ constexpr bool SOUS_SANITIZER = false;
 constexpr bool SOUS_SANITIZER = false;
 #endif
 
-bool toutEcrire(int fd, const std::string& texte) {
-  std::size_t fait = 0;
-  while (fait < texte.size()) {
-    const ssize_t n = ::write(fd, texte.data() + fait, texte.size() - fait);
+bool toutEcrire(int fd, std::string_view texte) {
+  while (!texte.empty()) {
+    const ssize_t n = ::write(fd, texte.data(), texte.size());
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    fait += static_cast<std::size_t>(n);
+    texte.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
 
 // False when the directory could not be handed over whole.
-bool confier(const std::filesystem::path& dossier) {
+bool confier(const fs::path& dossier) {
   bool fait = ::lchown(dossier.c_str(), PERSONNE, PERSONNE) == 0;
   std::error_code ec;
-  for (const auto& entree : std::filesystem::recursive_directory_iterator(dossier, ec)) {
+  for (const auto& entree : fs::recursive_directory_iterator(dossier, ec)) {
     fait = ::lchown(entree.path().c_str(), PERSONNE, PERSONNE) == 0 && fait;
   }
   return fait && !ec;
@@ -59,127 +62,235 @@ bool confier(const std::filesystem::path& dossier) {
 
 // A copy of the program in a fresh directory that every user may enter: the
 // build tree may lie below one that only its owner may (a checkout in
-// /root). Removed with the object.
-class CopieAccessible {
- public:
-  CopieAccessible() {
-    namespace fs = std::filesystem;
-    std::string modele = (fs::temp_directory_path() / "drive-programme-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) return;
-    dossier_ = modele;
-    std::error_code ec;
-    fs::copy_file(DRIVE_BINAIRE, dossier_ / "drive", ec);
-    const auto lisible = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                         fs::perms::others_read | fs::perms::others_exec;
-    fs::permissions(dossier_, lisible, ec);
-    fs::permissions(dossier_ / "drive", lisible, ec);
-  }
-  ~CopieAccessible() {
-    std::error_code ec;
-    if (!dossier_.empty()) std::filesystem::remove_all(dossier_, ec);
-  }
-  CopieAccessible(const CopieAccessible&) = delete;
-  CopieAccessible& operator=(const CopieAccessible&) = delete;
-  std::string chemin() const { return (dossier_ / "drive").string(); }
+// /root). Empty when it could not be made.
+fs::path copieAccessible(const std::string& binaire) {
+  std::string modele = (fs::temp_directory_path() / "drive-programme-XXXXXX").string();
+  if (::mkdtemp(modele.data()) == nullptr) return {};
+  fs::path dossier = modele;
+  std::error_code ec;
+  fs::copy_file(binaire, dossier / "drive", ec);
+  const auto lisible = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                       fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(dossier, lisible, ec);
+  fs::permissions(dossier / "drive", lisible, ec);
+  return dossier;
+}
 
- private:
-  std::filesystem::path dossier_;
-};
+// The inherited environment but colours and the database, which each test
+// asks for, then the test's own.
+std::vector<std::string> environnementDe(const Lancement& l) {
+  std::vector<std::string> variables;
+  for (char** v = environ; *v != nullptr; ++v) {
+    const std::string_view variable = *v;
+    if (variable.starts_with("NO_COLOR=") || variable.starts_with("DRIVE_BASE=")) continue;
+    // A leak check cannot run under a tracer.
+    if (!l.devant.empty() && variable.starts_with("ASAN_OPTIONS=")) continue;
+    variables.emplace_back(variable);
+  }
+  if (!l.devant.empty()) variables.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  variables.insert(variables.end(), l.environnement.begin(), l.environnement.end());
+  return variables;
+}
+
+std::vector<char*> pointeurs(std::vector<std::string>& mots) {
+  std::vector<char*> r;
+  r.reserve(mots.size() + 1);
+  for (std::string& mot : mots) r.push_back(mot.data());
+  r.push_back(nullptr);
+  return r;
+}
+
+void fermer(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
 
 }  // namespace
 
-Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lancement) {
-  Issue r;
-  ::signal(SIGPIPE, SIG_IGN);
-  const bool changerUtilisateur = lancement.commeAutre && ::geteuid() == 0;
-  if (changerUtilisateur && !confier(dossier)) return r;
-  int entree[2], sortie[2];
-  if (::pipe(entree) != 0 || ::pipe(sortie) != 0) return r;
-  if (lancement.sortieFermee) {
-    ::close(sortie[0]);
-    sortie[0] = -1;
+Processus::Processus(const Lancement& l) : fluxSepares_(l.fluxSepares) {
+  ::signal(SIGPIPE, SIG_IGN);  // the program may stop before reading all we type
+  const bool changerUtilisateur = l.commeAutre && ::geteuid() == 0;
+  if (changerUtilisateur && !confier(l.dossier)) return;
+  if (changerUtilisateur) {
+    copie_ = copieAccessible(l.binaire);
+    if (copie_.empty()) return;
   }
-  std::optional<CopieAccessible> copie;
-  if (changerUtilisateur) copie.emplace();
-  std::vector<std::string> arguments = lancement.devant;
-  arguments.push_back(copie ? copie->chemin() : std::string(DRIVE_BINAIRE));
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(entree[0], 0);
-    ::dup2(sortie[1], 1);
-    ::dup2(sortie[1], 2);
+  // Everything the child needs is built before the fork. Every pipe closes on
+  // exec, so that a program started beside this one holds none of its ends.
+  std::vector<std::string> mots = l.devant;
+  mots.push_back(changerUtilisateur ? (copie_ / "drive").string() : l.binaire);
+  mots.insert(mots.end(), l.arguments.begin(), l.arguments.end());
+  std::vector<std::string> variables = environnementDe(l);
+  std::vector<char*> argv = pointeurs(mots);
+  std::vector<char*> envp = pointeurs(variables);
+  int entree[2];
+  int sortie[2];
+  int erreur[2];
+  if (::pipe2(entree, O_CLOEXEC) != 0) return;
+  if (::pipe2(sortie, O_CLOEXEC) != 0) {
     ::close(entree[0]);
     ::close(entree[1]);
-    if (sortie[0] >= 0) ::close(sortie[0]);
-    ::close(sortie[1]);
+    return;
+  }
+  if (::pipe2(erreur, O_CLOEXEC) != 0) {
+    for (int fd : {entree[0], entree[1], sortie[0], sortie[1]}) ::close(fd);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(entree[0], 0);
+    ::dup2(sortie[1], 1);
+    ::dup2(l.fluxSepares ? erreur[1] : sortie[1], 2);
+    if (!l.sortieVers.empty()) {
+      const int fd = ::open(l.sortieVers.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0 || ::dup2(fd, 1) != 1) ::_exit(127);
+    }
     ::signal(SIGPIPE, SIG_DFL);
     rlimit pasDeCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &pasDeCore);
-    if (lancement.limiteFichier != 0) {
-      rlimit limite{lancement.limiteFichier, lancement.limiteFichier};
+    if (l.limiteFichier != 0) {
+      rlimit limite{l.limiteFichier, l.limiteFichier};
       ::setrlimit(RLIMIT_FSIZE, &limite);
     }
-    // A leak check cannot run under a tracer.
-    if (!lancement.devant.empty()) ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    if (::chdir(dossier.c_str()) != 0) ::_exit(127);
+    if (::chdir(l.dossier.c_str()) != 0) ::_exit(127);
     if (changerUtilisateur &&
         (::setgroups(0, nullptr) != 0 || ::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0)) {
       ::_exit(126);
     }
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(entree[0]);
-  ::close(sortie[1]);
-  // Kills the program when it outlives its bound; woken at its end.
+  for (int fd : {entree[0], sortie[1], erreur[1]}) ::close(fd);
+  entree_ = entree[1];
+  tubes_[0] = sortie[0];
+  tubes_[1] = erreur[0];
+  if (pid_ < 0) {
+    fermer(entree_);
+    fermer(tubes_[0]);
+    fermer(tubes_[1]);
+    return;
+  }
+  if (l.sortieFermee) {
+    fermer(tubes_[0]);
+    fermer(tubes_[1]);
+  }
+}
+
+Processus::~Processus() {
+  if (pid_ > 0) finir();
+  std::error_code ec;
+  if (!copie_.empty()) fs::remove_all(copie_, ec);
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it acts on the program
+void Processus::interrompre(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it types into the program
+void Processus::taper(const std::string& texte) {
+  if (entree_ >= 0) toutEcrire(entree_, texte);
+}
+
+void Processus::fermerEntree() { fermer(entree_); }
+
+bool Processus::lirePlus(int attenteMs) {
+  pollfd p[2] = {{tubes_[0], POLLIN, 0}, {tubes_[1], POLLIN, 0}};
+  if (p[0].fd < 0 && p[1].fd < 0) return false;
+  const int prets = ::poll(p, 2, attenteMs);
+  if (prets < 0) return errno == EINTR;
+  std::string* destinations[2] = {fluxSepares_ ? &r_.sortie : &r_.combine, &r_.erreur};
+  for (int i = 0; i < 2; ++i) {
+    if (p[i].fd < 0 || p[i].revents == 0) continue;
+    char tampon[4096];
+    const ssize_t n = ::read(p[i].fd, tampon, sizeof tampon);
+    if (n > 0) {
+      destinations[i]->append(tampon, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      fermer(tubes_[i]);
+    }
+  }
+  return true;
+}
+
+bool Processus::attendre(const std::string& texte) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const std::string& recu = fluxSepares_ ? r_.sortie : r_.combine;
+  while (true) {
+    const std::size_t trouve = recu.find(texte, vu_);
+    if (trouve != std::string::npos) {
+      vu_ = trouve + texte.size();
+      return true;
+    }
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limite - std::chrono::steady_clock::now());
+    if (reste.count() <= 0 || tubes_[0] < 0) return false;
+    const std::size_t avant = recu.size();
+    if (!lirePlus(static_cast<int>(reste.count()))) return false;
+    if (recu.size() == avant && tubes_[0] < 0) return false;
+  }
+}
+
+Issue Processus::finir() {
+  fermerEntree();
+  while (lirePlus(-1)) {
+  }
+  if (pid_ > 0) {
+    int statut = 0;
+    rusage usage{};
+    while (::wait4(pid_, &statut, 0, &usage) < 0 && errno == EINTR) {
+    }
+    r_.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    r_.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
+    r_.memoireMaxKo = usage.ru_maxrss;
+  }
+  pid_ = -1;
+  return r_;
+}
+
+Issue lancerProgramme(const Lancement& l) {
+  Processus p(l);
+  if (p.pid_ <= 0) return p.r_;
+  // Kills the program when it outlives its bound; woken once it has ended,
+  // before it is reaped, so that no other process can be hit.
   std::mutex garde;
   std::condition_variable fini;
   bool termine = false;
+  bool depasse = false;
   std::thread veille([&] {
-    if (lancement.delaiMaxSecondes == 0) return;
+    if (l.delaiMaxSecondes == 0) return;
     std::unique_lock verrou(garde);
-    if (!fini.wait_for(verrou, std::chrono::seconds(lancement.delaiMaxSecondes),
-                       [&] { return termine; })) {
-      r.depasse = true;
-      ::kill(pid, SIGKILL);
+    if (!fini.wait_for(verrou, std::chrono::seconds(l.delaiMaxSecondes), [&] { return termine; })) {
+      depasse = true;
+      ::kill(p.pid_, SIGKILL);
     }
   });
   std::thread frappe([&] {
     bool ok = true;
-    if (lancement.lenteurUs == 0) {
-      ok = toutEcrire(entree[1], lancement.saisie);
+    if (l.lenteurUs == 0) {
+      ok = toutEcrire(p.entree_, l.saisie);
     } else {
-      std::mt19937 alea(lancement.graine);
-      std::uniform_int_distribution<unsigned> pause(0, lancement.lenteurUs);
+      std::mt19937 alea(l.graine);
+      std::uniform_int_distribution<unsigned> pause(0, l.lenteurUs);
       std::size_t debut = 0;
-      while (ok && debut < lancement.saisie.size()) {
-        std::size_t fin = lancement.saisie.find('\n', debut);
-        fin = fin == std::string::npos ? lancement.saisie.size() : fin + 1;
+      while (ok && debut < l.saisie.size()) {
+        std::size_t fin = l.saisie.find('\n', debut);
+        fin = fin == std::string::npos ? l.saisie.size() : fin + 1;
         std::this_thread::sleep_for(std::chrono::microseconds(pause(alea)));
-        ok = toutEcrire(entree[1], lancement.saisie.substr(debut, fin - debut));
+        ok = toutEcrire(p.entree_, std::string_view(l.saisie).substr(debut, fin - debut));
         debut = fin;
       }
     }
-    for (std::size_t i = 0; ok && i < lancement.repetitions; ++i)
-      ok = toutEcrire(entree[1], lancement.motif);
-    if (ok) toutEcrire(entree[1], lancement.fin);
-    ::close(entree[1]);
+    for (std::size_t i = 0; ok && i < l.repetitions; ++i) ok = toutEcrire(p.entree_, l.motif);
+    if (ok) toutEcrire(p.entree_, l.fin);
+    p.fermerEntree();
   });
-  if (sortie[0] >= 0) {
-    char tampon[4096];
-    ssize_t n;
-    while ((n = ::read(sortie[0], tampon, sizeof tampon)) > 0) {
-      r.combine.append(tampon, static_cast<std::size_t>(n));
-    }
-    ::close(sortie[0]);
+  while (p.lirePlus(-1)) {
   }
-  int statut = 0;
-  rusage usage{};
-  ::wait4(pid, &statut, 0, &usage);
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(p.pid_), &info, WEXITED | WNOWAIT) < 0 &&
+         errno == EINTR) {
+  }
   {
     const std::lock_guard verrou(garde);
     termine = true;
@@ -187,87 +298,8 @@ Issue lancerProgramme(const std::filesystem::path& dossier, const Lancement& lan
   fini.notify_one();
   veille.join();
   frappe.join();
-  r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
-  r.memoireMaxKo = usage.ru_maxrss;
-  return r;
-}
-
-SessionEnCours::SessionEnCours(const std::filesystem::path& dossier,
-                               const std::vector<std::string>& arguments, const char* binaire) {
-  const char* programme = binaire != nullptr ? binaire : DRIVE_BINAIRE;
-  std::vector<std::string> mots = {programme};
-  mots.insert(mots.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& m : mots) argv.push_back(m.data());
-  argv.push_back(nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  int entree[2], sortie[2];
-  if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0) return;
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(entree[0], 0);
-    ::dup2(sortie[1], 1);
-    ::dup2(sortie[1], 2);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (::chdir(dossier.c_str()) != 0) ::_exit(127);
-    ::execv(programme, argv.data());
-    ::_exit(127);
-  }
-  ::close(entree[0]);
-  ::close(sortie[1]);
-  entree_ = entree[1];
-  sortie_ = sortie[0];
-}
-
-SessionEnCours::~SessionEnCours() {
-  if (pid_ > 0) finir();
-}
-
-void SessionEnCours::interrompre(int signal) {
-  if (pid_ > 0) ::kill(pid_, signal);
-}
-
-void SessionEnCours::taper(const std::string& texte) {
-  if (entree_ >= 0) toutEcrire(entree_, texte);
-}
-
-bool SessionEnCours::attendre(const std::string& texte) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (true) {
-    const std::size_t trouve = recu_.find(texte, vu_);
-    if (trouve != std::string::npos) {
-      vu_ = trouve + texte.size();
-      return true;
-    }
-    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
-        limite - std::chrono::steady_clock::now());
-    pollfd p{.fd = sortie_, .events = POLLIN, .revents = 0};
-    if (reste.count() <= 0 || ::poll(&p, 1, static_cast<int>(reste.count())) <= 0) return false;
-    char tampon[4096];
-    const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
-    if (n <= 0) return false;
-    recu_.append(tampon, static_cast<std::size_t>(n));
-  }
-}
-
-Issue SessionEnCours::finir() {
-  Issue r;
-  if (entree_ >= 0) ::close(entree_);
-  entree_ = -1;
-  char tampon[4096];
-  ssize_t n;
-  while (sortie_ >= 0 && (n = ::read(sortie_, tampon, sizeof tampon)) > 0) {
-    recu_.append(tampon, static_cast<std::size_t>(n));
-  }
-  if (sortie_ >= 0) ::close(sortie_);
-  sortie_ = -1;
-  int statut = 0;
-  if (pid_ > 0) ::waitpid(pid_, &statut, 0);
-  pid_ = -1;
-  r.combine = recu_;
-  r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  r.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
+  Issue r = p.finir();
+  r.depasse = depasse;
   return r;
 }
 
@@ -278,17 +310,10 @@ void verifierMemoire(const Issue& r) {
 
 bool straceDisponible() {
   static const bool disponible = [] {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int nul = ::open("/dev/null", O_RDWR);
-      ::dup2(nul, 1);
-      ::dup2(nul, 2);
-      ::execlp("strace", "strace", "-qq", "-o", "/dev/null", "true", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int statut = 0;
-    ::waitpid(pid, &statut, 0);
-    return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+    return lancerProgramme({.arguments = {"-qq", "-o", "/dev/null", "true"},
+                            .fluxSepares = true,
+                            .binaire = "strace"})
+               .statut == 0;
   }();
   return disponible;
 }

@@ -1,25 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/transcript.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/interface/accueil.h"
 #include "app/stockage/texte/stockage_texte.h"
-
-extern char** environ;  // the inherited environment, handed on to the program
 
 namespace essai {
 
@@ -64,6 +56,33 @@ Attendu e(std::string_view texte) { return Attendu{{{Flux::Erreur, std::string(t
 
 namespace {
 
+// One line of totals: its title, the amount, its unit; nothing without an
+// amount.
+std::string total(std::string_view titre, std::string_view montant, std::string_view unite) {
+  if (montant.empty()) return {};
+  return std::string(titre).append(montant).append(unite);
+}
+
+}  // namespace
+
+std::string totauxRecap(std::string_view prix, std::string_view cagnotte, std::string_view volume,
+                        std::string_view charge) {
+  return total("Prix total à payer: ", prix, " euros\n") +
+         total("Cagnotte totale : ", cagnotte, " euros\n") +
+         total("Volume utilise : ", volume, " litres\n") +
+         total("Charge Actuelle: ", charge, " kg\n");
+}
+
+std::string totauxCaisse(std::string_view prix, std::string_view budget, std::string_view volume,
+                         std::string_view charge, std::string_view cagnotte) {
+  return total("Prix total à payer: ", prix, " euros\n") + total("Budget : ", budget, " euros\n") +
+         total("Volume utilise : ", volume, " litres\n") +
+         total("Charge Actuelle: ", charge, " kg\n") +
+         total("Cagnotte totale : ", cagnotte, " euros\n");
+}
+
+namespace {
+
 std::string visible(std::string_view s) {
   std::string r;
   for (char c : s) {
@@ -90,7 +109,8 @@ std::string decrire(const std::vector<Segment>& segments) {
 }  // namespace
 
 void verifier(const Journal& obtenu, const Attendu& attendu) {
-  std::string sortie, erreur;
+  std::string sortie;
+  std::string erreur;
   for (const Segment& s : attendu.segments) (s.flux == Flux::Sortie ? sortie : erreur) += s.texte;
   EXPECT_EQ(visible(obtenu.sortie), visible(sortie)) << "standard output differs";
   EXPECT_EQ(visible(obtenu.erreur), visible(erreur)) << "standard error differs";
@@ -126,80 +146,6 @@ LimiteTailleFichiers::~LimiteTailleFichiers() {
   limite.rlim_cur = avant_;
   ::setrlimit(RLIMIT_FSIZE, &limite);
   ::signal(SIGXFSZ, gestionnaire_);
-}
-
-ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie,
-                                 const OptionsBinaire& options) {
-  ExecutionBinaire r;
-  ::signal(SIGPIPE, SIG_IGN);  // the program may stop before reading all we type
-  // Everything the child needs is built before the fork.
-  std::vector<std::string> mots{options.binaire};
-  mots.insert(mots.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv;
-  for (std::string& mot : mots) argv.push_back(mot.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> variables;
-  for (char** v = environ; *v != nullptr; ++v) {
-    // Colours and the database are what each test asks for.
-    const std::string_view variable = *v;
-    if (variable.starts_with("NO_COLOR=") || variable.starts_with("DRIVE_BASE=")) continue;
-    variables.emplace_back(*v);
-  }
-  variables.insert(variables.end(), options.environnement.begin(), options.environnement.end());
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  int entree[2], sortie[2], erreur[2];
-  if (::pipe(entree) != 0 || ::pipe(sortie) != 0 || ::pipe(erreur) != 0) return r;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(entree[0], 0);
-    ::dup2(sortie[1], 1);
-    ::dup2(options.fluxSepares ? erreur[1] : sortie[1], 2);
-    for (int fd : {entree[0], entree[1], sortie[0], sortie[1], erreur[0], erreur[1]}) ::close(fd);
-    if (!options.sortieVers.empty()) {
-      const int fd = ::open(options.sortieVers.c_str(), O_WRONLY);
-      if (fd < 0 || ::dup2(fd, 1) != 1) ::_exit(127);
-      ::close(fd);
-    }
-    if (::chdir(dossier.c_str()) != 0) ::_exit(127);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  for (int fd : {entree[0], sortie[1], erreur[1]}) ::close(fd);
-  // Typing goes on beside the reading, so neither pipe can fill up and stall.
-  std::thread frappe([&] {
-    std::size_t fait = 0;
-    while (fait < saisie.size()) {
-      ssize_t n = ::write(entree[1], saisie.data() + fait, saisie.size() - fait);
-      if (n <= 0) break;
-      fait += static_cast<std::size_t>(n);
-    }
-    ::close(entree[1]);
-  });
-  pollfd tubes[2] = {{sortie[0], POLLIN, 0}, {erreur[0], POLLIN, 0}};
-  std::string* destinations[2] = {options.fluxSepares ? &r.sortie : &r.combine, &r.erreur};
-  int ouverts = 2;
-  while (ouverts > 0 && ::poll(tubes, 2, -1) >= 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (tubes[i].fd < 0 || tubes[i].revents == 0) continue;
-      char tampon[4096];
-      const ssize_t n = ::read(tubes[i].fd, tampon, sizeof tampon);
-      if (n > 0) {
-        destinations[i]->append(tampon, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(tubes[i].fd);
-        tubes[i].fd = -1;
-        --ouverts;
-      }
-    }
-  }
-  frappe.join();
-  int statut = 0;
-  ::waitpid(pid, &statut, 0);
-  r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  return r;
 }
 
 }  // namespace essai

@@ -11,6 +11,7 @@
 #include "app/console/console.h"
 #include "app/stockage/horloge.h"
 #include "support/dossier.h"
+#include "support/processus.h"
 
 namespace essai {
 
@@ -155,6 +156,15 @@ inline constexpr std::string_view INVITES_LIMITES =
     "Veuillez saisir la taille disponible du véhicule (en litres) : "
     "Veuillez saisir la charge maximale autorisée (en kg) : ";
 
+// The totals under the cart's summary (choice 1), amounts as printed
+// ("12.50").
+std::string totauxRecap(std::string_view prix, std::string_view cagnotte, std::string_view volume,
+                        std::string_view charge);
+// The checkout's totals: the budget's line only when one was set, the pot's
+// line (which comes last, once the cart may be paid) only when given.
+std::string totauxCaisse(std::string_view prix, std::string_view budget, std::string_view volume,
+                         std::string_view charge, std::string_view cagnotte);
+
 // The text every end-of-input stop prints on standard error.
 inline constexpr std::string_view FIN_SAISIE =
     "\nFin de la saisie, le programme s'arrête sans enregistrer.\n";
@@ -196,27 +206,5 @@ class LimiteTailleFichiers {
   unsigned long avant_ = 0;
   void (*gestionnaire_)(int) = nullptr;
 };
-
-// How executerBinaire starts the program.
-struct OptionsBinaire {
-  std::vector<std::string> arguments = {};  // after the program's name
-  // "NOM=valeur", added; NO_COLOR and DRIVE_BASE are never inherited
-  std::vector<std::string> environnement = {};
-  bool fluxSepares = false;     // standard output and error on pipes of their own
-  std::string sortieVers = {};  // standard output to this file instead (/dev/full)
-  std::string binaire = DRIVE_BINAIRE;
-};
-
-// Runs the built program in `dossier` with `saisie` on its standard input and
-// standard output and error on one shared pipe (`combine`), or on two
-// (`sortie`, `erreur`) when asked; gives what the pipes carried.
-struct ExecutionBinaire {
-  std::string combine;
-  std::string sortie;
-  std::string erreur;
-  int statut = -1;
-};
-ExecutionBinaire executerBinaire(const std::filesystem::path& dossier, const std::string& saisie,
-                                 const OptionsBinaire& options = {});
 
 }  // namespace essai

@@ -15,24 +15,12 @@ constexpr std::size_t CASES_MIN = 16;
 constexpr std::size_t SONDAGE_MAX = 128;
 constexpr int MELANGES_MAX = 4;
 
-// Spreads neighbouring keys (references 1, 2, 3...) over the whole index:
-// the finaliser of MurmurHash3, a bijection on 32 bits, after `melange`.
-std::size_t melanger(int valeur, std::uint32_t melange) {
-  auto h = static_cast<std::uint32_t>(valeur) ^ melange;
-  h ^= h >> 16;
-  h *= 0x85ebca6bU;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35U;
-  h ^= h >> 16;
-  return h;
-}
-
 // The slot of `valeur`, or the empty slot where it would go; `sondages`
 // counts the slots passed on the way.
 std::size_t caseDe(const std::vector<int>& index, const std::vector<int>& valeurs, int valeur,
                    std::uint32_t melange, std::size_t& sondages) {
   const std::size_t masque = index.size() - 1;
-  std::size_t i = melanger(valeur, melange) & masque;
+  std::size_t i = ColonneCles::melanger(valeur, melange) & masque;
   sondages = 0;
   while (index[i] >= 0 && valeurs[static_cast<std::size_t>(index[i])] != valeur) {
     i = (i + 1) & masque;

@@ -48,6 +48,19 @@ class ColonneCles {
   int trouver(int valeur) const;
   // How many times the index changed its mixing (keys chosen to collide).
   int melanges() const { return melanges_; }
+  // Where a key's search starts, before the index's size masks it: spreads
+  // neighbouring keys (references 1, 2, 3...) over the whole index. The
+  // first mixing is 0. The finaliser of MurmurHash3, a bijection on 32
+  // bits, after `melange`.
+  static std::uint32_t melanger(int valeur, std::uint32_t melange) {
+    auto h = static_cast<std::uint32_t>(valeur) ^ melange;
+    h ^= h >> 16;
+    h *= 0x85ebca6bU;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35U;
+    h ^= h >> 16;
+    return h;
+  }
 
  private:
   // Builds the index of every row in `cases` slots, under another mixing

@@ -16,18 +16,18 @@ namespace {
 
 std::string deuxDecimales(float v) {
   char tampon[TAILLE_DEUX_DECIMALES];
-  return std::string(tampon, ecrireDeuxDecimales(tampon, v));
+  return {tampon, ecrireDeuxDecimales(tampon, v)};
 }
 
 std::string deuxDecimales(double v) {
   char tampon[TAILLE_DEUX_DECIMALES_DOUBLE];
-  return std::string(tampon, ecrireDeuxDecimales(tampon, v));
+  return {tampon, ecrireDeuxDecimales(tampon, v)};
 }
 
 std::string printf2f(double v) {
   char tampon[400];
   const int n = std::snprintf(tampon, sizeof tampon, "%.2f", v);
-  return std::string(tampon, static_cast<std::size_t>(n));
+  return {tampon, static_cast<std::size_t>(n)};
 }
 
 struct Cas {
@@ -92,7 +92,7 @@ TEST(DeuxDecimales, EchantillonDeTousLesFloatsCommePrintf) {
       } else {
         mantisse = alea() & 0x7fffff;
       }
-      const float v = std::bit_cast<float>((haut << 23) | mantisse);
+      const auto v = std::bit_cast<float>((haut << 23) | mantisse);
       ASSERT_EQ(deuxDecimales(v), printf2f(static_cast<double>(v)))
           << std::hex << ((haut << 23) | mantisse);
     }
@@ -129,7 +129,7 @@ TEST(DeuxDecimales, DoublesCommePrintf) {
     std::uint64_t bits = alea();
     // Half the sample between 2^-70 and 2^70, where the hundredths matter.
     if (i % 2 == 0) bits = (bits & 0x800fffffffffffffull) | ((953 + (bits >> 52) % 140) << 52);
-    const double v = std::bit_cast<double>(bits);
+    const auto v = std::bit_cast<double>(bits);
     ASSERT_EQ(deuxDecimales(v), printf2f(v)) << std::hex << bits;
   }
 }

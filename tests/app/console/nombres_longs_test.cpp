@@ -38,6 +38,7 @@ class EntreeGeneree final : public Entree {
         continue;
       }
       const std::size_t pris = std::min(taille - n, texte.size() - position_);
+      // NOLINTNEXTLINE(bugprone-not-null-terminated-result): bytes read, no C string
       std::memcpy(tampon + n, texte.data() + position_, pris);
       n += pris;
       position_ += pris;
@@ -56,7 +57,7 @@ class EntreeGeneree final : public Entree {
 
 class SortieNulle final : public Sortie {
  public:
-  void ecrire(std::string_view) override {}
+  void ecrire(std::string_view /*texte*/) override {}
 };
 
 const std::string ZEROS_8K(8192, '0');  // a piece of zeros repeated for long runs

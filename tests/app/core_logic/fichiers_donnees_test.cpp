@@ -175,14 +175,15 @@ TEST(ChargementClients, CommeFscanf) {
     std::FILE* f = std::fopen("donnee/client.txt", "r");
     ASSERT_NE(f, nullptr);
     std::vector<std::string> attendu;
-    int numero = 0, etat = 0;
+    int numero = 0;
+    int etat = 0;
     float cagnotte = 0;
     int lus;
     while ((lus = std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat)) == 3) {
       attendu.push_back(std::to_string(numero) + " " + std::to_string(cagnotte) + " " +
                         std::to_string(etat));
     }
-    const bool coupe = !(lus == EOF && !std::ferror(f));
+    const bool coupe = !(lus == EOF && std::ferror(f) == 0);
     std::fclose(f);
 
     ConsoleMemoire cm("");
@@ -226,7 +227,8 @@ TEST(ChargementClients, TextesAuHasardCommeFscanf) {
     std::FILE* f = std::fopen("donnee/client.txt", "r");
     ASSERT_NE(f, nullptr);
     std::vector<std::uint32_t> attendu;
-    int numero = 0, etat = 0;
+    int numero = 0;
+    int etat = 0;
     float cagnotte = 0;
     int lus;
     while ((lus = std::fscanf(f, "%d %f %d", &numero, &cagnotte, &etat)) == 3) {
@@ -234,7 +236,7 @@ TEST(ChargementClients, TextesAuHasardCommeFscanf) {
                      {static_cast<std::uint32_t>(numero), std::bit_cast<std::uint32_t>(cagnotte),
                       static_cast<std::uint32_t>(etat)});
     }
-    const bool coupe = !(lus == EOF && !std::ferror(f));
+    const bool coupe = !(lus == EOF && std::ferror(f) == 0);
     std::fclose(f);
 
     ConsoleMemoire cm("");

@@ -119,7 +119,7 @@ const std::string BILAN_ETE =
     "      cagnotte créditée 1.40, dépensée 0.00, non signée\n";
 // The table's rows with the closures' anchors, read from the journal.
 std::string rangee(const std::string& journal, int i) {
-  const std::string r = RANGEES[i];
+  std::string r = RANGEES[i];
   if (r.back() == '\n') return r;
   const auto lignes = essai::champsDuJournal(journal);
   return r + lignes[static_cast<std::size_t>(i)][11].substr(0, 16) + "\n" + BILAN_ETE;
@@ -436,7 +436,7 @@ TEST(CommandeJournal, AlterationsDetecteesALEnregistrement) {
     std::function<void(Lignes&)> changer;
     int ligne;
     const char* raison;
-    std::string premiere = "";  // the first row, when changed
+    std::string premiere{};  // the first row, when changed
   };
   const Cas cas[] = {
       {"un chiffre d'un montant", [&](Lignes& l) { retoucher(l, 4, 11, "17.60"); }, 5, "empreinte"},

@@ -114,18 +114,6 @@ TEST(TrouverIndex, IndexSuitLesAjoutsEtLesRetraits) {
   EXPECT_TRUE(colonne.empty());
 }
 
-// The index's first mixing, as it spreads keys: the finaliser of
-// MurmurHash3.
-std::uint32_t melangeInitial(int valeur) {
-  auto h = static_cast<std::uint32_t>(valeur);
-  h ^= h >> 16;
-  h *= 0x85ebca6bU;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35U;
-  h ^= h >> 16;
-  return h;
-}
-
 // Keys chosen so that all of them land in the first eight slots of any
 // index up to 8192 slots: the index changes its mixing, whether built at
 // once (a load) or row by row, and still finds every first row. Ordinary
@@ -133,7 +121,7 @@ std::uint32_t melangeInitial(int valeur) {
 TEST(TrouverIndex, ClesChoisiesPourSeHeurter) {
   std::vector<int> cles;
   for (int k = 1; cles.size() < 3000; ++k) {
-    if ((melangeInitial(k) & 0x1fffU) < 8) cles.push_back(k);
+    if ((ColonneCles::melanger(k, 0) & 0x1fffU) < 8) cles.push_back(k);
   }
   cles.push_back(cles[10]);  // a duplicate: its first row wins
   ColonneCles chargee;

@@ -56,7 +56,7 @@ Vente paiement(int client, float prix, float credits = 0.0f, float deduit = 0.0f
           .cagnotteFinale = credits - deduit};
 }
 
-void sansAttente(int) {}
+void sansAttente(int /*secondes*/) {}
 
 void vendre(const Vente& v, std::time_t quand, const essai::Attendu& attendu = {}) {
   ConsoleMemoire cm("");

@@ -82,7 +82,7 @@ TEST(DecodageMDP, MotTapeDecaleCompareAuMotStocke) {
     if (c.contenu != nullptr) d.ecrire("donnee/mdp.txt", c.contenu);
     std::string mot = c.tape;
     EXPECT_EQ(decodageMDP(mot), c.resultat)
-        << (c.contenu ? c.contenu : "(absent)") << " / " << c.tape;
+        << (c.contenu != nullptr ? c.contenu : "(absent)") << " / " << c.tape;
   }
   DossierDonnees d;
   d.ecrire("donnee/mdp.txt", "vhfuhw 3");

@@ -2,7 +2,7 @@
 // The events log over whole manager sessions, its report, and the report
 // commands' faults on the built program.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 
 #include <fstream>
 #include <sstream>
@@ -133,7 +133,7 @@ TEST(Evenements, SessionArreteeParUnSignal) {
   essai::FuseauParis fuseau;
   DossierDonnees d;
   donnees(d);
-  essai::SessionEnCours s(d.racine());
+  essai::Processus s({.dossier = d.racine()});
   s.taper("1\npatron\n");
   ASSERT_TRUE(s.attendre("Vous choisissez: "));
   s.interrompre(SIGTERM);
@@ -240,7 +240,8 @@ TEST(Evenements, HorlogeReculeeDuVraiProgramme) {
   essai::Lancement l;
   l.saisie = "1\npatron\n8\n7\n12\n";
   l.delaiMaxSecondes = 60;
-  const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+  l.dossier = d.racine();
+  const essai::Issue r = essai::lancerProgramme(l);
   EXPECT_EQ(r.statut, 0);
   const auto lignes = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
   ASSERT_EQ(lignes.size(), 4u);
@@ -263,7 +264,8 @@ TEST(Rapports, SortieImpossibleAEcrire) {
     SCOPED_TRACE(commande);
     essai::Lancement l;
     l.devant = {"sh", "-c", std::string("exec \"$0\" ") + commande + " >/dev/full"};
-    const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+    l.dossier = d.racine();
+    const essai::Issue r = essai::lancerProgramme(l);
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.combine, "drive: erreur d'écriture : No space left on device\n");
   }
@@ -278,14 +280,14 @@ TEST(Rapports, MontantsDUneVraieSessionAuxLimites) {
   d.ecrire("donnee/client.txt", "1 0.00 0\n2 0.00 0\n");
   for (const char* achat :
        {"2\n1\n0\n100\n100\n3\n7\n2147483647\n9\n0\n", "2\n2\n0\n100\n100\n3\n8\n1\n9\n0\n"}) {
-    EXPECT_EQ(essai::executerBinaire(d.racine(), achat).statut, 0);
+    EXPECT_EQ(essai::lancerProgramme({.dossier = d.racine(), .saisie = achat}).statut, 0);
   }
   const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
   ASSERT_EQ(lignes.size(), 2u);
   EXPECT_EQ(lignes[0][5], "3221225472000.00");
   EXPECT_EQ(lignes[1][5], "inf");
-  const essai::ExecutionBinaire r =
-      essai::executerBinaire(d.racine(), "", {.arguments = {"-j"}, .fluxSepares = true});
+  const essai::Issue r =
+      essai::lancerProgramme({.dossier = d.racine(), .arguments = {"-j"}, .fluxSepares = true});
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.erreur, "");
   EXPECT_NE(r.sortie.find("Total : 2 paiements, 0 refus, chiffre d'affaires hors-limites euros"),
@@ -307,10 +309,11 @@ TEST(Rapports, CagnotteAbandonneePuisReprise) {
   essai::Lancement l;
   l.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n0\n";  // no, do not try again
   l.limiteFichier = 2048;
-  EXPECT_EQ(essai::lancerProgramme(d.racine(), l).statut, 0);
+  l.dossier = d.racine();
+  EXPECT_EQ(essai::lancerProgramme(l).statut, 0);
   auto resume = [&] {
-    const essai::ExecutionBinaire r =
-        essai::executerBinaire(d.racine(), "", {.arguments = {"-j"}, .fluxSepares = true});
+    const essai::Issue r =
+        essai::lancerProgramme({.dossier = d.racine(), .arguments = {"-j"}, .fluxSepares = true});
     EXPECT_EQ(r.statut, 0);
     return r.sortie.substr(r.sortie.find("Total : "));
   };
@@ -318,7 +321,7 @@ TEST(Rapports, CagnotteAbandonneePuisReprise) {
       resume().starts_with("Total : 1 paiement, 0 refus, chiffre d'affaires 10.00 euros, "
                            "cagnotte créditée 0.00 euros,"))
       << resume();
-  EXPECT_EQ(essai::executerBinaire(d.racine(), "2\n1\n").statut, 0);
+  EXPECT_EQ(essai::lancerProgramme({.dossier = d.racine(), .saisie = "2\n1\n"}).statut, 0);
   EXPECT_TRUE(d.lire("donnee/client.txt").starts_with("1 1.00 0\n"));
   EXPECT_TRUE(
       resume().starts_with("Total : 1 paiement, 0 refus, chiffre d'affaires 10.00 euros, "

@@ -85,14 +85,16 @@ TEST(Initialisation, CreeUneBoutiqueNeuve) {
 TEST(Initialisation, LeProgrammeOuvreLaBoutiqueCreee) {
   DossierDonnees d;
   fs::remove(d.racine() / "donnee");
-  const essai::ExecutionBinaire creation = essai::executerBinaire(
-      d.racine(), "Tiroir\nTiroir\n25\n", {.arguments = {"--initialiser"}, .fluxSepares = true});
+  const essai::Issue creation = essai::lancerProgramme({.dossier = d.racine(),
+                                                        .arguments = {"--initialiser"},
+                                                        .saisie = "Tiroir\nTiroir\n25\n",
+                                                        .fluxSepares = true});
   EXPECT_EQ(creation.statut, 0);
   EXPECT_EQ(creation.sortie, QUESTIONS + "\t Mot de passe modifié !\n" + prete(fs::current_path()));
   EXPECT_EQ(creation.erreur, "");
   EXPECT_EQ(d.lire("donnee/mdp.txt"), "Shqnhq 25");
-  const essai::ExecutionBinaire session =
-      essai::executerBinaire(d.racine(), "1\nTiroir\n1\n4\n12\n");
+  const essai::Issue session =
+      essai::lancerProgramme({.dossier = d.racine(), .saisie = "1\nTiroir\n1\n4\n12\n"});
   EXPECT_EQ(session.statut, 0);
   EXPECT_NE(session.combine.find("bienvenue patron"), std::string::npos) << session.combine;
   EXPECT_NE(session.combine.find("Au revoir !\n"), std::string::npos) << session.combine;
@@ -103,9 +105,11 @@ TEST(Initialisation, LeProgrammeOuvreLaBoutiqueCreee) {
 TEST(Initialisation, LaDerniereLigneNommeLaBoutiqueEnCheminsAbsolus) {
   DossierDonnees d;
   fs::create_directories(d.racine() / "magasins/nord");
-  const essai::ExecutionBinaire r = essai::executerBinaire(
-      d.racine(), "Tiroir\nTiroir\n25\n",
-      {.arguments = {"-C", "magasins", "-C", "nord", "--initialiser"}, .fluxSepares = true});
+  const essai::Issue r =
+      essai::lancerProgramme({.dossier = d.racine(),
+                              .arguments = {"-C", "magasins", "-C", "nord", "--initialiser"},
+                              .saisie = "Tiroir\nTiroir\n25\n",
+                              .fluxSepares = true});
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.erreur, "");
   const fs::path boutique = fs::current_path() / "magasins/nord";
@@ -133,9 +137,11 @@ TEST(Initialisation, RefuseUnDossierQuiContientDejaQuelqueChose) {
   fs::remove(d.racine() / "donnee");
   d.ecrire("donnee", "x");
   DossierDonnees ailleurs;
-  const essai::ExecutionBinaire r = essai::executerBinaire(
-      ailleurs.racine(), "caisse\ncaisse\n3\n",
-      {.arguments = {"-C", d.racine().string(), "--initialiser"}, .fluxSepares = true});
+  const essai::Issue r =
+      essai::lancerProgramme({.dossier = ailleurs.racine(),
+                              .arguments = {"-C", d.racine().string(), "--initialiser"},
+                              .saisie = "caisse\ncaisse\n3\n",
+                              .fluxSepares = true});
   EXPECT_EQ(r.statut, 1);
   EXPECT_EQ(r.sortie, "");
   EXPECT_EQ(r.erreur, REFUS);

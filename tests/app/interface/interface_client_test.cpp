@@ -117,11 +117,7 @@ TEST(SessionClient, ReglagesRefusesPuisAcceptes) {
                          o(QUESTION_BUDGET) + e(ERREUR_OUI_NON + ERREUR_OUI_NON) +
                          o(INVITE_BUDGET) + e(erreurBudget + erreurBudget + erreurBudget) +
                          o(LIMITES + MENU) +
-                         o("Prix total à payer: 0.00 euros\n"
-                           "Budget : 12.50 euros\n"
-                           "Volume utilise : 0.00 litres\n"
-                           "Charge Actuelle: 0.00 kg\n"
-                           "Cagnotte totale : 12.50 euros\n" +
+                         o(essai::totauxCaisse("0.00", "12.50", "0.00", "0.00", "12.50") +
                            QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
@@ -133,16 +129,9 @@ TEST(SessionClient, MenuRefuseSeptEtHuitEtLaisseLaSuiteDeLaLigne) {
   const std::string erreurChoix = "\033[31mERREUR : Veuillez entrer un choix valide :\033[0m ";
   essai::verifier(j, o(debut(false)) + e(erreurChoix + erreurChoix) +
                          o(MENU + AJOUT + "Contenu du panier : 7 \n" + RECAP +
-                           "7\t 2\t 2.00\t 3.00\t 10.00\t 4.00\t 6.00\t 20.00\n"
-                           "Prix total à payer: 20.00 euros\n"
-                           "Cagnotte totale : 2.00 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.00 kg\n" +
-                           MENU +
-                           "Prix total à payer: 20.00 euros\n"
-                           "Volume utilise : 6.00 litres\n"
-                           "Charge Actuelle: 4.00 kg\n"
-                           "Cagnotte totale : 2.00 euros\n" +
+                           "7\t 2\t 2.00\t 3.00\t 10.00\t 4.00\t 6.00\t 20.00\n" +
+                           essai::totauxRecap("20.00", "2.00", "6.00", "4.00") + MENU +
+                           essai::totauxCaisse("20.00", "", "6.00", "4.00", "2.00") +
                            QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
   // No budget, answer 0: the credits of the paid cart stay.
   EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 2.00 0\n"));
@@ -156,13 +145,10 @@ TEST(SessionClient, ChoixDeuxListeLeCatalogue) {
   affichArticles(liste.console, articles);
   const std::string catalogue = liste.resultat().sortie;
   ASSERT_FALSE(catalogue.empty());
-  essai::verifier(essai::lancer("2\n1\n0\n100\n100\n2\n9\n0\n"),
-                  o(debut(false) + catalogue + MENU +
-                    "Prix total à payer: 0.00 euros\n"
-                    "Volume utilise : 0.00 litres\n"
-                    "Charge Actuelle: 0.00 kg\n"
-                    "Cagnotte totale : 0.00 euros\n" +
-                    QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  essai::verifier(
+      essai::lancer("2\n1\n0\n100\n100\n2\n9\n0\n"),
+      o(debut(false) + catalogue + MENU + essai::totauxCaisse("0.00", "", "0.00", "0.00", "0.00") +
+        QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
 }
 
 // ---------------------------------------------------------------- cart editing
@@ -171,21 +157,10 @@ TEST(PanierClient, AjoutPuisRetraitRevientAZeroPositif) {
   Magasin d;
   const auto j = essai::lancer("2\n1\n0\n100\n100\n3\n3\n3\n4\n3\n9\n0\n");
   essai::verifier(j, o(debut(false) + AJOUT + "Contenu du panier : 3 \n" + RECAP +
-                       "3\t 3\t 0.75\t 1.00\t 1.99\t 2.25\t 3.00\t 5.97\n"
-                       "Prix total à payer: 5.97 euros\n"
-                       "Cagnotte totale : 0.60 euros\n"
-                       "Volume utilise : 3.00 litres\n"
-                       "Charge Actuelle: 2.25 kg\n" +
-                       MENU + SUPPRESSION + SUPPRIME + RECAP +
-                       "Prix total à payer: 0.00 euros\n"
-                       "Cagnotte totale : 0.00 euros\n"
-                       "Volume utilise : 0.00 litres\n"
-                       "Charge Actuelle: 0.00 kg\n" +
-                       MENU +
-                       "Prix total à payer: 0.00 euros\n"
-                       "Volume utilise : 0.00 litres\n"
-                       "Charge Actuelle: 0.00 kg\n"
-                       "Cagnotte totale : 0.00 euros\n" +
+                       "3\t 3\t 0.75\t 1.00\t 1.99\t 2.25\t 3.00\t 5.97\n" +
+                       essai::totauxRecap("5.97", "0.60", "3.00", "2.25") + MENU + SUPPRESSION +
+                       SUPPRIME + RECAP + essai::totauxRecap("0.00", "0.00", "0.00", "0.00") +
+                       MENU + essai::totauxCaisse("0.00", "", "0.00", "0.00", "0.00") +
                        QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 0.00 0\n"));
 }
@@ -201,32 +176,19 @@ TEST(PanierClient, ChangementsDeQuantiteADixEuros) {
       "1\n"
       "9\n0\n");
   const std::string ajout = AJOUT + "Contenu du panier : 7 \n" + RECAP +
-                            "7\t 2\t 2.00\t 3.00\t 10.00\t 4.00\t 6.00\t 20.00\n"
-                            "Prix total à payer: 20.00 euros\n"
-                            "Cagnotte totale : 2.00 euros\n"
-                            "Volume utilise : 6.00 litres\n"
-                            "Charge Actuelle: 4.00 kg\n";
+                            "7\t 2\t 2.00\t 3.00\t 10.00\t 4.00\t 6.00\t 20.00\n" +
+                            essai::totauxRecap("20.00", "2.00", "6.00", "4.00");
   essai::verifier(j, o(debut(false) + ajout + MENU + "Entrez la référence de l'article : ") +
                          e(ERREUR_PAS_DANS_PANIER) +
                          o("Entrez la quantité : " + MODIFIE + MENU + RECAP +
-                           "7\t 5\t 2.00\t 3.00\t 10.00\t 10.00\t 15.00\t 50.00\n"
-                           "Prix total à payer: 50.00 euros\n"
-                           "Cagnotte totale : 5.00 euros\n"
-                           "Volume utilise : 15.00 litres\n"
-                           "Charge Actuelle: 10.00 kg\n" +
-                           MENU + AJOUT + MODIFIE + MENU + RECAP +
+                           "7\t 5\t 2.00\t 3.00\t 10.00\t 10.00\t 15.00\t 50.00\n" +
+                           essai::totauxRecap("50.00", "5.00", "15.00", "10.00") + MENU + AJOUT +
+                           MODIFIE + MENU + RECAP +
                            // The line stays with quantity 0; the pot is 5.00 - 0.1 x 50 in
                            // double, just below zero, and shows as 0.00: it is +0.
-                           "7\t 0\t 2.00\t 3.00\t 10.00\t 0.00\t 0.00\t 0.00\n"
-                           "Prix total à payer: 0.00 euros\n"
-                           "Cagnotte totale : 0.00 euros\n"
-                           "Volume utilise : 0.00 litres\n"
-                           "Charge Actuelle: 0.00 kg\n" +
-                           MENU +
-                           "Prix total à payer: 0.00 euros\n"
-                           "Volume utilise : 0.00 litres\n"
-                           "Charge Actuelle: 0.00 kg\n"
-                           "Cagnotte totale : 0.00 euros\n" +
+                           "7\t 0\t 2.00\t 3.00\t 10.00\t 0.00\t 0.00\t 0.00\n" +
+                           essai::totauxRecap("0.00", "0.00", "0.00", "0.00") + MENU +
+                           essai::totauxCaisse("0.00", "", "0.00", "0.00", "0.00") +
                            QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), registre(1, "1 0.00 0\n"));
 }
@@ -246,44 +208,25 @@ TEST(PanierClient, ReferenceEnDoubleEtReinitialisation) {
       "9\n0\n");
   // Pot: 12.5, +0.325, +0.65, +0.975, -1.3, +1, then -0.65 and -1 by the reset,
   // each step rounded to float.
-  const std::string totaux0 =
-      "Prix total à payer: 0.00 euros\n"
-      "Cagnotte totale : 12.50 euros\n"
-      "Volume utilise : 0.00 litres\n"
-      "Charge Actuelle: 0.00 kg\n";
+  const std::string totaux0 = essai::totauxRecap("0.00", "12.50", "0.00", "0.00");
   const std::string reinitialise = "\033[32mLe panier a été réinitialisé avec succès.\033[0m\n";
-  essai::verifier(j, o(debut(false) + AJOUT + "Contenu du panier : 1 \n" + RECAP +
-                       "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
-                       "Prix total à payer: 3.25 euros\n"
-                       "Cagnotte totale : 12.82 euros\n"
-                       "Volume utilise : 2.00 litres\n"
-                       "Charge Actuelle: 1.50 kg\n" +
-                       MENU + AJOUT + "Contenu du panier : 1 1 \n" + RECAP +
-                       "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
-                       "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
-                       "Prix total à payer: 9.75 euros\n"
-                       "Cagnotte totale : 13.47 euros\n"
-                       "Volume utilise : 6.00 litres\n"
-                       "Charge Actuelle: 4.50 kg\n" +
-                       MENU + AJOUT + MODIFIE + MENU + SUPPRESSION + SUPPRIME + RECAP +
-                       "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
-                       "Prix total à payer: 6.50 euros\n"
-                       "Cagnotte totale : 13.15 euros\n"
-                       "Volume utilise : 4.00 litres\n"
-                       "Charge Actuelle: 3.00 kg\n" +
-                       MENU + AJOUT + "Contenu du panier : 1 7 \n" + RECAP +
-                       "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
-                       "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n"
-                       "Prix total à payer: 16.50 euros\n"
-                       "Cagnotte totale : 14.15 euros\n"
-                       "Volume utilise : 7.00 litres\n"
-                       "Charge Actuelle: 5.00 kg\n" +
-                       MENU + reinitialise + MENU + RECAP + totaux0 + MENU + reinitialise + MENU +
-                       "Prix total à payer: 0.00 euros\n"
-                       "Volume utilise : 0.00 litres\n"
-                       "Charge Actuelle: 0.00 kg\n"
-                       "Cagnotte totale : 12.50 euros\n" +
-                       QUESTION_DEDUCTION + "Payement effectué.\n" + AU_REVOIR));
+  essai::verifier(
+      j, o(debut(false) + AJOUT + "Contenu du panier : 1 \n" + RECAP +
+           "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n" +
+           essai::totauxRecap("3.25", "12.82", "2.00", "1.50") + MENU + AJOUT +
+           "Contenu du panier : 1 1 \n" + RECAP +
+           "1\t 1\t 1.50\t 2.00\t 3.25\t 1.50\t 2.00\t 3.25\n"
+           "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n" +
+           essai::totauxRecap("9.75", "13.47", "6.00", "4.50") + MENU + AJOUT + MODIFIE + MENU +
+           SUPPRESSION + SUPPRIME + RECAP + "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n" +
+           essai::totauxRecap("6.50", "13.15", "4.00", "3.00") + MENU + AJOUT +
+           "Contenu du panier : 1 7 \n" + RECAP +
+           "1\t 2\t 1.50\t 2.00\t 3.25\t 3.00\t 4.00\t 6.50\n"
+           "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n" +
+           essai::totauxRecap("16.50", "14.15", "7.00", "5.00") + MENU + reinitialise + MENU +
+           RECAP + totaux0 + MENU + reinitialise + MENU +
+           essai::totauxCaisse("0.00", "", "0.00", "0.00", "12.50") + QUESTION_DEDUCTION +
+           "Payement effectué.\n" + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
@@ -320,33 +263,18 @@ TEST(RecapClient, LimiteFranchieALaDeuxiemeDeTroisLignesEtLimitesExactes) {
   const std::string alertes =
       "Dépassement de la charge autorisée de 1.00 kg.\n"
       "Dépassement de la charge autorisée de 3.00 kg.\n";
-  essai::verifier(
-      j, o(debut(true) + AJOUT + "Contenu du panier : 8 \n" + RECAP + ligne8 +
-           "Prix total à payer: 5.00 euros\n"
-           "Cagnotte totale : 5.50 euros\n"
-           "Volume utilise : 1.00 litres\n"
-           "Charge Actuelle: 8.00 kg\n" +
-           MENU + AJOUT + "Contenu du panier : 8 9 \n" + RECAP + ligne8 + ligne9 +
-           "Prix total à payer: 7.50 euros\n"
-           "Cagnotte totale : 5.75 euros\n"
-           "Volume utilise : 5.00 litres\n"
-           "Charge Actuelle: 11.00 kg\n"
-           "Attention : \n"
-           "Dépassement de la charge autorisée de 1.00 kg.\n" +
-           MENU + AJOUT + "Contenu du panier : 8 9 7 \n" + RECAP + ligne8 + ligne9 + ligne7 +
-           "Prix total à payer: 17.50 euros\n"
-           "Cagnotte totale : 6.75 euros\n"
-           "Volume utilise : 8.00 litres\n"
-           "Charge Actuelle: 13.00 kg\n"
-           "Attention : \n" +
-           alertes + MENU +
-           // Over the load: refused whatever the pot, no question.
-           "Prix total à payer: 17.50 euros\n"
-           "Budget : 17.50 euros\n"
-           "Volume utilise : 8.00 litres\n"
-           "Charge Actuelle: 13.00 kg\n"
-           "Attention : " +
-           alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
+  essai::verifier(j, o(debut(true) + AJOUT + "Contenu du panier : 8 \n" + RECAP + ligne8 +
+                       essai::totauxRecap("5.00", "5.50", "1.00", "8.00") + MENU + AJOUT +
+                       "Contenu du panier : 8 9 \n" + RECAP + ligne8 + ligne9 +
+                       essai::totauxRecap("7.50", "5.75", "5.00", "11.00") +
+                       "Attention : \n"
+                       "Dépassement de la charge autorisée de 1.00 kg.\n" +
+                       MENU + AJOUT + "Contenu du panier : 8 9 7 \n" + RECAP + ligne8 + ligne9 +
+                       ligne7 + essai::totauxRecap("17.50", "6.75", "8.00", "13.00") +
+                       "Attention : \n" + alertes + MENU +
+                       // Over the load: refused whatever the pot, no question. +
+                       essai::totauxCaisse("17.50", "17.50", "8.00", "13.00", "") +
+                       "Attention : " + alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
@@ -359,19 +287,10 @@ TEST(RecapClient, TroisDepassementsSurUneLigneDansLOrdre) {
       "Dépassement du volume autorisé de 0.01 litres.\n"
       "Dépassement du budget autorisé de 0.01 euros.\n";
   essai::verifier(j, o(debut(true) + AJOUT + "Contenu du panier : 8 \n" + RECAP +
-                       "8\t 1\t 8.00\t 1.00\t 5.00\t 8.00\t 1.00\t 5.00\n"
-                       "Prix total à payer: 5.00 euros\n"
-                       "Cagnotte totale : 0.50 euros\n"
-                       "Volume utilise : 1.00 litres\n"
-                       "Charge Actuelle: 8.00 kg\n"
-                       "Attention : \n" +
-                       alertes + MENU +
-                       "Prix total à payer: 5.00 euros\n"
-                       "Budget : 4.99 euros\n"
-                       "Volume utilise : 1.00 litres\n"
-                       "Charge Actuelle: 8.00 kg\n"
-                       "Attention : " +
-                       alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
+                       "8\t 1\t 8.00\t 1.00\t 5.00\t 8.00\t 1.00\t 5.00\n" +
+                       essai::totauxRecap("5.00", "0.50", "1.00", "8.00") + "Attention : \n" +
+                       alertes + MENU + essai::totauxCaisse("5.00", "4.99", "1.00", "8.00", "") +
+                       "Attention : " + alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
@@ -390,24 +309,11 @@ TEST(RecapClient, AlertesBorneesA199OctetsDAvertissementsEntiers) {
   ASSERT_EQ(alertes.size(), 199u);
   essai::verifier(
       j, o(debut(true) + AJOUT + "Contenu du panier : 5 \n" + RECAP + ligne5 +
-           "Prix total à payer: 2.00 euros\n"
-           "Cagnotte totale : 0.20 euros\n"
-           "Volume utilise : 10.00 litres\n"
-           "Charge Actuelle: 100.00 kg\n"
-           "Attention : \n" +
-           premiere + MENU + AJOUT + "Contenu du panier : 5 5 \n" + RECAP + ligne5 + ligne5 +
-           "Prix total à payer: 4.00 euros\n"
-           "Cagnotte totale : 0.40 euros\n"
-           "Volume utilise : 20.00 litres\n"
-           "Charge Actuelle: 200.00 kg\n"
-           "Attention : \n" +
-           alertes + MENU +
-           "Prix total à payer: 4.00 euros\n"
-           "Budget : 1.00 euros\n"
-           "Volume utilise : 20.00 litres\n"
-           "Charge Actuelle: 200.00 kg\n"
-           "Attention : " +
-           alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
+           essai::totauxRecap("2.00", "0.20", "10.00", "100.00") + "Attention : \n" + premiere +
+           MENU + AJOUT + "Contenu du panier : 5 5 \n" + RECAP + ligne5 + ligne5 +
+           essai::totauxRecap("4.00", "0.40", "20.00", "200.00") + "Attention : \n" + alertes +
+           MENU + essai::totauxCaisse("4.00", "1.00", "20.00", "200.00", "") +
+           "Attention : " + alertes + COFFRE_PLEIN + NON_PAYE + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
 }
 
@@ -421,15 +327,7 @@ TEST(RecapClient, AlertesDeMontantsTresLongs) {
   const std::string volume = "300000000549775575777803994281145270272.00";
   essai::verifier(j, o(debut(false) + AJOUT + "Contenu du panier : 1 \n" + RECAP + "1\t 1\t " +
                        poids + "\t " + volume + "\t 2.00\t " + poids + "\t " + volume +
-                       "\t 2.00\n"
-                       "Prix total à payer: 2.00 euros\n"
-                       "Cagnotte totale : 0.20 euros\n"
-                       "Volume utilise : " +
-                       volume +
-                       " litres\n"
-                       "Charge Actuelle: " +
-                       poids +
-                       " kg\n"
+                       "\t 2.00\n" + essai::totauxRecap("2.00", "0.20", volume, poids) +
                        "Attention : \n"
                        "Dépassement de la charge autorisée de " +
                        poids +
@@ -449,28 +347,15 @@ std::string avecUnDix(const std::string& reglages, const std::string& fin) {
 // What the add of that line prints, from the menu to the next menu.
 std::string ajoutDix(const std::string& cagnotte, const std::string& alertes = "") {
   return AJOUT + "Contenu du panier : 7 \n" + RECAP +
-         "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n"
-         "Prix total à payer: 10.00 euros\n"
-         "Cagnotte totale : " +
-         cagnotte +
-         " euros\n"
-         "Volume utilise : 3.00 litres\n"
-         "Charge Actuelle: 2.00 kg\n" +
+         "7\t 1\t 2.00\t 3.00\t 10.00\t 2.00\t 3.00\t 10.00\n" +
+         essai::totauxRecap("10.00", cagnotte, "3.00", "2.00") +
          (alertes.empty() ? "" : "Attention : \n" + alertes) + MENU;
 }
 
-const std::string TOTAUX_DIX =
-    "Prix total à payer: 10.00 euros\n"
-    "Volume utilise : 3.00 litres\n"
-    "Charge Actuelle: 2.00 kg\n";
+const std::string TOTAUX_DIX = essai::totauxCaisse("10.00", "", "3.00", "2.00", "");
 
 std::string totauxDix(const std::string& budget) {
-  return "Prix total à payer: 10.00 euros\n"
-         "Budget : " +
-         budget +
-         " euros\n"
-         "Volume utilise : 3.00 litres\n"
-         "Charge Actuelle: 2.00 kg\n";
+  return essai::totauxCaisse("10.00", budget, "3.00", "2.00", "");
 }
 
 TEST(PaiementClient, LimitesExactesEtDeductionFacultativeDeZero) {
@@ -523,10 +408,7 @@ TEST(PaiementClient, CagnotteSuspendue) {
     // No budget and an empty cart.
     Magasin d;
     const auto j = essai::lancer("2\n3\n0\n100\n100\n9\n");
-    essai::verifier(j, o(debut(false) +
-                         "Prix total à payer: 0.00 euros\n"
-                         "Volume utilise : 0.00 litres\n"
-                         "Charge Actuelle: 0.00 kg\n" +
+    essai::verifier(j, o(debut(false) + essai::totauxCaisse("0.00", "", "0.00", "0.00", "") +
                          suspendu + AU_REVOIR));
     EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
   }
@@ -555,20 +437,10 @@ std::string deductionObligatoire(const std::string& fin) {
 std::string avantDeductionObligatoire() {
   const std::string alerte = "Dépassement du budget autorisé de 17.50 euros.\n";
   return debut(true) + AJOUT + "Contenu du panier : 7 \n" + RECAP +
-         "7\t 5\t 2.00\t 3.00\t 10.00\t 10.00\t 15.00\t 50.00\n"
-         "Prix total à payer: 50.00 euros\n"
-         "Cagnotte totale : 17.50 euros\n"
-         "Volume utilise : 15.00 litres\n"
-         "Charge Actuelle: 10.00 kg\n"
-         "Attention : \n" +
-         alerte + MENU +
-         "Prix total à payer: 50.00 euros\n"
-         "Budget : 32.50 euros\n"
-         "Volume utilise : 15.00 litres\n"
-         "Charge Actuelle: 10.00 kg\n"
-         "Cagnotte totale : 17.50 euros\n"
-         "Attention : " +
-         alerte +
+         "7\t 5\t 2.00\t 3.00\t 10.00\t 10.00\t 15.00\t 50.00\n" +
+         essai::totauxRecap("50.00", "17.50", "15.00", "10.00") + "Attention : \n" + alerte + MENU +
+         essai::totauxCaisse("50.00", "32.50", "15.00", "10.00", "17.50") +
+         "Attention : " + alerte +
          "Vous ne pourrez pas payer, mais vous avez suffisamment dans votre cagnotte pour "
          "déduire le prix.\n" +
          QUESTION_DEDUCTION;
@@ -616,11 +488,8 @@ TEST(PaiementClient, EchecDeLEnregistrementSignale) {
              e("Attention : donnee/client.txt : enregistrement 2 illisible, la suite du fichier "
                "est ignorée.\n") +
              o(NUMERO + QUESTION_BUDGET + LIMITES + MENU +
-               "Prix total à payer: 0.00 euros\n"
-               "Volume utilise : 0.00 litres\n"
-               "Charge Actuelle: 0.00 kg\n"
-               "Cagnotte totale : 0.00 euros\n" +
-               QUESTION_DEDUCTION + "Payement effectué.\n") +
+               essai::totauxCaisse("0.00", "", "0.00", "0.00", "0.00") + QUESTION_DEDUCTION +
+               "Payement effectué.\n") +
              e(ECHEC) + o(REESSAI) + e(ECHEC) + o(REESSAI + AU_REVOIR));
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\nzz\n");
   EXPECT_TRUE(std::filesystem::is_symlink("donnee/client.txt.bak"));

@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): pseudo-terminals are POSIX
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -72,6 +72,7 @@ class Terminal {
     }
   }
 
+  // NOLINTNEXTLINE(readability-make-member-function-const): it types into the program
   void taper(std::string_view texte) {
     while (!texte.empty()) {
       ssize_t n = ::write(maitre_, texte.data(), texte.size());

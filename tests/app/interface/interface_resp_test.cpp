@@ -469,7 +469,8 @@ class EntreeEnDeuxTemps final : public Entree {
 // Runs the whole program on that input and gives what it printed.
 Journal lancerEnDeuxTemps(EntreeEnDeuxTemps& entree) {
   Journal j;
-  essai::SortieMemoire sortie(j, Flux::Sortie), erreur(j, Flux::Erreur);
+  essai::SortieMemoire sortie(j, Flux::Sortie);
+  essai::SortieMemoire erreur(j, Flux::Erreur);
   {
     Console console(entree, sortie, erreur);
     EXPECT_EQ(essai::demarrerTexte(console), 0);

@@ -2,7 +2,7 @@
 // Customer sessions and the sales journal: what each checkout leaves in
 // donnee/journal.txt, and that the journal never changes a screen.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 
 #include <filesystem>
 #include <string>
@@ -201,10 +201,7 @@ TEST(JournalSession, JournalImpossibleAEcrireAvantLaCopieDuRegistre) {
             "ignorée.\n") +
           o(std::string(essai::INVITE_NUMERO_CLIENT) + std::string(essai::QUESTION_BUDGET) +
             std::string(essai::INVITES_LIMITES) + std::string(essai::MENU_CLIENT) +
-            "Prix total à payer: 0.00 euros\n"
-            "Volume utilise : 0.00 litres\n"
-            "Charge Actuelle: 0.00 kg\n"
-            "Cagnotte totale : 0.00 euros\n"
+            essai::totauxCaisse("0.00", "", "0.00", "0.00", "0.00") +
             "Voulez-vous déduire de votre cagnotte avant de quitter ? (1 pour Oui, 0 pour Non) : "
             "Payement effectué.\n") +
           e(ERREUR_JOURNAL + "Ancien fichier conservé sous donnee/client.txt.bak\n") +
@@ -229,8 +226,8 @@ TEST(JournalBinaire, ReprendApresUneLigneInterrompue) {
   const std::string moitie = complet.substr(0, complet.size() / 2);
   d.ecrire("donnee/journal.txt", complet + moitie);
 
-  const essai::ExecutionBinaire r =
-      essai::executerBinaire(d.racine(), "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n");
+  const essai::Issue r = essai::lancerProgramme(
+      {.dossier = d.racine(), .saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n"});
   EXPECT_EQ(r.statut, 0);
   const std::string fin =
       "Payement effectué.\n"
@@ -262,7 +259,9 @@ TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
   const std::string achat = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
   // Where the kills left the journal: untouched, the partial line moved, the
   // new record written.
-  int intact = 0, deplace = 0, ecrit = 0;
+  int intact = 0;
+  int deplace = 0;
+  int ecrit = 0;
   for (const char* appel : {"write", "fsync", "ftruncate"}) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(appel) + " n°" + std::to_string(n));
@@ -284,7 +283,8 @@ TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
           "-o",     "/dev/null",
           "-e",     std::string("trace=") + appel,
           "-e",     std::string("inject=") + appel + ":signal=KILL:when=" + std::to_string(n)};
-      if (essai::lancerProgramme(d.racine(), l).statut == 0) break;  // past the last call
+      l.dossier = d.racine();
+      if (essai::lancerProgramme(l).statut == 0) break;  // past the last call
       ASSERT_LT(n, 100);
       const std::string journal = d.lire("donnee/journal.txt");
       ASSERT_EQ(journal.substr(0, complet.size()), complet);
@@ -295,7 +295,7 @@ TEST(JournalBinaire, TueAChaqueEtapeDeLAjout) {
         ++(journal == complet ? deplace : ecrit);
       }
 
-      const essai::ExecutionBinaire suite = essai::executerBinaire(d.racine(), achat);
+      const essai::Issue suite = essai::lancerProgramme({.dossier = d.racine(), .saisie = achat});
       EXPECT_EQ(suite.statut, 0);
       const std::string apres = d.lire("donnee/journal.txt");
       ASSERT_EQ(apres.substr(0, complet.size()), complet);
@@ -327,7 +327,8 @@ TEST(JournalBinaire, SessionArreteeParUnSignalNEnregistreRien) {
     l.saisie = "2\n1\n0\n100\n100\n3\n7\n1\n9\n";  // no answer to the question
     l.devant = {"strace", "-qq",        "-o", "/dev/null",
                 "-e",     "trace=read", "-e", "inject=read:signal=TERM:when=" + std::to_string(n)};
-    const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+    l.dossier = d.racine();
+    const essai::Issue r = essai::lancerProgramme(l);
     EXPECT_FALSE(d.existe("donnee/journal.txt"));
     EXPECT_EQ(d.lire("donnee/client.txt"), CLIENTS);
     if (r.statut == 0) break;  // past the last read: the end of input
@@ -393,10 +394,11 @@ TEST(JournalBinaire, CommandeJournal) {
     SCOPED_TRACE(trace);
     std::vector<std::string> arguments = {"-C", d.racine().string()};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const essai::ExecutionBinaire r =
-        essai::executerBinaire(std::filesystem::temp_directory_path(), "2\n",
-                               {.arguments = arguments,
+    const essai::Issue r =
+        essai::lancerProgramme({.dossier = std::filesystem::temp_directory_path(),
+                                .arguments = arguments,
                                 .environnement = {"TZ=CET-1CEST,M3.5.0,M10.5.0/3"},
+                                .saisie = "2\n",
                                 .fluxSepares = true});
     EXPECT_EQ(r.sortie, c.sortie);
     EXPECT_EQ(r.erreur, c.erreur);
@@ -409,8 +411,8 @@ TEST(JournalBinaire, CommandeJournal) {
   std::string altere = journal;
   altere.replace(altere.find("\t10.00\t") + 1, 5, "11.00");
   d.ecrire("donnee/journal.txt", altere);
-  const essai::ExecutionBinaire r =
-      essai::executerBinaire(d.racine(), "", {.arguments = {"-j"}, .fluxSepares = true});
+  const essai::Issue r =
+      essai::lancerProgramme({.dossier = d.racine(), .arguments = {"-j"}, .fluxSepares = true});
   EXPECT_EQ(r.statut, 1);
   EXPECT_EQ(r.erreur, "\033[31mERREUR : Journal altéré à l'enregistrement 1 (empreinte).\033[0m\n");
 }

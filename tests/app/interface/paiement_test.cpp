@@ -70,18 +70,6 @@ std::string ajout(const std::string& panier, const std::string& lignes, const st
          "\nRécap :\nRéf   Qté   Poids   Vol     PrixU   PoidsTot   VolTot   PrixTot\n" + lignes +
          totaux + (alertes.empty() ? "" : "Attention : \n" + alertes) + MENU;
 }
-std::string totaux(const char* prix, const char* cagnotte, const char* volume, const char* charge) {
-  return std::string("Prix total à payer: ") + prix + " euros\nCagnotte totale : " + cagnotte +
-         " euros\nVolume utilise : " + volume + " litres\nCharge Actuelle: " + charge + " kg\n";
-}
-// Checkout's first lines; the pot line comes last.
-std::string caisse(const char* prix, const char* budget, const char* volume, const char* charge,
-                   const char* cagnotte) {
-  return std::string("Prix total à payer: ") + prix + " euros\n" +
-         (budget ? std::string("Budget : ") + budget + " euros\n" : "") +
-         "Volume utilise : " + volume + " litres\nCharge Actuelle: " + charge + " kg\n" +
-         (cagnotte ? std::string("Cagnotte totale : ") + cagnotte + " euros\n" : "");
-}
 std::string reste(const char* cagnotte) {
   return DEDUIT + "Il vous reste " + cagnotte + " euros dans votre cagnotte.\n";
 }
@@ -115,20 +103,21 @@ TEST(PaiementAuCentime, DeductionsDecideesSurLeMontantAffiche) {
   const Cas cas[] = {
       // 39.90 - 30 is 9.90000153 and a typed 9.90 is 9.89999962: same cents.
       {"exces de 9.90 deduit par 9.90", "2\n2\n1\n30\n100\n100\n3\n2\n1\n3\n4\n1\n9\n1\n9.90\n",
-       o(debut(true) + ajout("2 ", LIGNE_2, totaux("24.90", "14.99", "40.00", "12.00")) +
+       o(debut(true) +
+         ajout("2 ", LIGNE_2, essai::totauxRecap("24.90", "14.99", "40.00", "12.00")) +
          ajout("2 4 ", LIGNE_2 + "4\t 1\t 25.00\t 30.00\t 15.00\t 25.00\t 30.00\t 15.00\n",
-               totaux("39.90", "16.49", "70.00", "37.00"),
+               essai::totauxRecap("39.90", "16.49", "70.00", "37.00"),
                "Dépassement du budget autorisé de 9.90 euros.\n") +
-         caisse("39.90", "30.00", "70.00", "37.00", "16.49") +
+         essai::totauxCaisse("39.90", "30.00", "70.00", "37.00", "16.49") +
          "Attention : Dépassement du budget autorisé de 9.90 euros.\n" + SUFFISANT + QUESTION +
          MONTANT + reste("6.59") + PAYE + AU_REVOIR),
        registre(2, "2 6.59 0\n")},
       // The pot (15.1890) and the excess (15.1900) both show 15.19.
       {"cagnotte egale a l'exces", "2\n2\n1\n11,70\n100\n100\n3\n3\n1\n3\n2\n1\n9\n1\n15.19\n",
-       o(debut(true) + ajout("3 ", LIGNE_3, totaux("1.99", "12.70", "1.00", "0.75")) +
-         ajout("3 2 ", LIGNE_3 + LIGNE_2, totaux("26.89", "15.19", "41.00", "12.75"),
+       o(debut(true) + ajout("3 ", LIGNE_3, essai::totauxRecap("1.99", "12.70", "1.00", "0.75")) +
+         ajout("3 2 ", LIGNE_3 + LIGNE_2, essai::totauxRecap("26.89", "15.19", "41.00", "12.75"),
                "Dépassement du budget autorisé de 15.19 euros.\n") +
-         caisse("26.89", "11.70", "41.00", "12.75", "15.19") +
+         essai::totauxCaisse("26.89", "11.70", "41.00", "12.75", "15.19") +
          "Attention : Dépassement du budget autorisé de 15.19 euros.\n" + SUFFISANT + QUESTION +
          MONTANT + reste("0.00") + PAYE + AU_REVOIR),
        registre(2, "2 0.00 0\n")},
@@ -136,14 +125,14 @@ TEST(PaiementAuCentime, DeductionsDecideesSurLeMontantAffiche) {
       {"cagnotte de 16.10 videe", "2\n4\n0\n100\n100\n3\n7\n2\n9\n1\n16,10\n",
        o(debut(false) +
          ajout("7 ", "7\t 2\t 2.00\t 3.00\t 10.00\t 4.00\t 6.00\t 20.00\n",
-               totaux("20.00", "16.10", "6.00", "4.00")) +
-         caisse("20.00", nullptr, "6.00", "4.00", "16.10") + QUESTION + MONTANT + reste("0.00") +
-         PAYE + AU_REVOIR),
+               essai::totauxRecap("20.00", "16.10", "6.00", "4.00")) +
+         essai::totauxCaisse("20.00", "", "6.00", "4.00", "16.10") + QUESTION + MONTANT +
+         reste("0.00") + PAYE + AU_REVOIR),
        registre(4, "4 0.00 0\n")},
       // Above the price, asked again; the comma works in the amount.
       {"maximum, deduction facultative", "2\n2\n0\n100\n100\n3\n1\n1\n9\n1\n50\n3,25\n",
-       o(debut(false) + ajout("1 ", LIGNE_1, totaux("3.25", "12.82", "2.00", "1.50")) +
-         caisse("3.25", nullptr, "2.00", "1.50", "12.82") + QUESTION + MONTANT) +
+       o(debut(false) + ajout("1 ", LIGNE_1, essai::totauxRecap("3.25", "12.82", "2.00", "1.50")) +
+         essai::totauxCaisse("3.25", "", "2.00", "1.50", "12.82") + QUESTION + MONTANT) +
            e(MAXIMUM) +
            o("Montant maximum à déduire : 3.25\n" + MONTANT + reste("9.57") + PAYE + AU_REVOIR),
        registre(2, "2 9.57 0\n")},
@@ -151,9 +140,9 @@ TEST(PaiementAuCentime, DeductionsDecideesSurLeMontantAffiche) {
       {"maximum puis minimum, deduction exigee",
        "2\n2\n1\n1,00\n100\n100\n3\n1\n1\n9\n1\n5\n1\n2,25\n",
        o(debut(true) +
-         ajout("1 ", LIGNE_1, totaux("3.25", "12.82", "2.00", "1.50"),
+         ajout("1 ", LIGNE_1, essai::totauxRecap("3.25", "12.82", "2.00", "1.50"),
                "Dépassement du budget autorisé de 2.25 euros.\n") +
-         caisse("3.25", "1.00", "2.00", "1.50", "12.82") +
+         essai::totauxCaisse("3.25", "1.00", "2.00", "1.50", "12.82") +
          "Attention : Dépassement du budget autorisé de 2.25 euros.\n" + SUFFISANT + QUESTION +
          MONTANT) +
            e(MAXIMUM) + o("Montant maximum à déduire : 3.25\n" + MONTANT) + e(MINIMUM) +
@@ -173,20 +162,20 @@ TEST(PaiementAuCentime, LimitesDepasseesDUnCentimeAuMoins) {
       // Each total is over its limit by less than half a cent: no warning
       // (it would read "de 0.00"), and the cart is paid.
       {"moins d'un demi-centime au-dessus", "2\n1\n1\n5,966\n2,996\n2,249\n3\n3\n3\n9\n0\n",
-       o(debut(true) + ajout("3 ", ligne, totaux("5.97", "0.60", "3.00", "2.25")) +
-         caisse("5.97", "5.97", "3.00", "2.25", "0.60") + fin),
+       o(debut(true) + ajout("3 ", ligne, essai::totauxRecap("5.97", "0.60", "3.00", "2.25")) +
+         essai::totauxCaisse("5.97", "5.97", "3.00", "2.25", "0.60") + fin),
        registre(1, "1 0.60 0\n")},
       {"exactement aux limites", "2\n1\n1\n5.97\n3\n2.25\n3\n3\n3\n9\n0\n",
-       o(debut(true) + ajout("3 ", ligne, totaux("5.97", "0.60", "3.00", "2.25")) +
-         caisse("5.97", "5.97", "3.00", "2.25", "0.60") + fin),
+       o(debut(true) + ajout("3 ", ligne, essai::totauxRecap("5.97", "0.60", "3.00", "2.25")) +
+         essai::totauxCaisse("5.97", "5.97", "3.00", "2.25", "0.60") + fin),
        registre(1, "1 0.60 0\n")},
       {"un centime au-dessus", "2\n1\n1\n5.96\n2.99\n2.24\n3\n3\n3\n9\n",
        o(debut(true) +
-         ajout("3 ", ligne, totaux("5.97", "0.60", "3.00", "2.25"),
+         ajout("3 ", ligne, essai::totauxRecap("5.97", "0.60", "3.00", "2.25"),
                "Dépassement de la charge autorisée de 0.01 kg.\n"
                "Dépassement du volume autorisé de 0.01 litres.\n"
                "Dépassement du budget autorisé de 0.01 euros.\n") +
-         caisse("5.97", "5.96", "3.00", "2.25", nullptr) +
+         essai::totauxCaisse("5.97", "5.96", "3.00", "2.25", "") +
          "Attention : Dépassement de la charge autorisée de 0.01 kg.\n"
          "Dépassement du volume autorisé de 0.01 litres.\n"
          "Dépassement du budget autorisé de 0.01 euros.\n"
@@ -204,7 +193,7 @@ TEST(PasDImpasse, PanierVideOuCatalogueVideRefusesAuMenu) {
   const std::string vide = "\033[31mERREUR : Le panier est vide.\033[0m\n";
   const std::string aucun = "\033[31mERREUR : Aucun article n'est disponible.\033[0m\n";
   const std::string fin =
-      caisse("0.00", nullptr, "0.00", "0.00", "0.00") + QUESTION + PAYE + AU_REVOIR;
+      essai::totauxCaisse("0.00", "", "0.00", "0.00", "0.00") + QUESTION + PAYE + AU_REVOIR;
   // No prompt, nothing read, no summary: the menu comes again.
   jouer({"panier vide", "2\n1\n0\n100\n100\n4\n5\n9\n0\n",
          o(debut(false)) + e(vide) + o(MENU) + e(vide) + o(MENU + fin), registre(0, "")});

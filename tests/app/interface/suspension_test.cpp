@@ -6,8 +6,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): pseudo-terminals are POSIX
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,7 +34,8 @@ class Coquille {
     maitre_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (maitre_ < 0 || ::grantpt(maitre_) != 0 || ::unlockpt(maitre_) != 0) return;
     const std::string esclave = ::ptsname(maitre_);
-    int ordres[2], etats[2];
+    int ordres[2];
+    int etats[2];
     if (::pipe(ordres) != 0 || ::pipe(etats) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {

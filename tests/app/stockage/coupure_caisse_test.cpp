@@ -105,7 +105,7 @@ std::map<int, std::string> dernieresVentes(const std::string& journal) {
 int reprises(const std::string& journal, int client) {
   int n = 0;
   for (const auto& champs : essai::champsDuJournal(journal)) {
-    n += champs.size() == 15 && champs[2] == "REPRISE" && champs[3] == std::to_string(client);
+    if (champs.size() == 15 && champs[2] == "REPRISE" && champs[3] == std::to_string(client)) ++n;
   }
   return n;
 }
@@ -113,7 +113,8 @@ int reprises(const std::string& journal, int client) {
 essai::Issue lancer(const fs::path& racine, const std::string& saisie) {
   essai::Lancement l;
   l.saisie = saisie;
-  return essai::lancerProgramme(racine, l);
+  l.dossier = racine;
+  return essai::lancerProgramme(l);
 }
 
 // After the cut, another customer's session neither completes nor disturbs
@@ -179,7 +180,8 @@ Coupures couperPartout(const std::vector<std::string>& appels, bool deuxEnMeme) 
                   "-e",     "inject=" + appel + ":signal=KILL:when=" + std::to_string(n)};
       std::thread autre;
       if (deuxEnMeme) autre = std::thread([&] { lancer(d.racine(), ACHAT_1); });
-      const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+      l.dossier = d.racine();
+      const essai::Issue r = essai::lancerProgramme(l);
       if (autre.joinable()) autre.join();
       if (r.signal == 0) break;  // past the last call
       EXPECT_LT(n, 400);
@@ -228,7 +230,8 @@ TEST(CoupureCaisse, DeuxSynchronisationsParPassage) {
     l.saisie = ACHAT_2;
     l.devant = {"strace", "-f",           "-y", "-qq",
                 "-o",     trace.string(), "-e", "trace=write,fsync,rename"};
-    EXPECT_EQ(essai::lancerProgramme(d.racine(), l).statut, 0);
+    l.dossier = d.racine();
+    EXPECT_EQ(essai::lancerProgramme(l).statut, 0);
     // The steps on the files, as "write journal.txt", "fsync temporaire"...
     std::vector<std::string> etapes;
     std::istringstream lignes(lireFichier(trace));

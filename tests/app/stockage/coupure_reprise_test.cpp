@@ -48,7 +48,8 @@ std::string pot(const std::string& registre, int client) {
 essai::Issue lancer(const fs::path& racine, const std::string& saisie) {
   essai::Lancement l;
   l.saisie = saisie;
-  return essai::lancerProgramme(racine, l);
+  l.dossier = racine;
+  return essai::lancerProgramme(l);
 }
 
 // Every recorded sale's pot is in the register, and no sale is completed
@@ -110,7 +111,8 @@ int couperPartout(const std::vector<std::string>& appels, bool tuerResponsable) 
         if (!tuerResponsable) std::this_thread::sleep_for(std::chrono::milliseconds(25 * (n % 8)));
         lancer(d.racine(), tuerResponsable ? VISITE_2 : RESPONSABLE);
       });
-      const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+      l.dossier = d.racine();
+      const essai::Issue r = essai::lancerProgramme(l);
       autre.join();
       entieres = r.signal == 0 ? entieres + 1 : 0;
       EXPECT_LT(n, 400);

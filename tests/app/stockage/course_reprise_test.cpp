@@ -63,7 +63,8 @@ std::size_t occurrences(const std::string& texte, const std::string& motif) {
 essai::Issue lancer(const DossierDonnees& d, const std::string& saisie) {
   essai::Lancement l;
   l.saisie = saisie;
-  return essai::lancerProgramme(d.racine(), l);
+  l.dossier = d.racine();
+  return essai::lancerProgramme(l);
 }
 
 // One try: every customer's sale recorded and its pot lost (as a kill at

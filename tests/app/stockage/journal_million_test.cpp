@@ -71,7 +71,8 @@ TEST(LourdJournalMillion, PointPerduMemoireBornee) {
   ::malloc_trim(0);
   essai::Lancement l;
   l.saisie = "2\n" + std::to_string(EN_SUSPENS) + "\n0\n100\n100\n9\n0\n";
-  const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+  l.dossier = d.racine();
+  const essai::Issue r = essai::lancerProgramme(l);
   EXPECT_EQ(r.statut, 0);
   EXPECT_NE(r.combine.find("Attention : la vente n°" + std::to_string(derniere) + " du client " +
                            std::to_string(EN_SUSPENS) + " n'avait pas été enregistrée"),
@@ -85,8 +86,8 @@ TEST(LourdJournalMillion, PointPerduMemoireBornee) {
   EXPECT_TRUE(d.existe("donnee/journal.txt.applique"));
 
   // The report reads it record by record too: the whole chain is sound.
-  const essai::ExecutionBinaire j =
-      essai::executerBinaire(d.racine(), "", {.arguments = {"--journal"}, .fluxSepares = true});
+  const essai::Issue j = essai::lancerProgramme(
+      {.dossier = d.racine(), .arguments = {"--journal"}, .saisie = "", .fluxSepares = true});
   EXPECT_EQ(j.statut, 0) << j.erreur;
 }
 

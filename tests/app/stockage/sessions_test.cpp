@@ -3,7 +3,7 @@
 // the saves applied to the files as stored at that moment, and many tills
 // run together on the real program.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,7 +260,7 @@ struct Boutique : DossierDonnees {
 // save keeps the pot another customer earned meanwhile.
 TEST(Tills, ResponsableEtClientsEnMemeTemps) {
   Boutique d("1 0.00 0\n2 12.50 0\n3 5.00 1\n");
-  essai::SessionEnCours responsable(d.racine());
+  essai::Processus responsable({.dossier = d.racine()});
   responsable.taper("1\npatron\n10\n3\n0\n8\n40\n");
   ASSERT_TRUE(responsable.attendre("Le client 3 a été supprimé.\n"));
   ASSERT_TRUE(responsable.attendre("\t Veuillez entrer le numéro du nouveau client\n"));
@@ -287,7 +287,7 @@ TEST(Tills, ResponsableEtClientsEnMemeTemps) {
 // delete it again and says no: the first deletion still holds the customer.
 TEST(Tills, SuppressionAnnuleeGardeLaSuppressionPrecedente) {
   Boutique d("1 10.00 0\n2 12.50 0\n");
-  essai::SessionEnCours responsable(d.racine());
+  essai::Processus responsable({.dossier = d.racine()});
   responsable.taper("1\npatron\n10\n1\n0\n8\n1\n10\n1\n1\n");
   ASSERT_TRUE(responsable.attendre("\t Le client 1 n'a pas été supprimé.\n"));
   ASSERT_TRUE(responsable.attendre("Vous choisissez: "));
@@ -305,7 +305,7 @@ TEST(Tills, SuppressionAnnuleeGardeLaSuppressionPrecedente) {
 // starts from the pot as stored now, never from the one loaded.
 TEST(Tills, PosteEnAttenteRepartDeLaCagnotteStockee) {
   Boutique d("1 0.00 0\n2 12.50 0\n");
-  essai::SessionEnCours poste(d.racine());
+  essai::Processus poste({.dossier = d.racine()});
   poste.taper("2\n");
   ASSERT_TRUE(poste.attendre("Veuillez saisir votre numéro de client : "));
   const std::string achat = "2\n2\n0\n100\n100\n3\n1\n10\n9\n0\n";  // 3.25 of credit
@@ -323,7 +323,7 @@ TEST(Tills, PosteEnAttenteRepartDeLaCagnotteStockee) {
 // nothing journaled, no pot shown; customer 1 shops instead.
 TEST(Tills, ClientSupprimePendantLAttenteEstUnNumeroIntrouvable) {
   Boutique d("1 0.00 0\n2 12.50 0\n");
-  essai::SessionEnCours poste(d.racine());
+  essai::Processus poste({.dossier = d.racine()});
   poste.taper("2\n");
   ASSERT_TRUE(poste.attendre("Veuillez saisir votre numéro de client : "));
   const essai::Journal gestion = essai::lancer("1\npatron\n10\n2\n0\n12\n");
@@ -434,7 +434,7 @@ TEST(Tills, ClientSupprimeEntreLaRechercheEtLaTenue) {
 // the same article meanwhile gives way to the later save.
 TEST(Tills, EnregistrementDuResponsableGardeLesArticlesAjoutesAilleurs) {
   Boutique d("1 0.00 0\n");
-  essai::SessionEnCours responsable(d.racine());
+  essai::Processus responsable({.dossier = d.racine()});
   responsable.taper("1\npatron\n5\n9 1 1 1\n7\n2\n2 2 2\n");
   ASSERT_TRUE(responsable.attendre("\t Quel est le nouveau prix à entrer ?\n"));
   ASSERT_TRUE(responsable.attendre("Vous choisissez: "));
@@ -454,7 +454,7 @@ TEST(Tills, EnregistrementDuResponsableGardeLesArticlesAjoutesAilleurs) {
 // recorded, the pot has no row to go to, and nothing else is touched.
 TEST(Tills, ClientDisparuDuRegistre) {
   Boutique d("1 0.00 0\n2 12.50 0\n");
-  essai::SessionEnCours client(d.racine());
+  essai::Processus client({.dossier = d.racine()});
   client.taper("2\n2\n0\n100\n100\n3\n1\n10\n");
   ASSERT_TRUE(client.attendre("Contenu du panier : 1 \n"));
   ASSERT_TRUE(client.attendre("Vous choisissez: "));
@@ -522,7 +522,8 @@ Tour jouer(bool ensemble, unsigned graine) {
     l.saisie = i < CLIENTS_EN_SESSION ? visite(i + 1) : GESTION;
     l.lenteurUs = ensemble ? 3000 : 0;
     l.graine = graine * 100 + static_cast<unsigned>(i);
-    const essai::Issue r = essai::lancerProgramme(d.racine(), l);
+    l.dossier = d.racine();
+    const essai::Issue r = essai::lancerProgramme(l);
     EXPECT_EQ(r.statut, 0);
     t.ecrans[static_cast<std::size_t>(i)] = r.combine;
   };

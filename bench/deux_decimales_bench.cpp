@@ -48,9 +48,30 @@ std::vector<float> quelconques() {
   return v;
 }
 
-template <class Ecrire>
-void parValeur(benchmark::State& etat, const std::vector<float>& valeurs, Ecrire ecrire) {
-  char tampon[TAILLE_DEUX_DECIMALES];
+// What leaves the inline path: negative amounts and amounts of 2^23 and more.
+std::vector<float> montantsRares() {
+  std::vector<float> v;
+  std::mt19937 alea(3);
+  std::uniform_int_distribution<int> centimes(0, 99999);
+  for (int i = 0; i < 1024; ++i) {
+    const float m = static_cast<float>(centimes(alea)) / 100.0f;
+    v.push_back(i % 2 == 0 ? -m : m + 8388608.0f);
+  }
+  return v;
+}
+
+// Budgets as typed: doubles of two decimals or fewer.
+std::vector<double> budgets() {
+  std::vector<double> v;
+  std::mt19937 alea(5);
+  std::uniform_int_distribution<int> centimes(0, 999999);
+  for (int i = 0; i < 1024; ++i) v.push_back(static_cast<double>(centimes(alea)) / 100.0);
+  return v;
+}
+
+template <class T, class Ecrire>
+void parValeur(benchmark::State& etat, const std::vector<T>& valeurs, Ecrire ecrire) {
+  char tampon[TAILLE_DEUX_DECIMALES_DOUBLE];
   std::size_t i = 0;
   for (auto _ : etat) {
     benchmark::DoNotOptimize(ecrire(tampon, valeurs[i++ & 1023]));
@@ -58,24 +79,40 @@ void parValeur(benchmark::State& etat, const std::vector<float>& valeurs, Ecrire
   }
 }
 
-std::size_t avecDeuxDecimales(char* t, float v) { return ecrireDeuxDecimales(t, v); }
+template <class T>
+std::size_t avecDeuxDecimales(char* t, T v) {
+  return ecrireDeuxDecimales(t, v);
+}
 std::size_t avecSnprintf(char* t, float v) {
   return static_cast<std::size_t>(
       std::snprintf(t, TAILLE_DEUX_DECIMALES, "%.2f", static_cast<double>(v)));
 }
-std::size_t avecToChars(char* t, float v) {
+template <class T>
+std::size_t avecToChars(char* t, T v) {
   return static_cast<std::size_t>(
-      std::to_chars(t, t + TAILLE_DEUX_DECIMALES, v, std::chars_format::fixed, 2).ptr - t);
+      std::to_chars(t, t + TAILLE_DEUX_DECIMALES_DOUBLE, v, std::chars_format::fixed, 2).ptr - t);
 }
 
-void BM_DeuxDecimales_Montant(benchmark::State& e) { parValeur(e, montants(), avecDeuxDecimales); }
+// std::to_chars gives the same bytes (the exhaustive check compares all
+// three); the program keeps its own writer for its speed, which these show.
+void BM_DeuxDecimales_Montant(benchmark::State& e) {
+  parValeur(e, montants(), avecDeuxDecimales<float>);
+}
 void BM_Snprintf_Montant(benchmark::State& e) { parValeur(e, montants(), avecSnprintf); }
-void BM_ToChars_Montant(benchmark::State& e) { parValeur(e, montants(), avecToChars); }
+void BM_ToChars_Montant(benchmark::State& e) { parValeur(e, montants(), avecToChars<float>); }
 void BM_DeuxDecimales_Quelconque(benchmark::State& e) {
-  parValeur(e, quelconques(), avecDeuxDecimales);
+  parValeur(e, quelconques(), avecDeuxDecimales<float>);
 }
 void BM_Snprintf_Quelconque(benchmark::State& e) { parValeur(e, quelconques(), avecSnprintf); }
-void BM_ToChars_Quelconque(benchmark::State& e) { parValeur(e, quelconques(), avecToChars); }
+void BM_ToChars_Quelconque(benchmark::State& e) { parValeur(e, quelconques(), avecToChars<float>); }
+void BM_DeuxDecimales_Rare(benchmark::State& e) {
+  parValeur(e, montantsRares(), avecDeuxDecimales<float>);
+}
+void BM_ToChars_Rare(benchmark::State& e) { parValeur(e, montantsRares(), avecToChars<float>); }
+void BM_DeuxDecimales_Double(benchmark::State& e) {
+  parValeur(e, budgets(), avecDeuxDecimales<double>);
+}
+void BM_ToChars_Double(benchmark::State& e) { parValeur(e, budgets(), avecToChars<double>); }
 
 BENCHMARK(BM_DeuxDecimales_Montant);
 BENCHMARK(BM_Snprintf_Montant);
@@ -83,6 +120,10 @@ BENCHMARK(BM_ToChars_Montant);
 BENCHMARK(BM_DeuxDecimales_Quelconque);
 BENCHMARK(BM_Snprintf_Quelconque);
 BENCHMARK(BM_ToChars_Quelconque);
+BENCHMARK(BM_DeuxDecimales_Rare);
+BENCHMARK(BM_ToChars_Rare);
+BENCHMARK(BM_DeuxDecimales_Double);
+BENCHMARK(BM_ToChars_Double);
 
 }  // namespace
 

@@ -561,7 +561,7 @@ TEST(JournalVentes, DateEcriteCommeGmtimeEtStrftime) {
     char texte[64];
     std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%S", &tm);
     const long minutes = (decalage < 0 ? -decalage : decalage) / 60;
-    char fin[16];
+    char fin[48];
     std::snprintf(fin, sizeof fin, "%c%02ld:%02ld", decalage < 0 ? '-' : '+', minutes / 60,
                   minutes % 60);
     return std::string(texte) + fin;

@@ -128,49 +128,38 @@ BENCHMARK(BM_ToChars_Double);
 }  // namespace
 
 int banc::verifierTousLesFloats() {
-  const auto debut = std::chrono::steady_clock::now();
-  const unsigned fils = std::max(1u, std::thread::hardware_concurrency());
-  std::atomic<std::uint64_t> ecarts{0};
-  std::vector<std::thread> travailleurs;
-  for (unsigned t = 0; t < fils; ++t) {
-    travailleurs.emplace_back([&, t] {
-      char obtenu[TAILLE_DEUX_DECIMALES_DOUBLE];
-      char elargi[TAILLE_DEUX_DECIMALES_DOUBLE];
-      char attendu[TAILLE_DEUX_DECIMALES];
-      for (std::uint64_t bits = t; bits < (std::uint64_t{1} << 32); bits += fils) {
-        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-        const std::size_t n = ecrireDeuxDecimales(obtenu, v);
-        const std::size_t d = ecrireDeuxDecimales(elargi, static_cast<double>(v));
-        const int m = std::snprintf(attendu, sizeof attendu, "%.2f", static_cast<double>(v));
-        // The cents the money rules take are the text's digits, read whole.
-        char chiffres[TAILLE_DEUX_DECIMALES];
-        std::size_t c = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-          if (obtenu[i] != '.') chiffres[c++] = obtenu[i];
-        }
-        double lus = std::numeric_limits<double>::quiet_NaN();
-        std::from_chars(chiffres, chiffres + c, lus);
-        const double cents = centimes(v);
-        const bool centsEgaux =
-            std::bit_cast<std::uint64_t>(cents) == std::bit_cast<std::uint64_t>(lus) ||
-            (cents != cents && lus != lus);
-        if (static_cast<int>(n) != m || std::memcmp(obtenu, attendu, n) != 0 || d != n ||
-            std::memcmp(elargi, obtenu, n) != 0 || !centsEgaux) {
-          if (ecarts++ < 10) {
-            std::printf("%08x: %.*s (double %.*s, cents %.17g), printf %s\n",
-                        static_cast<unsigned>(bits), static_cast<int>(n), obtenu,
-                        static_cast<int>(d), elargi, cents, attendu);
+  return verifierSurChaqueCoeur(
+      "Two-decimal writer (float, widened double, and the cents read from it) against "
+      "snprintf(\"%.2f\") on all 2^32 float bit patterns",
+      [](unsigned t, unsigned fils, std::atomic<std::uint64_t>& ecarts) {
+        char obtenu[TAILLE_DEUX_DECIMALES_DOUBLE];
+        char elargi[TAILLE_DEUX_DECIMALES_DOUBLE];
+        char attendu[TAILLE_DEUX_DECIMALES];
+        for (std::uint64_t bits = t; bits < (std::uint64_t{1} << 32); bits += fils) {
+          const float v = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+          const std::size_t n = ecrireDeuxDecimales(obtenu, v);
+          const std::size_t d = ecrireDeuxDecimales(elargi, static_cast<double>(v));
+          const int m = std::snprintf(attendu, sizeof attendu, "%.2f", static_cast<double>(v));
+          // The cents the money rules take are the text's digits, read whole.
+          char chiffres[TAILLE_DEUX_DECIMALES];
+          std::size_t c = 0;
+          for (std::size_t i = 0; i < n; ++i) {
+            if (obtenu[i] != '.') chiffres[c++] = obtenu[i];
+          }
+          double lus = std::numeric_limits<double>::quiet_NaN();
+          std::from_chars(chiffres, chiffres + c, lus);
+          const double cents = centimes(v);
+          const bool centsEgaux =
+              std::bit_cast<std::uint64_t>(cents) == std::bit_cast<std::uint64_t>(lus) ||
+              (cents != cents && lus != lus);
+          if (static_cast<int>(n) != m || std::memcmp(obtenu, attendu, n) != 0 || d != n ||
+              std::memcmp(elargi, obtenu, n) != 0 || !centsEgaux) {
+            if (ecarts++ < 10) {
+              std::printf("%08x: %.*s (double %.*s, cents %.17g), printf %s\n",
+                          static_cast<unsigned>(bits), static_cast<int>(n), obtenu,
+                          static_cast<int>(d), elargi, cents, attendu);
+            }
           }
         }
-      }
-    });
-  }
-  for (std::thread& t : travailleurs) t.join();
-  const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
-  std::printf(
-      "Two-decimal writer (float, widened double, and the cents read from it) against "
-      "snprintf(\"%%.2f\") on all 2^32 float bit patterns: %llu differences (%u threads, "
-      "%.0f s)\n",
-      static_cast<unsigned long long>(ecarts.load()), fils, duree.count());
-  return ecarts.load() == 0 ? 0 : 1;
+      });
 }

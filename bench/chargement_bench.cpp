@@ -107,53 +107,43 @@ BENCHMARK(BM_SauvegardeUnMillionDArticles)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int banc::verifierLectureDesDecimaux() {
-  const auto debut = std::chrono::steady_clock::now();
-  const unsigned fils = std::max(1u, std::thread::hardware_concurrency());
   constexpr std::uint32_t BORNE = std::uint32_t{1} << 24;
-  std::atomic<std::uint64_t> ecarts{0};
-  std::vector<std::thread> travailleurs;
-  for (unsigned t = 0; t < fils; ++t) {
-    travailleurs.emplace_back([&, t] {
-      for (std::uint32_t n = t; n < BORNE; n += fils) {
-        char chiffres[16];
-        const int c = std::snprintf(chiffres, sizeof chiffres, "%08u", n);
-        for (int decimales = 0; decimales <= 3; ++decimales) {
-          // "-" or not, the integer's digits without its leading zeros but
-          // one before the point, then the point and the decimals.
-          char texte[24];
-          for (const bool negatif : {false, true}) {
-            char* p = texte;
-            if (negatif) *p++ = '-';
-            const int entiers = c - decimales;
-            int premier = 0;
-            while (premier < entiers - 1 && chiffres[premier] == '0') ++premier;
-            for (int i = premier; i < entiers; ++i) *p++ = chiffres[i];
-            if (decimales > 0) {
-              *p++ = '.';
-              for (int i = entiers; i < c; ++i) *p++ = chiffres[i];
-            }
-            *p = '\0';
-            const auto longueur = static_cast<std::size_t>(p - texte);
-            float lu = 0.0f;
-            const std::size_t pris = LecteurChamps::convertirSimple(texte, lu);
-            const float attendu = std::strtof(texte, nullptr);
-            if (pris != longueur ||
-                std::bit_cast<std::uint32_t>(lu) != std::bit_cast<std::uint32_t>(attendu)) {
-              if (ecarts++ < 10) {
-                std::printf("%s: %a (%zu bytes taken), strtof %a\n", texte, static_cast<double>(lu),
-                            pris, static_cast<double>(attendu));
+  return verifierSurChaqueCoeur(
+      "The loader's conversion of plain decimals against strtof on every integer below 2^24 "
+      "with 0 to 3 decimals, both signs",
+      [](unsigned t, unsigned fils, std::atomic<std::uint64_t>& ecarts) {
+        for (std::uint32_t n = t; n < BORNE; n += fils) {
+          char chiffres[16];
+          const int c = std::snprintf(chiffres, sizeof chiffres, "%08u", n);
+          for (int decimales = 0; decimales <= 3; ++decimales) {
+            // "-" or not, the integer's digits without its leading zeros but
+            // one before the point, then the point and the decimals.
+            char texte[24];
+            for (const bool negatif : {false, true}) {
+              char* p = texte;
+              if (negatif) *p++ = '-';
+              const int entiers = c - decimales;
+              int premier = 0;
+              while (premier < entiers - 1 && chiffres[premier] == '0') ++premier;
+              for (int i = premier; i < entiers; ++i) *p++ = chiffres[i];
+              if (decimales > 0) {
+                *p++ = '.';
+                for (int i = entiers; i < c; ++i) *p++ = chiffres[i];
+              }
+              *p = '\0';
+              const auto longueur = static_cast<std::size_t>(p - texte);
+              float lu = 0.0f;
+              const std::size_t pris = LecteurChamps::convertirSimple(texte, lu);
+              const float attendu = std::strtof(texte, nullptr);
+              if (pris != longueur ||
+                  std::bit_cast<std::uint32_t>(lu) != std::bit_cast<std::uint32_t>(attendu)) {
+                if (ecarts++ < 10) {
+                  std::printf("%s: %a (%zu bytes taken), strtof %a\n", texte,
+                              static_cast<double>(lu), pris, static_cast<double>(attendu));
+                }
               }
             }
           }
         }
-      }
-    });
-  }
-  for (std::thread& t : travailleurs) t.join();
-  const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
-  std::printf(
-      "The loader's conversion of plain decimals against strtof on every integer below 2^24 "
-      "with 0 to 3 decimals, both signs: %llu differences (%u threads, %.0f s)\n",
-      static_cast<unsigned long long>(ecarts.load()), fils, duree.count());
-  return ecarts.load() == 0 ? 0 : 1;
+      });
 }

@@ -3,10 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace banc {
 
@@ -19,6 +23,23 @@ std::size_t EntreeBoucle::lire(char* tampon, std::size_t taille) {
     position_ = (position_ + morceau) % motif_.size();
   }
   return n;
+}
+
+int verifierSurChaqueCoeur(
+    const char* bilan,
+    const std::function<void(unsigned, unsigned, std::atomic<std::uint64_t>&)>& verifier) {
+  const auto debut = std::chrono::steady_clock::now();
+  const unsigned fils = std::max(1u, std::thread::hardware_concurrency());
+  std::atomic<std::uint64_t> ecarts{0};
+  std::vector<std::thread> travailleurs;
+  for (unsigned t = 0; t < fils; ++t) {
+    travailleurs.emplace_back([&, t] { verifier(t, fils, ecarts); });
+  }
+  for (std::thread& t : travailleurs) t.join();
+  const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
+  std::printf("%s: %llu differences (%u threads, %.0f s)\n", bilan,
+              static_cast<unsigned long long>(ecarts.load()), fils, duree.count());
+  return ecarts.load() == 0 ? 0 : 1;
 }
 
 std::string cataloguePlein(int n) {

@@ -3,6 +3,9 @@
 // What the benchmarks share: a console over endless typed text and a sink,
 // and a temporary working directory with a `donnee` folder.
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +50,14 @@ std::string cataloguePlein(int n = 100);
 // A register of `n` customers, numbers 1 to `n`, as donnee/client.txt holds it.
 std::string registrePlein(int n);
 
+// Runs `verifier(premier, pas, ecarts)` on every core, each thread taking the
+// cases from its number `premier` on, every `pas`-th, and counting the
+// differences in `ecarts`; prints `bilan`, the differences, the threads and
+// the time, and returns the process status.
+int verifierSurChaqueCoeur(
+    const char* bilan,
+    const std::function<void(unsigned, unsigned, std::atomic<std::uint64_t>&)>& verifier);
+
 // Runs the check of the two-decimal writer over every float bit pattern on
 // every core; prints the result and returns the process status.
 int verifierTousLesFloats();
@@ -54,5 +65,8 @@ int verifierTousLesFloats();
 // below 2^24 with zero to three decimals, both signs) against strtof, the
 // conversion sscanf's "%f" makes; prints the result and returns the status.
 int verifierLectureDesDecimaux();
+// Runs the check of the console's decimal read (the shortest text of every
+// float bit pattern) against strtof; prints the result and returns the status.
+int verifierLectureConsole();
 
 }  // namespace banc

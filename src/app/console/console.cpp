@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <system_error>
+#include <type_traits>
 
 #include "app/console/deux_decimales.h"
 #include "app/console/interruption.h"
@@ -448,15 +450,38 @@ bool Console::lireJetonReel() {
   return true;
 }
 
+namespace {
+
+// The value of a token of lireJetonReel, as strtof and strtod (scanf's "%f"
+// and "%lf") give it. Its digits and exponent go to std::from_chars, which
+// rounds the same; the words, and a value out of range (left unset by
+// from_chars, where strtof gives an infinity or a zero), go to strtof.
+template <class T>
+T valeurDuJeton(const char* jeton) {
+  const bool chiffres = estChiffre(jeton[0]) || (jeton[0] == '-' && estChiffre(jeton[1]));
+  if (chiffres) [[likely]] {
+    T valeur{};
+    const auto r = std::from_chars(jeton, jeton + std::strlen(jeton), valeur);
+    if (r.ec == std::errc{}) return valeur;
+  }
+  if constexpr (std::is_same_v<T, float>) {
+    return std::strtof(jeton, nullptr);
+  } else {
+    return std::strtod(jeton, nullptr);
+  }
+}
+
+}  // namespace
+
 bool Console::lireReel(float& valeur) {
   if (!lireJetonReel()) return false;
-  valeur = std::strtof(jeton_.data(), nullptr);
+  valeur = valeurDuJeton<float>(jeton_.data());
   return true;
 }
 
 bool Console::lireDouble(double& valeur) {
   if (!lireJetonReel()) return false;
-  valeur = std::strtod(jeton_.data(), nullptr);
+  valeur = valeurDuJeton<double>(jeton_.data());
   return true;
 }
 

@@ -49,6 +49,20 @@ float cagnotte_apres_deduction(float cagnotte, float montant) {
   return cagnotte_sans_zero_negatif(cagnotte - montant);
 }
 
+DeductionCagnotte decider_deduction(float cagnotte, float montant) {
+  if (!cagnotte_suffit(cagnotte, montant)) return {.faite = false, .cagnotte = cagnotte};
+  return {.faite = true, .cagnotte = cagnotte_apres_deduction(cagnotte, montant)};
+}
+
+float cagnotte_sans_paiement(float cagnotteInitiale) {
+  return cagnotte_sans_zero_negatif(cagnotteInitiale);
+}
+
+float credits_conserves(bool paye, float avant, float cagnotteInitiale) {
+  if (!paye) return 0.0f;
+  return cagnotte_sans_zero_negatif(au_centime(avant - cagnotteInitiale));
+}
+
 CagnotteEnregistree cagnotte_a_enregistrer(float stockee, float initiale, float finale,
                                            float deduit, float credits) {
   const double stocke = centimes(stockee);

@@ -45,6 +45,23 @@ bool cagnotte_suffit(float cagnotte, float montant);
 // the pot's cents empties it to exactly 0.
 float cagnotte_apres_deduction(float cagnotte, float montant);
 
+// A deduction from the pot: made only when the pot shows at least the
+// amount's cents, leaving cagnotte_apres_deduction; otherwise the pot stays.
+struct DeductionCagnotte {
+  bool faite = false;
+  float cagnotte = 0.0f;  // the pot after it, or as it was
+};
+DeductionCagnotte decider_deduction(float cagnotte, float montant);
+
+// The pot an unpaid cart leaves: the one the visit started from, this cart's
+// credits annulled (a -0 shown as +0).
+float cagnotte_sans_paiement(float cagnotteInitiale);
+
+// The credits a checkout keeps in the pot, as the journal records them: what
+// the cart added from `cagnotteInitiale` up to `avant` (the pot as checkout
+// began), at the cent; none when the cart was not paid.
+float credits_conserves(bool paye, float avant, float cagnotteInitiale);
+
 // The pot a checkout saves, decided on the pot as stored when it is saved
 // (under the customer's hold), never on the one the visit started from.
 struct CagnotteEnregistree {

@@ -178,6 +178,16 @@ float cagnotte_ajustee(float cagnotte, double taux, float montant) {
       std::fma(taux, static_cast<double>(montant), static_cast<double>(cagnotte))));
 }
 
+float cagnotte_apres_ajout(float cagnotte, float prix, int quantite) {
+  return cagnotte_ajustee(cagnotte, TAUX_CAGNOTTE, prix * static_cast<float>(quantite));
+}
+
+float cagnotte_apres_changement(float cagnotte, float prix, int ancienne, int nouvelle) {
+  // Old minus new first, so a larger quantity raises the pot.
+  const float ecart = (static_cast<float>(ancienne) - static_cast<float>(nouvelle)) * prix;
+  return cagnotte_ajustee(cagnotte, -TAUX_CAGNOTTE, ecart);
+}
+
 void supprimer_article(Panier& panier, int reference, int numeroClient,
                        const TableArticles& articles, TableClients& clients) {
   const int ligne = trouver_index_article(reference, panier.reference, panier.nbLignes);

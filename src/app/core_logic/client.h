@@ -80,6 +80,12 @@ void verifFloat(Console& console, float& valeur);
 // multiply-add from the stored float pot, rounded back to float once; a
 // result that shows as -0.00 is +0.
 float cagnotte_ajustee(float cagnotte, double taux, float montant);
+// The pot after a line of `quantite` articles at `prix` is added: credited
+// TAUX_CAGNOTTE of the line's price, whatever the limits.
+float cagnotte_apres_ajout(float cagnotte, float prix, int quantite);
+// The pot after a line's quantity goes from `ancienne` to `nouvelle`: the
+// credit of the difference, taken back when the quantity falls.
+float cagnotte_apres_changement(float cagnotte, float prix, int ancienne, int nouvelle);
 
 // Removes the first cart line holding `reference` (which must be in the cart)
 // and takes its credit back from the customer's pot.

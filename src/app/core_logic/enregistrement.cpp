@@ -202,13 +202,51 @@ bool date_valide(std::string_view texte) {
 
 namespace {
 
+// `v` below 100 as two digits.
 char* deux_chiffres(char* p, long v) {
-  *p++ = static_cast<char>('0' + v / 10);
+  *p++ = static_cast<char>('0' + v / 10 % 10);
   *p++ = static_cast<char>('0' + v % 10);
   return p;
 }
 
 }  // namespace
+
+char* ecrire_date_iso(char* p, std::time_t quand, long decalage) {
+  const long long local = static_cast<long long>(quand) + decalage;
+  long long jours = local / 86400;
+  long long secondes = local % 86400;
+  if (secondes < 0) {
+    secondes += 86400;
+    --jours;
+  }
+  // Civil date from days since 1970-01-01 (the proleptic Gregorian calendar).
+  const long long z = jours + 719468;
+  const long long ere = (z >= 0 ? z : z - 146096) / 146097;
+  const long long jourEre = z - ere * 146097;
+  const long long an = (jourEre - jourEre / 1460 + jourEre / 36524 - jourEre / 146096) / 365;
+  const long long jourAn = jourEre - (365 * an + an / 4 - an / 100);
+  const long long mp = (5 * jourAn + 2) / 153;
+  const long long jour = jourAn - (153 * mp + 2) / 5 + 1;
+  const long long mois = mp < 10 ? mp + 3 : mp - 9;
+  const long long annee = an + ere * 400 + (mois <= 2 ? 1 : 0);
+  p = deux_chiffres(p, static_cast<long>(annee / 100));
+  p = deux_chiffres(p, static_cast<long>(annee % 100));
+  *p++ = '-';
+  p = deux_chiffres(p, static_cast<long>(mois));
+  *p++ = '-';
+  p = deux_chiffres(p, static_cast<long>(jour));
+  *p++ = 'T';
+  p = deux_chiffres(p, static_cast<long>(secondes / 3600));
+  *p++ = ':';
+  p = deux_chiffres(p, static_cast<long>(secondes / 60 % 60));
+  *p++ = ':';
+  p = deux_chiffres(p, static_cast<long>(secondes % 60));
+  *p++ = decalage < 0 ? '-' : '+';
+  const long absolu = (decalage < 0 ? -decalage : decalage) / 60;
+  p = deux_chiffres(p, absolu / 60);
+  *p++ = ':';
+  return deux_chiffres(p, absolu % 60);
+}
 
 std::string date_iso(std::time_t quand) {
   std::tm local{};
@@ -217,24 +255,9 @@ std::string date_iso(std::time_t quand) {
   const long annee = local.tm_year + 1900L;
   const long decalage = local.tm_gmtoff / 60;
   const long absolu = decalage < 0 ? -decalage : decalage;
-  // The usual case written digit by digit, as the formats below write it.
+  // Every year a record holds; strftime's own forms beyond.
   if (annee >= 1000 && annee <= 9999 && absolu < 100L * 60) {
-    char* p = deux_chiffres(deux_chiffres(tampon, annee / 100), annee % 100);
-    *p++ = '-';
-    p = deux_chiffres(p, local.tm_mon + 1);
-    *p++ = '-';
-    p = deux_chiffres(p, local.tm_mday);
-    *p++ = 'T';
-    p = deux_chiffres(p, local.tm_hour);
-    *p++ = ':';
-    p = deux_chiffres(p, local.tm_min);
-    *p++ = ':';
-    p = deux_chiffres(p, local.tm_sec);
-    *p++ = decalage < 0 ? '-' : '+';
-    p = deux_chiffres(p, absolu / 60);
-    *p++ = ':';
-    p = deux_chiffres(p, absolu % 60);
-    return {tampon, p};
+    return {tampon, ecrire_date_iso(tampon, quand, local.tm_gmtoff)};
   }
   const std::size_t n = std::strftime(tampon, sizeof tampon, "%Y-%m-%dT%H:%M:%S", &local);
   std::snprintf(tampon + n, sizeof tampon - n, "%c%02ld:%02ld", decalage < 0 ? '-' : '+',

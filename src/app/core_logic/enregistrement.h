@@ -99,6 +99,12 @@ bool date_valide(std::string_view texte);
 // "2026-12-22T14:05:09+01:00": local time with its offset, 25 characters.
 std::string date_iso(std::time_t quand);
 
+inline constexpr std::size_t LONGUEUR_DATE_ISO = 25;
+// Writes date_iso's text of `quand` at `decalage` seconds east of UTC into
+// LONGUEUR_DATE_ISO bytes at `p`; returns the end. Arithmetic only, so a
+// signal handler may call it. Years 0 to 9999, offsets below 100 hours.
+char* ecrire_date_iso(char* p, std::time_t quand, long decalage);
+
 // Reads such a time back; `quand` receives the instant it names.
 bool lire_date_iso(std::string_view texte, std::time_t& quand);
 

@@ -173,50 +173,6 @@ namespace {
 // cannot be called from one.
 volatile sig_atomic_t decalageLocal = 0;
 
-char* deux_chiffres(char* p, long v) {
-  *p++ = static_cast<char>('0' + v / 10 % 10);
-  *p++ = static_cast<char>('0' + v % 10);
-  return p;
-}
-
-// "AAAA-MM-JJThh:mm:ss+hh:mm" of `quand` at `decalage` seconds from UTC.
-void date_fixe(std::time_t quand, long decalage, char* p) {
-  const long long local = static_cast<long long>(quand) + decalage;
-  long long jours = local / 86400;
-  long long secondes = local % 86400;
-  if (secondes < 0) {
-    secondes += 86400;
-    --jours;
-  }
-  // Civil date from days since 1970-01-01 (the proleptic Gregorian calendar).
-  const long long z = jours + 719468;
-  const long long ere = (z >= 0 ? z : z - 146096) / 146097;
-  const long long jourEre = z - ere * 146097;
-  const long long an = (jourEre - jourEre / 1460 + jourEre / 36524 - jourEre / 146096) / 365;
-  const long long jourAn = jourEre - (365 * an + an / 4 - an / 100);
-  const long long mp = (5 * jourAn + 2) / 153;
-  const long long jour = jourAn - (153 * mp + 2) / 5 + 1;
-  const long long mois = mp < 10 ? mp + 3 : mp - 9;
-  const long long annee = an + ere * 400 + (mois <= 2 ? 1 : 0);
-  p = deux_chiffres(p, static_cast<long>(annee / 100));
-  p = deux_chiffres(p, static_cast<long>(annee % 100));
-  *p++ = '-';
-  p = deux_chiffres(p, static_cast<long>(mois));
-  *p++ = '-';
-  p = deux_chiffres(p, static_cast<long>(jour));
-  *p++ = 'T';
-  p = deux_chiffres(p, static_cast<long>(secondes / 3600));
-  *p++ = ':';
-  p = deux_chiffres(p, static_cast<long>(secondes / 60 % 60));
-  *p++ = ':';
-  p = deux_chiffres(p, static_cast<long>(secondes % 60));
-  *p++ = decalage < 0 ? '-' : '+';
-  const long absolu = (decalage < 0 ? -decalage : decalage) / 60;
-  p = deux_chiffres(p, absolu / 60);
-  *p++ = ':';
-  deux_chiffres(p, absolu % 60);
-}
-
 }  // namespace
 
 void preparer_evenement_interruption() {
@@ -266,8 +222,7 @@ void ajouter_evenement_interruption() {
     const auto r = std::to_chars(p, ligne + 16, sequence);
     p = r.ptr;
     *p++ = '\t';
-    date_fixe(quand, decalageLocal, p);
-    p += 25;
+    p = ecrire_date_iso(p, quand, decalageLocal);
     constexpr std::string_view RESTE = "\tSESSION_INTERROMPUE\tsession\t-\t-\t";
     std::memcpy(p, RESTE.data(), RESTE.size());
     p += RESTE.size();

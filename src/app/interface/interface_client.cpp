@@ -180,9 +180,7 @@ Vente decrire_vente(const Paiement& issue, int numeroClient, float budget, float
           .poids = issue.poids,
           .budget = budget,
           .cagnotteInitiale = cagnotteInitiale,
-          .credits = issue.effectue
-                         ? cagnotte_sans_zero_negatif(au_centime(avant - cagnotteInitiale))
-                         : 0.0f,
+          .credits = credits_conserves(issue.effectue, avant, cagnotteInitiale),
           .deduit = issue.deduit,
           .cagnotteFinale = apres};
 }
@@ -370,10 +368,10 @@ void ajouter_article_au_panier(Console& console, Panier& panier, const TableArti
   verifInt(console, quantite);
 
   // The credit ignores the limits: they only give warnings.
-  const float prixLigne = articles.prix[article] * static_cast<float>(quantite);
   const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   if (client >= 0) {
-    clients.cagnotte[client] = cagnotte_ajustee(clients.cagnotte[client], TAUX_CAGNOTTE, prixLigne);
+    clients.cagnotte[client] =
+        cagnotte_apres_ajout(clients.cagnotte[client], articles.prix[article], quantite);
   }
 
   panier.reference[panier.nbLignes] = reference;
@@ -414,11 +412,8 @@ void modifier_quantite_article_panier(Console& console, Panier& panier,
   const int article = trouver_index_article(reference, articles.reference, articles.nbArticles);
   const int client = trouver_index_client(numeroClient, clients.numero, clients.nbClients);
   if (article >= 0 && client >= 0) {
-    // Old minus new first, so a larger quantity raises the pot.
-    const float ecart =
-        (static_cast<float>(panier.quantite[ligne]) - static_cast<float>(quantite)) *
-        articles.prix[article];
-    clients.cagnotte[client] = cagnotte_ajustee(clients.cagnotte[client], -TAUX_CAGNOTTE, ecart);
+    clients.cagnotte[client] = cagnotte_apres_changement(
+        clients.cagnotte[client], articles.prix[article], panier.quantite[ligne], quantite);
   }
   panier.quantite[ligne] = quantite;
   console.ecrire("\033[32mQuantité modifiée avec succès.\033[0m\n");
@@ -478,15 +473,15 @@ bool deduire_cagnotte(Console& console, int numeroClient, float montant, TableCl
         "\033[31mERREUR : Client non trouvé. Impossible de déduire la cagnotte.\033[0m\n ");
     return false;
   }
-  float& cagnotte = clients.cagnotte[client];
-  if (!cagnotte_suffit(cagnotte, montant)) {
+  const DeductionCagnotte deduction = decider_deduction(clients.cagnotte[client], montant);
+  if (!deduction.faite) {
     console.ecrireErreur(
         "\033[31mERREUR : Cagnotte insuffisante. Impossible de déduire la cagnotte.\033[0m\n ");
     return false;
   }
-  cagnotte = cagnotte_apres_deduction(cagnotte, montant);
+  clients.cagnotte[client] = deduction.cagnotte;
   console.ecrire("\033[32mMontant déduit de la cagnotte avec succès.\033[0m\n");
-  console.imprimer<"Il vous reste %.2f euros dans votre cagnotte.\n">(cagnotte);
+  console.imprimer<"Il vous reste %.2f euros dans votre cagnotte.\n">(deduction.cagnotte);
   return true;
 }
 
@@ -516,7 +511,7 @@ Paiement quitter_application(Console& console, const Panier& panier, const Table
   // An unpaid cart earns nothing: its credits go back out of the pot.
   auto nonPaye = [&] {
     console.ecrire("Payement non effectué.\n");
-    clients.cagnotte[client] = cagnotte_sans_zero_negatif(cagnotteInitiale);
+    clients.cagnotte[client] = cagnotte_sans_paiement(cagnotteInitiale);
     console.ecrire("Les crédits de cagnotte de ce panier sont annulés.\n");
   };
   auto refuser = [&](const char* raison) {

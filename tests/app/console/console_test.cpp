@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/console/console.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +131,48 @@ TEST(ConversionReel, SimplePrecisionCommeStrtof) {
   EXPECT_EQ(v, 0.1f);
   ASSERT_TRUE(cm.console.lireReel(v));
   EXPECT_TRUE(std::isinf(v));
+}
+
+// Random decimals of every size (subnormals, the edges of overflow, long
+// mantissas, signs, exponents) read to the very bits strtof and strtod give
+// for the same text, as scanf's "%f" and "%lf" would.
+TEST(ConversionReel, AuHasardBitABitCommeStrtofEtStrtod) {
+  std::mt19937 alea(2024);
+  std::string saisie;
+  std::vector<std::string> textes;
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    if (alea() % 3 == 0) t += alea() % 2 == 0 ? '-' : '+';
+    const unsigned entiers = alea() % 12;
+    const unsigned decimales = alea() % 4 == 0 ? 0 : alea() % 30;
+    for (unsigned k = 0; k < entiers; ++k) t += static_cast<char>('0' + alea() % 10);
+    if (decimales > 0 || entiers == 0) t += '.';
+    for (unsigned k = 0; k < decimales; ++k) t += static_cast<char>('0' + alea() % 10);
+    if (entiers == 0 && decimales == 0) t += '5';
+    if (alea() % 2 == 0) {
+      // Exponents around both ends of float's and double's ranges.
+      static constexpr int EXPOSANTS[] = {-330, -325, -310, -46, -45, -39,
+                                          -38,  0,    38,   39,  308, 309};
+      const int e = EXPOSANTS[alea() % std::size(EXPOSANTS)] + static_cast<int>(alea() % 5) - 2;
+      t += 'e' + std::to_string(e);
+    }
+    textes.push_back(t);
+    saisie += t + '\n';
+  }
+  ConsoleMemoire reels(saisie + "FIN\n");
+  ConsoleMemoire doubles(saisie + "FIN\n");
+  for (const std::string& t : textes) {
+    float f = 0;
+    double d = 0;
+    ASSERT_TRUE(reels.console.lireReel(f)) << t;
+    ASSERT_TRUE(doubles.console.lireDouble(d)) << t;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(f),
+              std::bit_cast<std::uint32_t>(std::strtof(t.c_str(), nullptr)))
+        << t;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(d),
+              std::bit_cast<std::uint64_t>(std::strtod(t.c_str(), nullptr)))
+        << t;
+  }
 }
 
 // Input that ends before any value is the end of the dialogue; a value that

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core_logic/client.h"
 #include "app/core_logic/tables.h"
 
 namespace {
@@ -144,6 +145,77 @@ TEST(Caisse, CagnotteEnregistreeDepuisLaCagnotteStockee) {
     } else {
       EXPECT_EQ(r.cagnotte, c.cagnotte);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A deduction is made at the cent the pot shows; an unpaid cart leaves the
+// pot the visit started from; a paid one keeps its credits at the cent.
+TEST(Caisse, DeductionAnnulationEtCreditsConserves) {
+  const struct {
+    const char* nom;
+    float cagnotte, montant;
+    bool faite;
+    float apres;
+  } deductions[] = {
+      {"une partie", 5.0f, 2.5f, true, 2.5f},
+      {"tout ce qu'elle montre", 2.504f, 2.5f, true, 0.0f},
+      {"rien", 3.0f, 0.0f, true, 3.0f},
+      {"un centime de trop", 2.49f, 2.5f, false, 2.49f},
+      {"cagnotte vide", 0.0f, 0.01f, false, 0.0f},
+  };
+  for (const auto& c : deductions) {
+    SCOPED_TRACE(c.nom);
+    const DeductionCagnotte d = decider_deduction(c.cagnotte, c.montant);
+    EXPECT_EQ(d.faite, c.faite);
+    EXPECT_FLOAT_EQ(d.cagnotte, c.apres);
+    EXPECT_FALSE(std::signbit(d.cagnotte));
+  }
+
+  EXPECT_EQ(cagnotte_sans_paiement(12.5f), 12.5f);
+  EXPECT_FALSE(std::signbit(cagnotte_sans_paiement(-0.0f)));
+
+  const struct {
+    const char* nom;
+    bool paye;
+    float avant, initiale, credits;
+  } credits[] = {
+      {"payé", true, 14.99f, 12.50f, 2.49f},
+      {"payé sans crédit", true, 12.50f, 12.50f, 0.0f},
+      {"refusé", false, 14.99f, 12.50f, 0.0f},
+      // Credits taken back to a float's remainder below the start: +0.
+      {"crédits repris", true, 12.499f, 12.50f, 0.0f},
+  };
+  for (const auto& c : credits) {
+    SCOPED_TRACE(c.nom);
+    const float r = credits_conserves(c.paye, c.avant, c.initiale);
+    EXPECT_FLOAT_EQ(r, c.credits);
+    EXPECT_FALSE(std::signbit(r));
+  }
+}
+
+// A line's credit: a tenth of its price, given when it is added and moved
+// with its quantity.
+TEST(Caisse, CreditsDesLignesDuPanier) {
+  const struct {
+    const char* nom;
+    float cagnotte, prix;
+    int ancienne, nouvelle;
+    float apresAjout, apresChangement;
+  } cas[] = {
+      {"une ligne", 0.0f, 2.5f, 2, 4, 0.5f, 0.5f},
+      {"quantité baissée", 3.0f, 10.0f, 3, 1, 6.0f, 1.0f},
+      {"inchangée", 1.0f, 10.0f, 3, 3, 4.0f, 1.0f},
+      {"quantité nulle", 3.0f, 9.99f, 0, 0, 3.0f, 3.0f},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EXPECT_FLOAT_EQ(cagnotte_apres_ajout(c.cagnotte, c.prix, c.ancienne), c.apresAjout);
+    EXPECT_FLOAT_EQ(cagnotte_apres_changement(c.cagnotte, c.prix, c.ancienne, c.nouvelle),
+                    c.apresChangement);
   }
 }
 

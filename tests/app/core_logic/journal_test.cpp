@@ -9,10 +9,12 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -545,6 +547,55 @@ TEST(JournalVentes, DatesCommeStrftime) {
     ::setenv("TZ", ancien.c_str(), 1);
   }
   ::tzset();
+}
+
+// The one date writer, signal-safe, against gmtime and strftime: instants
+// spread over every year a record may hold (1970 to 9999) and the centuries
+// before, every day around the ends of February of leap and non-leap
+// centuries, at offsets on both sides of UTC and off the hour.
+TEST(JournalVentes, DateEcriteCommeGmtimeEtStrftime) {
+  const auto attendu = [](std::time_t quand, long decalage) {
+    const std::time_t local = quand + decalage;
+    std::tm tm{};
+    if (::gmtime_r(&local, &tm) == nullptr) return std::string("?");
+    char texte[64];
+    std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%S", &tm);
+    const long minutes = (decalage < 0 ? -decalage : decalage) / 60;
+    char fin[48];
+    std::snprintf(fin, sizeof fin, "%c%02ld:%02ld", decalage < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return std::string(texte) + fin;
+  };
+  const auto ecrit = [](std::time_t quand, long decalage) {
+    char texte[LONGUEUR_DATE_ISO];
+    const char* fin = ecrire_date_iso(texte, quand, decalage);
+    return std::string(texte, static_cast<std::size_t>(fin - texte));
+  };
+  const long decalages[] = {0, 3600, -12600, 20700, 50400, -43200};
+  // 1000-01-01 to 9999-12-31 23:59:59, by a week and a little over an hour.
+  constexpr std::time_t DEBUT = -30610224000;
+  constexpr std::time_t FIN = 253402300799;
+  std::size_t n = 0;
+  for (std::time_t quand = DEBUT; quand <= FIN; quand += 7 * 86400 + 3607, ++n) {
+    const long decalage = decalages[n % std::size(decalages)];
+    if (quand + decalage < DEBUT || quand + decalage > FIN) continue;
+    ASSERT_EQ(ecrit(quand, decalage), attendu(quand, decalage)) << quand << " " << decalage;
+  }
+  for (const long annee : {1970L, 1972L, 1999L, 2000L, 2024L, 2100L, 2400L, 9996L, 9999L}) {
+    std::tm debut{};
+    debut.tm_year = static_cast<int>(annee - 1900);
+    debut.tm_mon = 1;
+    debut.tm_mday = 26;
+    const std::time_t fevrier = ::timegm(&debut);
+    for (std::time_t quand = fevrier; quand < fevrier + 5 * 86400; quand += 3599) {
+      for (const long decalage : decalages) {
+        ASSERT_EQ(ecrit(quand, decalage), attendu(quand, decalage)) << quand << " " << decalage;
+      }
+    }
+  }
+  EXPECT_EQ(ecrit(0, 0), "1970-01-01T00:00:00+00:00");
+  EXPECT_EQ(ecrit(FIN, 0), "9999-12-31T23:59:59+00:00");
+  EXPECT_EQ(ecrit(951782400, -12600), "2000-02-28T20:30:00-03:30");
 }
 
 }  // namespace

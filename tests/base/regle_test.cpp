@@ -44,32 +44,6 @@ constexpr char COUPURE[] =
     "fopen: Connection reset by peer\n"
     "\033[31mERREUR : La cagnotte n'a pas pu être enregistrée.\033[0m\n";
 
-// Typed text handed over in pieces; before the console gets piece k (k > 0),
-// `avant(k)` runs: the program has used everything typed before it.
-class EntreeParMorceaux final : public Entree {
- public:
-  EntreeParMorceaux(std::vector<std::string> morceaux, std::function<void(std::size_t)> avant)
-      : morceaux_(std::move(morceaux)), avant_(std::move(avant)) {}
-  std::size_t lire(char* tampon, std::size_t taille) override {
-    while (courant_ < morceaux_.size() && position_ == morceaux_[courant_].size()) {
-      ++courant_;
-      position_ = 0;
-      if (courant_ < morceaux_.size()) avant_(courant_);
-    }
-    if (courant_ >= morceaux_.size()) return 0;
-    const std::size_t n = std::min(taille, morceaux_[courant_].size() - position_);
-    morceaux_[courant_].copy(tampon, n, position_);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::vector<std::string> morceaux_;
-  std::function<void(std::size_t)> avant_;
-  std::size_t courant_ = 0;
-  std::size_t position_ = 0;
-};
-
 // A shop on the files of its own directory, or imported into a new
 // database; sessions run in this process, each with a storage of its own.
 class Boutique {
@@ -102,7 +76,7 @@ class Boutique {
   // A session typed in pieces, `avant(k)` run before piece k.
   Journal enMorceaux(std::vector<std::string> morceaux,
                      const std::function<void(std::size_t)>& avant) {
-    EntreeParMorceaux entree(std::move(morceaux), avant);
+    essai::EntreeParMorceaux entree(std::move(morceaux), avant);
     Journal journal;
     essai::SortieMemoire sortie{journal, Flux::Sortie};
     essai::SortieMemoire erreur{journal, Flux::Erreur};

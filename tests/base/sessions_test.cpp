@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,32 +40,6 @@ constexpr std::time_t QUAND = 1797944709;
 // Customer 2 buys article 2 once, then answers the deduction question.
 constexpr char ACHAT[] = "2\n2\n0\n100\n100\n3\n2\n1\n9\n";
 constexpr char REESSAI[] = "Réessayer l'enregistrement ? (1 pour Oui, 0 pour Non) : ";
-
-// Typed text handed over in pieces; before the console gets piece k (k > 0),
-// `avant(k)` runs: the program has used everything typed before it.
-class EntreeParMorceaux final : public Entree {
- public:
-  EntreeParMorceaux(std::vector<std::string> morceaux, std::function<void(std::size_t)> avant)
-      : morceaux_(std::move(morceaux)), avant_(std::move(avant)) {}
-  std::size_t lire(char* tampon, std::size_t taille) override {
-    while (courant_ < morceaux_.size() && position_ == morceaux_[courant_].size()) {
-      ++courant_;
-      position_ = 0;
-      if (courant_ < morceaux_.size()) avant_(courant_);
-    }
-    if (courant_ >= morceaux_.size()) return 0;
-    const std::size_t n = std::min(taille, morceaux_[courant_].size() - position_);
-    morceaux_[courant_].copy(tampon, n, position_);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::vector<std::string> morceaux_;
-  std::function<void(std::size_t)> avant_;
-  std::size_t courant_ = 0;
-  std::size_t position_ = 0;
-};
 
 struct Console2 {
   explicit Console2(Entree& entree) : console(entree, sortie, erreur) {}
@@ -111,7 +84,7 @@ TEST(BaseSessions, ServeurRedemarreEnCoursDeSession) {
   DossierDonnees d;
   const std::string uri = baseDe(d);
   bool redemarre = false;
-  EntreeParMorceaux entree({ACHAT, "0\n", "1\n"}, [&](std::size_t morceau) {
+  essai::EntreeParMorceaux entree({ACHAT, "0\n", "1\n"}, [&](std::size_t morceau) {
     if (morceau == 1) redemarre = essai::grappe().arreter() && essai::grappe().demarrer();
   });
   Console2 c(entree);
@@ -142,7 +115,7 @@ TEST(BaseSessions, ServeurRedemarreAvantLEnregistrementDuResponsable) {
   DossierDonnees d;
   const std::string uri = baseDe(d);
   bool redemarre = false;
-  EntreeParMorceaux entree({"1\npatron\n8\n9\n", "12\n", "12\n"}, [&](std::size_t morceau) {
+  essai::EntreeParMorceaux entree({"1\npatron\n8\n9\n", "12\n", "12\n"}, [&](std::size_t morceau) {
     if (morceau == 1) redemarre = essai::grappe().arreter() && essai::grappe().demarrer();
   });
   Console2 c(entree);
@@ -300,7 +273,7 @@ TEST(LourdBaseSessions, ServeurFigeSousUnPoste) {
   DossierDonnees d;
   const std::string uri = baseDe(d);
   int serveur = 0;
-  EntreeParMorceaux entree({ACHAT, "0\n", "0\n"}, [&](std::size_t morceau) {
+  essai::EntreeParMorceaux entree({ACHAT, "0\n", "0\n"}, [&](std::size_t morceau) {
     if (morceau != 1) return;
     serveur = essai::grappe().processusServeur(uri, "drive");
     if (serveur > 0) ::kill(serveur, SIGSTOP);

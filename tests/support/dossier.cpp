@@ -9,6 +9,17 @@
 
 namespace essai {
 
+std::string cagnotteDuRegistre(const std::string& registre, int numero) {
+  std::istringstream lignes(registre);
+  int lu = 0;
+  std::string cagnotte;
+  int etat = 0;
+  while (lignes >> lu >> cagnotte >> etat) {
+    if (lu == numero) return cagnotte;
+  }
+  return "";
+}
+
 DossierDonnees::DossierDonnees() {
   std::string modele = (std::filesystem::temp_directory_path() / "drive-essai-XXXXXX").string();
   if (::mkdtemp(modele.data()) == nullptr) std::abort();

@@ -12,6 +12,10 @@ namespace essai {
 // The whole content of a file; empty when it cannot be read.
 std::string lireFichier(const std::filesystem::path& chemin);
 
+// The pot, as written, of customer `numero`'s first row in a register's
+// text; empty when no row has that number.
+std::string cagnotteDuRegistre(const std::string& registre, int numero);
+
 // A fresh temporary working directory with a `donnee` folder, entered for
 // the life of the object.
 class DossierDonnees {

@@ -4,6 +4,7 @@
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -146,6 +147,19 @@ LimiteTailleFichiers::~LimiteTailleFichiers() {
   limite.rlim_cur = avant_;
   ::setrlimit(RLIMIT_FSIZE, &limite);
   ::signal(SIGXFSZ, gestionnaire_);
+}
+
+std::size_t EntreeParMorceaux::lire(char* tampon, std::size_t taille) {
+  while (courant_ < morceaux_.size() && position_ == morceaux_[courant_].size()) {
+    ++courant_;
+    position_ = 0;
+    if (courant_ < morceaux_.size()) avant_(courant_);
+  }
+  if (courant_ >= morceaux_.size()) return 0;
+  const std::size_t n = std::min(taille, morceaux_[courant_].size() - position_);
+  morceaux_[courant_].copy(tampon, n, position_);
+  position_ += n;
+  return n;
 }
 
 }  // namespace essai

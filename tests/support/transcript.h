@@ -4,6 +4,7 @@
 // bytes expected on standard output and standard error, in their order.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,21 @@ class EntreeMemoire final : public Entree {
   std::string texte_;
   std::size_t position_ = 0;
   std::size_t morceau_;
+};
+
+// Typed text handed over in pieces; before the console gets piece k (k > 0),
+// `avant(k)` runs: the program has used everything typed before it.
+class EntreeParMorceaux final : public Entree {
+ public:
+  EntreeParMorceaux(std::vector<std::string> morceaux, std::function<void(std::size_t)> avant)
+      : morceaux_(std::move(morceaux)), avant_(std::move(avant)) {}
+  std::size_t lire(char* tampon, std::size_t taille) override;
+
+ private:
+  std::vector<std::string> morceaux_;
+  std::function<void(std::size_t)> avant_;
+  std::size_t courant_ = 0;
+  std::size_t position_ = 0;
 };
 
 class SortieMemoire final : public Sortie {

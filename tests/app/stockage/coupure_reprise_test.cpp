@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,17 +33,6 @@ const std::string ACHAT_2 = "2\n2\n0\n100\n100\n3\n1\n10\n9\n0\n";
 const std::string VISITE_2 = "2\n2\n0\n100\n100\n3\n1\n10\n9\n1\n6.5\n";
 const std::string RESPONSABLE = "1\npatron\n12\n";
 
-std::string pot(const std::string& registre, int client) {
-  std::istringstream lignes(registre);
-  int numero = 0;
-  std::string p;
-  int etat = 0;
-  while (lignes >> numero >> p >> etat) {
-    if (numero == client) return p;
-  }
-  return "";
-}
-
 essai::Issue lancer(const fs::path& racine, const std::string& saisie) {
   essai::Lancement l;
   l.saisie = saisie;
@@ -67,7 +55,8 @@ void verifierRegistre(const DossierDonnees& d) {
   for (const auto& [vente, n] : reprises) EXPECT_EQ(n, 1) << "vente " << vente;
   const std::string registre = d.lire("donnee/client.txt");
   for (const auto& [client, p] : derniers) {
-    EXPECT_EQ(pot(registre, client), p) << "client " << client << "\n" << registre;
+    EXPECT_EQ(essai::cagnotteDuRegistre(registre, client), p) << "client " << client << "\n"
+                                                              << registre;
   }
 }
 
@@ -120,7 +109,7 @@ int couperPartout(const std::vector<std::string>& appels, bool tuerResponsable) 
       if (r.signal != 0) ++tuees;
       // What the kill left is never a pot given twice.
       const std::string registre = d.lire("donnee/client.txt");
-      const std::string p = pot(registre, 2);
+      const std::string p = essai::cagnotteDuRegistre(registre, 2);
       EXPECT_TRUE(p == "12.50" || p == "15.75" || p == "19.00") << registre;
       // The next sessions finish what was left.
       EXPECT_EQ(lancer(d.racine(), RESPONSABLE).statut, 0);

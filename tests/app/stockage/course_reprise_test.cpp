@@ -5,7 +5,6 @@
 // before that sale.
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,17 +38,6 @@ std::string achat(int client) {
 // 2.00 of it: the pot is 5.00 again, the one from before the lost sale.
 std::string visiteRetourAuPot(int client) {
   return "2\n" + std::to_string(client) + "\n0\n100\n100\n3\n1\n1\n9\n1\n2\n";
-}
-
-std::string pot(const std::string& texte, int client) {
-  std::istringstream lignes(texte);
-  int numero = 0;
-  std::string p;
-  int etat = 0;
-  while (lignes >> numero >> p >> etat) {
-    if (numero == client) return p;
-  }
-  return "";
 }
 
 std::size_t occurrences(const std::string& texte, const std::string& motif) {
@@ -111,8 +99,9 @@ void essayer(int essai) {
   // The register holds every customer's last sale, the last one's visit
   // included.
   const std::string apres = d.lire("donnee/client.txt");
-  EXPECT_EQ(pot(apres, CLIENTS), "5.00") << apres;
-  for (const auto& [client, p] : derniers) EXPECT_EQ(pot(apres, client), p) << "client " << client;
+  EXPECT_EQ(essai::cagnotteDuRegistre(apres, CLIENTS), "5.00") << apres;
+  for (const auto& [client, p] : derniers)
+    EXPECT_EQ(essai::cagnotteDuRegistre(apres, client), p) << "client " << client;
 }
 
 TEST(CourseReprise, ResponsableEtClientEnMemeTemps) {

@@ -95,7 +95,8 @@ class BaseChargement : public testing::Test {
     d_.ecrire("donnee/client.txt", CLIENTS);
     d_.ecrire("donnee/mdp.txt", "sdwurq 3");
     HorlogeFixe horloge(1'800'000'000);
-    essai::ConsoleMemoire fichiers(""), init("");
+    essai::ConsoleMemoire fichiers("");
+    essai::ConsoleMemoire init("");
     StockageTexte texte(fichiers.console, horloge);
     ASSERT_TRUE(texte.charger(fichiers_.articles, fichiers_.clients).ok());
     uri_ = essai::grappe().nouvelleBase();

@@ -53,7 +53,7 @@ std::string baseDe(const DossierDonnees& d) {
   d.ecrire("donnee/articles.txt", ARTICLES);
   d.ecrire("donnee/client.txt", CLIENTS);
   d.ecrire("donnee/mdp.txt", "sdwurq 3");
-  const std::string uri = essai::grappe().nouvelleBase();
+  std::string uri = essai::grappe().nouvelleBase();
   EXPECT_EQ(drive(d.racine(), {"--base=" + uri, "--initialiser-base"}).statut, 0);
   return uri;
 }

@@ -3,7 +3,7 @@
 // under a session, holds of another connection, a till killed in the middle
 // of its checkout, tills on two machines at once.
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
 #include <sys/wait.h>
 #include <unistd.h>
 

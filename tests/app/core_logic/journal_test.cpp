@@ -587,7 +587,7 @@ TEST(JournalVentes, DateEcriteCommeGmtimeEtStrftime) {
     debut.tm_mon = 1;
     debut.tm_mday = 26;
     const std::time_t fevrier = ::timegm(&debut);
-    for (std::time_t quand = fevrier; quand < fevrier + 5 * 86400; quand += 3599) {
+    for (std::time_t quand = fevrier; quand < fevrier + std::time_t{5} * 86400; quand += 3599) {
       for (const long decalage : decalages) {
         ASSERT_EQ(ecrit(quand, decalage), attendu(quand, decalage)) << quand << " " << decalage;
       }

@@ -103,24 +103,18 @@ bool lire_a(int fd, off_t position, char* tampon, std::size_t taille, std::size_
 // when `attendre` is false (errno EWOULDBLOCK); -1 with errno, ENOENT when
 // there is none.
 int ouvrir_journal(bool attendre, off_t& taille) {
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ok = false;
-  }
-  if (ok) {
-    if (attendre) {
-      ok = verrouiller(fd, LOCK_SH);  // bounded: another process may hold it
-    } else {
-      // An append holds it for a write and a sync: a few short tries.
-      for (int essai = 0; !(ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0); ++essai) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || essai == ESSAIS_SANS_ATTENDRE) break;
-        attendre_vraiment(PAS_VERROU_MS);
-      }
+  const int fd = ouvrirFichierRegulier(CHEMIN_JOURNAL, O_RDONLY | O_NOFOLLOW, 0, &st);
+  if (fd < 0) return -1;
+  bool ok = true;
+  if (attendre) {
+    ok = verrouiller(fd, LOCK_SH);  // bounded: another process may hold it
+  } else {
+    // An append holds it for a write and a sync: a few short tries.
+    for (int essai = 0; !(ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0); ++essai) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || essai == ESSAIS_SANS_ATTENDRE) break;
+      attendre_vraiment(PAS_VERROU_MS);
     }
   }
   if (!ok) {
@@ -185,14 +179,13 @@ bool point_valide(int fd, off_t taille, const PointJournal& point) {
 
 PointJournal lire_point_journal() {
   PointJournal point;
-  const int fd = ::open(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  const int fd = ouvrirFichierRegulier(CHEMIN_POINT_JOURNAL, O_RDONLY | O_NOFOLLOW, 0, &st);
   if (fd < 0) return point;
   const Fermer fermer{fd};
-  struct stat st {};
   char texte[TAILLE_MAX_POINT];
   std::size_t lu = 0;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > TAILLE_MAX_POINT ||
-      !lire_a(fd, 0, texte, sizeof texte, lu)) {
+  if (st.st_size > TAILLE_MAX_POINT || !lire_a(fd, 0, texte, sizeof texte, lu)) {
     return point;
   }
   // "offset lines altered digest\n", nothing else.
@@ -217,12 +210,11 @@ PointJournal lire_point_journal() {
 }
 
 void ecrire_point_journal(const PointJournal& point) {
+  struct stat st {};
   const int fd =
-      ::open(CHEMIN_POINT_JOURNAL, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+      ouvrirFichierRegulier(CHEMIN_POINT_JOURNAL, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600, &st);
   if (fd < 0) return;
   const Fermer fermer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
   char texte[160];
   const int n = std::snprintf(texte, sizeof texte, "%lld %d %d %.*s\n",
                               static_cast<long long>(point.offset), point.lignes, point.altere,
@@ -358,15 +350,10 @@ bool vente_suivante(off_t depuis, int client, bool& trouvee) {
 
 bool fin_du_journal(off_t& fin) {
   fin = 0;
-  const int fd = ::open(CHEMIN_JOURNAL, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  const int fd = ouvrirFichierRegulier(CHEMIN_JOURNAL, O_RDONLY | O_NOFOLLOW, 0, &st);
   if (fd < 0) return errno == ENOENT;
   const Fermer fermer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return false;
-  }
   // After the last newline: an unfinished line's place is the next record's.
   constexpr std::size_t BLOC = 4096;
   char bloc[BLOC];
@@ -389,11 +376,10 @@ bool fin_du_journal(off_t& fin) {
 
 bool lire_reattributions(std::unordered_map<int, off_t>& numeros) {
   if (numeros.empty()) return true;
-  const int fd = ::open(CHEMIN_EVENEMENTS, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ouvrirFichierRegulier(CHEMIN_EVENEMENTS, O_RDONLY | O_NOFOLLOW, 0);
   if (fd < 0) return errno == ENOENT;
   const Fermer fermer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !verrouiller(fd, LOCK_SH)) return false;
+  if (!verrouiller(fd, LOCK_SH)) return false;
   const std::string_view type = nom_evenement(TypeEvenement::NumeroReattribue);
   constexpr std::string_view OBJET = "client ";
   LecteurLignes lecteur(fd);
@@ -418,13 +404,9 @@ bool lire_reattributions(std::unordered_map<int, off_t>& numeros) {
 
 bool lire_lignes_stockees(std::unordered_map<int, LigneStockee>& lignes) {
   if (lignes.empty()) return true;
-  const int fd = ::open(CHEMIN_CLIENTS, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  const int fd = ouvrirFichierRegulier(CHEMIN_CLIENTS, O_RDONLY, 0, &st);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
   LecteurChamps lecteur(fd, static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
   std::size_t restantes = lignes.size();
   LigneClient ligne;

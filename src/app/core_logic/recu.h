@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core_logic/enregistrement.h"  // Centimes
@@ -50,3 +51,7 @@ struct Recu {
   std::string empreinte;  // the record's digest; a receipt prints its first 16 digits
   int venteCorrigee = 0;  // a correction: the sale it corrects, else 0
 };
+
+// The receipt of the journal's record `ligne` (a sale or a correction, as the
+// journal writes it); false for a record that holds no receipt.
+bool recu_de_ligne(std::string_view ligne, Recu& recu);

@@ -24,6 +24,7 @@
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fusion_catalogue.h"
 #include "app/core_logic/journal.h"
+#include "app/core_logic/libelles.h"
 #include "app/core_logic/tables.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/resultat.h"
@@ -142,6 +143,15 @@ class Stockage {
   // Whether the two parts are one transaction, committed by the register's
   // save: the catalogue is then saved only when the register is.
   virtual bool enregistrementsLies() const { return false; }
+
+  // The articles' names and VAT rates and the shop's particulars
+  // (core_logic/libelles.h), as stored now; empty ones (every article
+  // "Article N" at the default rate) where none are stored yet.
+  virtual Resultat chargerLibelles(Libelles& libelles, Boutique& boutique) {
+    libelles = {};
+    boutique = {};
+    return Resultat::reussi();
+  }
 
   // ---- the sales journal, whole, as text (its format: core_logic/journal.h).
   // Absent when there is none yet.

@@ -29,7 +29,7 @@ for cible in "$@"; do
     test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev postgresql" ;;
     lint) paquets="$paquets g++ cmake make libssl-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
-    fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev" ;;
+    fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev openssl" ;;
     bench) paquets="$paquets g++ cmake make libssl-dev libbenchmark-dev python3 libpq-dev postgresql" ;;
     package) paquets="$paquets g++ cmake make libssl-dev libpq-dev dpkg-dev file lintian binutils" ;;
     # What .ci/run adds: clang for the second compiler, debootstrap for the

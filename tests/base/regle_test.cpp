@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -399,6 +400,87 @@ TEST(BaseRegle, CatalogueFusionneCommeLeModeleSurLesDeuxStockages) {
       const auto r = static_cast<std::size_t>(i);
       lues.push_back(
           {articles.reference[i], articles.poids[r], articles.volume[r], articles.prix[r]});
+    }
+    EXPECT_EQ(texte(lues), attendu);
+    EXPECT_EQ(cm.resultat().erreur, "");
+  }
+}
+
+// The manager's register changes on both storages against the change-by-
+// change model: random registers with numbers stored twice, random changes.
+TEST(BaseRegle, RegistreFusionneCommeLeModeleSurLesDeuxStockages) {
+  EXIGER_GRAPPE();
+  Boutique b(true);
+  std::mt19937 alea(12);
+  using G = ModificationClient::Genre;
+  const auto texte = [](const std::vector<LigneClient>& lignes) {
+    std::string r;
+    for (const LigneClient& l : lignes) {
+      char ligne[64];
+      std::snprintf(ligne, sizeof ligne, "%d %.2f %d\n", l.numero, l.cagnotte, l.etat);
+      r += ligne;
+    }
+    return r;
+  };
+  for (int essai = 0; essai < 40; ++essai) {
+    SCOPED_TRACE(essai);
+    std::uniform_int_distribution<int> numero(1, 4);
+    std::vector<LigneClient> stockees;
+    const int n = std::uniform_int_distribution<int>(0, 6)(alea);
+    std::string insertion = "DELETE FROM drive.clients;";
+    for (int i = 0; i < n; ++i) {
+      const LigneClient l{.numero = numero(alea),
+                          .cagnotte = static_cast<float>(i) + 0.25f,
+                          .etat = std::uniform_int_distribution<int>(0, 1)(alea)};
+      stockees.push_back(l);
+      insertion += "INSERT INTO drive.clients VALUES (" + std::to_string(3 * i + 2) + ", " +
+                   std::to_string(l.numero) + ", " + std::to_string(i) + ".25, " +
+                   std::to_string(l.etat) + ");";
+    }
+    ModificationsRegistre changements;
+    const int m = std::uniform_int_distribution<int>(0, 8)(alea);
+    for (int i = 0; i < m; ++i) {
+      changements.push_back(
+          {.genre = static_cast<G>(std::uniform_int_distribution<int>(0, 2)(alea)),
+           .numero = numero(alea),
+           .etat = std::uniform_int_distribution<int>(0, 1)(alea)});
+    }
+    // The model: each change in turn at the first row with its number.
+    std::vector<LigneClient> modele = stockees;
+    for (const ModificationClient& c : changements) {
+      const auto ligne = std::find_if(modele.begin(), modele.end(),
+                                      [&](const LigneClient& l) { return l.numero == c.numero; });
+      if (c.genre == G::Ajout) modele.push_back({.numero = c.numero, .cagnotte = 0.0f, .etat = 0});
+      if (c.genre == G::Suppression && ligne != modele.end()) modele.erase(ligne);
+      if (c.genre == G::Etat && ligne != modele.end()) ligne->etat = c.etat;
+    }
+    const std::string attendu = texte(modele);
+    essai::ConsoleMemoire cm("");
+    HorlogeFixe horloge(QUAND);
+    {
+      essai::DossierDonnees d;
+      d.ecrire("donnee/client.txt", texte(stockees));
+      StockageTexte fichiers(cm.console, horloge);
+      ASSERT_TRUE(fichiers.ouvrirSessionResponsable().ok());
+      ASSERT_TRUE(fichiers.enregistrerRegistre(changements).ok());
+      EXPECT_EQ(d.lire("donnee/client.txt"), attendu);
+    }
+    ASSERT_EQ(essai::grappe().sql(b.uri(), insertion), "");
+    {
+      StockagePostgresql base(cm.console, horloge, b.uri().c_str());
+      ASSERT_TRUE(base.ouvrirSessionResponsable().ok());
+      ASSERT_TRUE(base.enregistrerCatalogue({}).ok());
+      ASSERT_TRUE(base.enregistrerRegistre(changements).ok());
+    }
+    StockagePostgresql lecture(cm.console, horloge, b.uri().c_str());
+    TableArticles articles;
+    TableClients clients;
+    ASSERT_TRUE(lecture.charger(articles, clients).ok());
+    std::vector<LigneClient> lues;
+    for (int i = 0; i < clients.nbClients; ++i) {
+      const auto r = static_cast<std::size_t>(i);
+      lues.push_back(
+          {.numero = clients.numero[i], .cagnotte = clients.cagnotte[r], .etat = clients.etat[r]});
     }
     EXPECT_EQ(texte(lues), attendu);
     EXPECT_EQ(cm.resultat().erreur, "");

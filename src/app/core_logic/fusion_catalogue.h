@@ -50,6 +50,8 @@ class FusionCatalogue {
                            int capacite = CAPACITE_CATALOGUE);
   // A stored row: false when a change deletes it; changed in place otherwise.
   bool garder(LigneArticle& ligne);
+  // Stored rows no change names, counted for the capacity only.
+  void compter(int lignes) { lignes_ += lignes; }
   void completer(std::vector<LigneArticle>& ajouts) const;
 
  private:

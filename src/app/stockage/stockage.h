@@ -23,6 +23,7 @@
 #include "app/core_logic/client.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fusion_catalogue.h"
+#include "app/core_logic/fusion_registre.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/libelles.h"
 #include "app/core_logic/tables.h"
@@ -30,22 +31,6 @@
 #include "app/stockage/resultat.h"
 
 class Console;
-
-// One change the manager made to the register, in the order made.
-struct ModificationClient {
-  enum class Genre {
-    Ajout,        // a new customer at the end, pot 0.00, active
-    Suppression,  // the first row with that number goes
-    Etat,         // the first row with that number gets `etat`
-  };
-  Genre genre = Genre::Ajout;
-  int numero = 0;
-  int etat = ETAT_ACTIF;
-  // What the row held before (a deletion, a state change), for the events log.
-  float cagnotteAvant = 0.0f;
-  int etatAvant = ETAT_ACTIF;
-};
-using ModificationsRegistre = std::vector<ModificationClient>;
 
 // Where a checkout's save stands. The record is tried once; the pot may be
 // tried again after a failure (the customer is asked).

@@ -50,6 +50,16 @@ std::string nouveauJeton() {
   return jeton;
 }
 
+// "{1,2,3}": integers as an array parameter.
+std::string tableauEntiers(const std::vector<int>& valeurs) {
+  std::string texte = "{";
+  for (const int v : valeurs) {
+    if (texte.size() > 1) texte += ',';
+    texte += std::to_string(v);
+  }
+  return texte + "}";
+}
+
 // The first row holding a customer number, as the files' look-up finds it.
 constexpr const char* PREMIERE_LIGNE =
     "(SELECT position FROM drive.clients WHERE numero = $1 ORDER BY position LIMIT 1)";
@@ -505,33 +515,112 @@ Resultat StockagePostgresql::enregistrerCatalogue(const ModificationsCatalogue& 
   return Resultat::reussi();
 }
 
-bool StockagePostgresql::appliquerCatalogue(const ModificationsCatalogue& modifications,
+bool StockagePostgresql::appliquerCatalogue(const ModificationsCatalogue& tout,
                                             std::size_t depuis) {
-  // The first row with the reference, as the files' look-up finds it.
-  const std::string premiere =
-      "(SELECT position FROM drive.articles WHERE reference = $1 ORDER BY position LIMIT 1)";
-  const std::string poser =
-      "UPDATE drive.articles SET poids = $2, volume = $3, prix = $4 WHERE position = " + premiere;
-  const std::string supprimer = "DELETE FROM drive.articles WHERE position = " + premiere;
-  for (std::size_t i = depuis; i < modifications.size(); ++i) {
-    const ModificationArticle& m = modifications[i];
-    const std::string reference = std::to_string(m.reference);
-    if (m.genre == ModificationArticle::Genre::Suppression) {
-      if (!etape(connexion_.executer(supprimer.c_str(), {reference.c_str()}))) return false;
-      continue;
+  // The rule is the files' (core_logic/fusion_catalogue.h): the rows of the
+  // references the changes name, read back in order under a row lock, go
+  // through the same merge; only the rows it changes become statements.
+  const ModificationsCatalogue modifications(tout.begin() + static_cast<std::ptrdiff_t>(depuis),
+                                             tout.end());
+  if (modifications.empty()) return true;
+  std::vector<int> cles;
+  for (const ModificationArticle& m : modifications) cles.push_back(m.reference);
+  const std::string tableau = tableauEntiers(cles);
+  const postgresql::Resultat total = connexion_.executer("SELECT count(*) FROM drive.articles");
+  if (!etape(total)) return false;
+  const postgresql::Resultat stockees = connexion_.executer(
+      "SELECT position, reference, poids, volume, prix FROM drive.articles WHERE reference = "
+      "ANY($1::integer[]) ORDER BY position FOR UPDATE",
+      {tableau.c_str()});
+  if (!etape(stockees)) return false;
+  FusionCatalogue fusion(modifications);
+  fusion.compter(postgresql::lireEntier(std::string(total.valeur(0, 0))) - stockees.lignes());
+  for (int i = 0; i < stockees.lignes(); ++i) {
+    const std::string position(stockees.valeur(i, 0));
+    const LigneArticle avant{postgresql::lireEntier(std::string(stockees.valeur(i, 1))),
+                             postgresql::lireMontant(std::string(stockees.valeur(i, 2))),
+                             postgresql::lireMontant(std::string(stockees.valeur(i, 3))),
+                             postgresql::lireMontant(std::string(stockees.valeur(i, 4)))};
+    LigneArticle ligne = avant;
+    if (!fusion.garder(ligne)) {
+      if (!etape(connexion_.executer("DELETE FROM drive.articles WHERE position = $1",
+                                     {position.c_str()}))) {
+        return false;
+      }
+    } else if (!(ligne == avant)) {
+      const std::string poids = postgresql::texteMontant(ligne.poids);
+      const std::string volume = postgresql::texteMontant(ligne.volume);
+      const std::string prix = postgresql::texteMontant(ligne.prix);
+      if (!etape(connexion_.executer(
+              "UPDATE drive.articles SET poids = $2, volume = $3, prix = $4 WHERE position = $1",
+              {position.c_str(), poids.c_str(), volume.c_str(), prix.c_str()}))) {
+        return false;
+      }
     }
-    const std::string poids = postgresql::texteMontant(m.poids);
-    const std::string volume = postgresql::texteMontant(m.volume);
-    const std::string prix = postgresql::texteMontant(m.prix);
-    const postgresql::Resultat pose = connexion_.executer(
-        poser.c_str(), {reference.c_str(), poids.c_str(), volume.c_str(), prix.c_str()});
-    if (!etape(pose)) return false;
-    // An addition of an article no row holds goes at the end.
-    if (pose.modifiees() == 0 && m.genre == ModificationArticle::Genre::Ajout &&
-        !etape(connexion_.executer(
+  }
+  std::vector<LigneArticle> ajouts;
+  fusion.completer(ajouts);
+  for (const LigneArticle& l : ajouts) {
+    const std::string reference = std::to_string(l.reference);
+    const std::string poids = postgresql::texteMontant(l.poids);
+    const std::string volume = postgresql::texteMontant(l.volume);
+    const std::string prix = postgresql::texteMontant(l.prix);
+    if (!etape(connexion_.executer(
             "INSERT INTO drive.articles (position, reference, poids, volume, prix) SELECT "
             "coalesce(max(position), 0) + 1, $1, $2, $3, $4 FROM drive.articles",
             {reference.c_str(), poids.c_str(), volume.c_str(), prix.c_str()}))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StockagePostgresql::appliquerRegistre(const ModificationsRegistre& tout, std::size_t depuis) {
+  // The files' rule (core_logic/fusion_registre.h) over the rows of the
+  // numbers the changes name; the pots are never written here.
+  const ModificationsRegistre modifications(tout.begin() + static_cast<std::ptrdiff_t>(depuis),
+                                            tout.end());
+  if (modifications.empty()) return true;
+  std::vector<int> cles;
+  for (const ModificationClient& m : modifications) cles.push_back(m.numero);
+  const std::string tableau = tableauEntiers(cles);
+  const postgresql::Resultat total = connexion_.executer("SELECT count(*) FROM drive.clients");
+  if (!etape(total)) return false;
+  const postgresql::Resultat stockees = connexion_.executer(
+      "SELECT position, numero, etat FROM drive.clients WHERE numero = ANY($1::integer[]) "
+      "ORDER BY position FOR UPDATE",
+      {tableau.c_str()});
+  if (!etape(stockees)) return false;
+  FusionRegistre fusion(modifications);
+  fusion.compter(postgresql::lireEntier(std::string(total.valeur(0, 0))) - stockees.lignes());
+  for (int i = 0; i < stockees.lignes(); ++i) {
+    const std::string position(stockees.valeur(i, 0));
+    LigneClient ligne{.numero = postgresql::lireEntier(std::string(stockees.valeur(i, 1))),
+                      .cagnotte = 0.0f,
+                      .etat = postgresql::lireEntier(std::string(stockees.valeur(i, 2)))};
+    const int etatAvant = ligne.etat;
+    if (!fusion.garder(ligne)) {
+      if (!etape(connexion_.executer("DELETE FROM drive.clients WHERE position = $1",
+                                     {position.c_str()}))) {
+        return false;
+      }
+    } else if (ligne.etat != etatAvant) {
+      const std::string etat = std::to_string(ligne.etat);
+      if (!etape(connexion_.executer("UPDATE drive.clients SET etat = $2 WHERE position = $1",
+                                     {position.c_str(), etat.c_str()}))) {
+        return false;
+      }
+    }
+  }
+  std::vector<LigneClient> ajouts;
+  fusion.completer(ajouts);
+  for (const LigneClient& l : ajouts) {
+    const std::string numero = std::to_string(l.numero);
+    const std::string etat = std::to_string(l.etat);
+    if (!etape(connexion_.executer(
+            "INSERT INTO drive.clients (position, numero, cagnotte, etat) SELECT "
+            "coalesce(max(position), 0) + 1, $1, 0.00, $2 FROM drive.clients",
+            {numero.c_str(), etat.c_str()}))) {
       return false;
     }
   }
@@ -578,32 +667,7 @@ Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& mo
         return false;
       }
     }
-    for (std::size_t i = sauter; i < modifications.size(); ++i) {
-      const ModificationClient& m = modifications[i];
-      const std::string numero = std::to_string(m.numero);
-      const std::string etat = std::to_string(m.etat);
-      bool ok = false;
-      switch (m.genre) {
-        case ModificationClient::Genre::Ajout:
-          ok = etape(connexion_.executer(
-              "INSERT INTO drive.clients (position, numero, cagnotte, etat) SELECT "
-              "coalesce(max(position), 0) + 1, $1, 0.00, 0 FROM drive.clients",
-              {numero.c_str()}));
-          break;
-        case ModificationClient::Genre::Suppression:
-          ok = etape(connexion_.executer(
-              (std::string("DELETE FROM drive.clients WHERE position = ") + PREMIERE_LIGNE).c_str(),
-              {numero.c_str()}));
-          break;
-        case ModificationClient::Genre::Etat:
-          ok = etape(connexion_.executer(
-              (std::string("UPDATE drive.clients SET etat = $2 WHERE position = ") + PREMIERE_LIGNE)
-                  .c_str(),
-              {numero.c_str(), etat.c_str()}));
-          break;
-      }
-      if (!ok) return false;
-    }
+    if (!appliquerRegistre(modifications, sauter)) return false;
     // The catalogue's text again, for the sessions' loads, when a change dropped it.
     if (!postgresql::figerCatalogue(connexion_)) return false;
     appliquees = appliquees_ + static_cast<long long>(modifications.size());

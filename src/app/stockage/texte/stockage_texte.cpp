@@ -11,8 +11,8 @@
 #include "app/core_logic/client.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/fusion_registre.h"
 #include "app/core_logic/responsable.h"
-#include "app/stockage/texte/fusion_registre.h"
 #include "app/stockage/texte/reprise.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // The manager's changes merged into the register a record at a time give the
 // rows that applying each change in turn to the whole table gives.
 
-#include "app/stockage/texte/fusion_registre.h"
+#include "app/core_logic/fusion_registre.h"
 
 #include <random>
 #include <vector>

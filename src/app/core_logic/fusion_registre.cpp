@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/stockage/texte/fusion_registre.h"
+#include "app/core_logic/fusion_registre.h"
 
 #include <deque>
 

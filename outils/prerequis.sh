@@ -31,7 +31,7 @@ for cible in "$@"; do
     format) paquets="$paquets clang-format" ;;
     fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev openssl" ;;
     bench) paquets="$paquets g++ cmake make libssl-dev libbenchmark-dev python3 libpq-dev postgresql" ;;
-    package) paquets="$paquets g++ cmake make libssl-dev libpq-dev dpkg-dev file lintian binutils" ;;
+    package) paquets="$paquets g++ cmake make libssl-dev libpq-dev dpkg-dev file lintian binutils systemd" ;;
     # What .ci/run adds: clang for the second compiler, debootstrap for the
     # fresh machine test, the PostgreSQL server for the database's tests.
     ci) paquets="$paquets clang libclang-rt-dev debootstrap git ca-certificates postgresql" ;;

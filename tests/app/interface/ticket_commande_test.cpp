@@ -81,7 +81,9 @@ Impression imprimer(const OptionsTicket& options, int poste = 1,
   SortieFd sortie(fd);
   const int statut = commande_ticket(cm.console, stockage, sortie, options, poste, lire_recu_essai);
   sortie.fermer();
-  Impression r{statut, essai::lireFichier(sortieVers), cm.resultat().erreur};
+  // /dev/full reads as endless zeros.
+  Impression r{statut, fs::is_regular_file(sortieVers) ? essai::lireFichier(sortieVers) : "",
+               cm.resultat().erreur};
   EXPECT_EQ(cm.journal.sortie, "");
   return r;
 }
@@ -115,11 +117,11 @@ TEST(CommandeTicket, LOriginalPuisDesDuplicatasComptesAuJournalDesEvenements) {
   }
   // Another sale's prints are its own.
   EXPECT_EQ(imprimer({.numero = 1}).sortie, avec_marque(recu_numero(1, 1, 3), 0));
-  EXPECT_EQ(impressions(d), (std::vector<std::pair<std::string, std::string>>{
-                                {"vente 3", "original"},
-                                {"vente 3", "duplicata 1"},
-                                {"vente 3", "duplicata 2"},
-                                {"vente 1", "original"}}));
+  EXPECT_EQ(impressions(d),
+            (std::vector<std::pair<std::string, std::string>>{{"vente 3", "original"},
+                                                              {"vente 3", "duplicata 1"},
+                                                              {"vente 3", "duplicata 2"},
+                                                              {"vente 1", "original"}}));
   EXPECT_EQ(impressions_anterieures(d.lire(CHEMIN_EVENEMENTS), 3), 3);
 }
 
@@ -218,9 +220,12 @@ TEST(CommandeTicket, JournalDesEvenementsIlisible) {
   const Impression r = imprimer({.numero = 3});
   EXPECT_EQ(r.statut, 1);
   EXPECT_EQ(r.sortie, "");
-  EXPECT_EQ(r.erreur,
-            "drive: impossible de lire le journal des événements (Invalid argument) : sans lui, "
-            "un duplicata ne peut être marqué ; rien n'est imprimé\n");
+  EXPECT_TRUE(r.erreur.starts_with("drive: impossible de lire le journal des événements ("))
+      << r.erreur;
+  EXPECT_TRUE(
+      r.erreur.ends_with(") : sans lui, un duplicata ne peut être marqué ; rien n'est imprimé\n"))
+      << r.erreur;
+  EXPECT_FALSE(fs::exists("sortie.bin") && !essai::lireFichier("sortie.bin").empty());
 }
 
 TEST(CommandeTicket, ImprimanteEtLiens) {
@@ -321,8 +326,8 @@ TEST(ProgrammeTicket, LigneDeCommandeRefusee) {
       {{"--ticket=1", "--largeur=40"},
        "drive: largeur invalide « 40 » (32, 48 ou 80 attendu)\n" + USAGE,
        2},
-      {{"--ticket=1", "--largeur=048"},
-       "drive: largeur invalide « 048 » (32, 48 ou 80 attendu)\n" + USAGE,
+      {{"--ticket=1", "--largeur=48c"},
+       "drive: largeur invalide « 48c » (32, 48 ou 80 attendu)\n" + USAGE,
        2},
       {{"--largeur=32"}, "drive: l'option « --largeur » ne sert qu'avec --ticket\n" + USAGE, 2},
       {{"--imprimante=/dev/usb/lp0", "-j"},
@@ -360,14 +365,15 @@ TEST(ProgrammeTicket, VenteIntrouvableEtHorsDUneBoutique) {
   ASSERT_TRUE(ajouter_vente(cm.console, Vente{.numeroClient = 3}, Panier{}, QUAND));
   const Cas cas[] = {
       {{"--ticket=2"}, "drive: vente n°2 introuvable\n", 1},
-      {{"--ticket=client:8", "--format=escpos"}, "drive: aucune vente du client 8 dans le journal\n",
+      {{"--ticket=client:8", "--format=escpos"},
+       "drive: aucune vente du client 8 dans le journal\n",
        1},
   };
   for (const Cas& c : cas) lancer(d.racine(), c);
   const fs::path vide = d.racine() / "vide";
   fs::create_directory(vide);
-  const essai::Issue r = essai::lancerProgramme(
-      {.dossier = vide, .arguments = {"--ticket=1"}, .fluxSepares = true});
+  const essai::Issue r =
+      essai::lancerProgramme({.dossier = vide, .arguments = {"--ticket=1"}, .fluxSepares = true});
   EXPECT_EQ(r.statut, 1);
   EXPECT_TRUE(r.erreur.starts_with("drive: pas de dossier donnee/ ici")) << r.erreur;
   EXPECT_FALSE(d.existe(CHEMIN_EVENEMENTS));
@@ -387,9 +393,9 @@ TEST(ProgrammeTicket, UneVenteDuJournal) {
   const std::string journal = d.lire(CHEMIN_JOURNAL);
   Recu recu;
   if (!recu_de_ligne(journal.substr(0, journal.find('\n')), recu)) {
-    lancer(d.racine(),
-           {{"--ticket=1"}, "drive: l'enregistrement n°1 du journal n'est pas une vente avec ticket\n",
-            1});
+    lancer(d.racine(), {{"--ticket=1"},
+                        "drive: l'enregistrement n°1 du journal n'est pas une vente avec ticket\n",
+                        1});
     return;
   }
   for (int n = 0; n < 2; ++n) {

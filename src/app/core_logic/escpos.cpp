@@ -27,6 +27,7 @@ constexpr std::array<char32_t, 128> PC858 = {
 
 struct Translitteration {
   char32_t point;
+  // cppcheck-suppress unusedStructMember ; read through lower_bound's result
   const char* texte;
 };
 

@@ -14,7 +14,11 @@ namespace {
 // own under it.
 constexpr int COLONNE_NOM_MIN = 14;
 
-std::string blancs(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
+std::string blancs(int n) {
+  std::string texte;
+  texte.assign(static_cast<std::size_t>(std::max(n, 0)), ' ');
+  return texte;
+}
 
 // `texte` right-aligned in `largeur` columns (longer: as it is).
 std::string a_droite(const std::string& texte, int largeur) {
@@ -306,7 +310,6 @@ std::vector<std::string> couper_texte(std::string_view texte, int largeur, int r
       std::size_t fin = 0;
       for (int k = 0; k < place(); ++k) lire_point(mot, fin);
       courante.assign(mot.substr(0, fin));
-      occupee = place();
       finir();
       mot.remove_prefix(fin);
       n = largeur_texte(mot);

@@ -398,12 +398,18 @@ TEST(ProgrammeTicket, UneVenteDuJournal) {
                         1});
     return;
   }
+  // The shop as the program reads it.
+  Libelles libelles;
+  Boutique boutique;
+  HorlogeFixe horloge(QUAND);
+  StockageTexte stockage(cm.console, horloge);
+  ASSERT_TRUE(stockage.chargerLibelles(libelles, boutique).ok());
   for (int n = 0; n < 2; ++n) {
     const essai::Issue r = essai::lancerProgramme(
         {.dossier = d.racine(), .arguments = {"--ticket=dernier"}, .fluxSepares = true});
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
-    EXPECT_EQ(r.sortie, ticket_texte(recu, Boutique{}, n, 48));
+    EXPECT_EQ(r.sortie, ticket_texte(recu, boutique, n, 48));
   }
   const essai::Issue plein = essai::lancerProgramme({.dossier = d.racine(),
                                                      .arguments = {"--ticket=1"},

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The till whose latest sale --ticket=dernier prints.
+constexpr int POSTE = 1;
+
 // What a stop signal leaves of a session: no half-written save, and the
 // stop in the events log.
 void arret_de_session() {
@@ -60,7 +63,8 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::InitialiserBase:
     case LigneDeCommande::Action::Exporter:
     case LigneDeCommande::Action::Evenements:
-    case LigneDeCommande::Action::CreerCle: break;
+    case LigneDeCommande::Action::CreerCle:
+    case LigneDeCommande::Action::Ticket: break;
   }
   // The connection string is kept here; its password leaves the visible
   // command line at once.
@@ -82,6 +86,11 @@ int main(int argc, char* argv[]) {
       case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
       case LigneDeCommande::Action::Evenements:
         return evenements_base(console, base, ligne.journal);
+      case LigneDeCommande::Action::Ticket: {
+        HorlogeSysteme horloge;
+        StockagePostgresql stockage(console, horloge, base);
+        return commande_ticket(console, stockage, sortie, ligne.ticket, POSTE);
+      }
       default: {  // a session: the others never name a database
         HorlogeSysteme horloge;
         StockagePostgresql stockage(console, horloge, base);
@@ -92,7 +101,8 @@ int main(int argc, char* argv[]) {
 #endif
   // A report outside a shop has nothing to read: it says where it looked.
   const bool rapportDemande = ligne.action == LigneDeCommande::Action::Journal ||
-                              ligne.action == LigneDeCommande::Action::Evenements;
+                              ligne.action == LigneDeCommande::Action::Evenements ||
+                              ligne.action == LigneDeCommande::Action::Ticket;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
     case LigneDeCommande::Action::Journal:
@@ -111,5 +121,8 @@ int main(int argc, char* argv[]) {
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);
   if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
+  if (ligne.action == LigneDeCommande::Action::Ticket) {
+    return commande_ticket(console, stockage, sortie, ligne.ticket, POSTE);
+  }
   return demarrer(console, stockage);
 }

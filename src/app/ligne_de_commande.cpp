@@ -44,6 +44,9 @@ constexpr int OPTION_ANCRE = 302;
 constexpr int OPTION_CLE_PUBLIQUE = 303;
 constexpr int OPTION_EMPREINTE_CLE = 304;
 constexpr int OPTION_CREER_CLE = 305;
+constexpr int OPTION_TICKET = 306;
+constexpr int OPTION_LARGEUR = 307;
+constexpr int OPTION_IMPRIMANTE = 308;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -62,6 +65,9 @@ constexpr option OPTIONS_LONGUES[] = {
     {"cle-publique", required_argument, nullptr, OPTION_CLE_PUBLIQUE},
     {"empreinte-cle", required_argument, nullptr, OPTION_EMPREINTE_CLE},
     {"creer-cle", required_argument, nullptr, OPTION_CREER_CLE},
+    {"ticket", required_argument, nullptr, OPTION_TICKET},
+    {"largeur", required_argument, nullptr, OPTION_LARGEUR},
+    {"imprimante", required_argument, nullptr, OPTION_IMPRIMANTE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -89,6 +95,12 @@ constexpr char AIDE[] =
     "      --cle-publique=FICHIER  avec -j : vérifier les signatures avec cette clé\n"
     "                        (sinon donnee/journal.pub)\n"
     "      --empreinte-cle=HEX  avec -j : exiger une clé publique de cette empreinte\n"
+    "      --ticket=N        imprimer le ticket de la vente N (dernier : la dernière\n"
+    "                        de cette caisse ; client:C : la dernière du client C)\n"
+    "      --largeur=COL     avec --ticket : 32, 48 (par défaut) ou 80 colonnes\n"
+    "      --format=escpos   avec --ticket : en ESC/POS, pour une imprimante de tickets\n"
+    "      --imprimante=FICHIER  avec --ticket : écrire sur ce périphérique au lieu\n"
+    "                        de la sortie standard\n"
     "      --creer-cle=FICHIER  créer une paire de clés Ed25519 : la privée dans\n"
     "                        FICHIER (hors de donnee/), la publique dans\n"
     "                        donnee/journal.pub\n"
@@ -119,7 +131,8 @@ constexpr char AIDE[] =
     "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
     "\n"
     "Statut de sortie : 0, 1 si --journal ou --evenements trouve le journal altéré\n"
-    "ou illisible (ou l'ancre absente), si --creer-cle n'a rien créé,\n"
+    "ou illisible (ou l'ancre absente), si --ticket ne trouve pas la vente,\n"
+    "si --creer-cle n'a rien créé,\n"
     "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue\n"
     "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
     "incorrecte.\n";
@@ -181,15 +194,39 @@ bool demanderAction(LigneDeCommande& ligne, std::string_view& commande, std::str
   return true;
 }
 
+// A positive decimal number, nothing around it.
+bool lire_positif(std::string_view texte, int& valeur) {
+  return !texte.empty() && texte.find_first_not_of("0123456789") == std::string_view::npos &&
+         lire_entier(texte, valeur) && valeur > 0;
+}
+
+// --ticket's value: a sale's number, "dernier" or "client:C".
+bool lire_choix_ticket(std::string_view texte, OptionsTicket& ticket) {
+  if (texte == "dernier") {
+    ticket.choix = OptionsTicket::Choix::Dernier;
+    return true;
+  }
+  if (texte.starts_with("client:")) {
+    texte.remove_prefix(7);
+    ticket.choix = OptionsTicket::Choix::Client;
+    return !texte.empty() && texte.find_first_not_of("0123456789") == std::string_view::npos &&
+           lire_entier(texte, ticket.numero);
+  }
+  ticket.choix = OptionsTicket::Choix::Numero;
+  return lire_positif(texte, ticket.numero);
+}
+
 }  // namespace
 
 LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   LigneDeCommande ligne;
-  std::string_view sansRapport;  // the first report option, which needs a report
-  std::string_view sansJournal;  // the first option of --journal alone
-  std::string_view commande;     // the option of the command asked, if any
-  opterr = 0;                    // the diagnostics below are the program's own
-  optind = 0;                    // a fresh scan, also when called more than once
+  std::string_view sansRapport;   // the first report option, which needs a report
+  std::string_view sansJournal;   // the first option of --journal alone
+  std::string_view commande;      // the option of the command asked, if any
+  std::string_view sansTicket;    // the first option of --ticket alone
+  std::string_view formatTicket;  // --format=texte or escpos, as typed
+  opterr = 0;                     // the diagnostics below are the program's own
+  optind = 0;                     // a fresh scan, also when called more than once
   while (true) {
     const int c = getopt_long(argc, argv, OPTIONS_COURTES, OPTIONS_LONGUES, nullptr);
     if (c == -1) break;
@@ -241,8 +278,18 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         if (sansRapport.empty()) sansRapport = sansValeur(mot);
         break;
       case OPTION_FORMAT:
+        // A receipt's formats are the text and the printer's bytes.
+        if (std::string_view(optarg) == "texte" || std::string_view(optarg) == "escpos") {
+          ligne.ticket.escpos = std::string_view(optarg) == "escpos";
+          formatTicket = optarg;
+          break;
+        }
         if (std::string_view(optarg) != "csv" && std::string_view(optarg) != "csv-fr") {
-          refuser(ligne, "drive: format inconnu « %.*s » (csv ou csv-fr attendu)\n", optarg);
+          refuser(ligne,
+                  ligne.action == LigneDeCommande::Action::Ticket
+                      ? "drive: format inconnu « %.*s » (texte ou escpos attendu)\n"
+                      : "drive: format inconnu « %.*s » (csv ou csv-fr attendu)\n",
+                  optarg);
           return ligne;
         }
         ligne.journal.csv = true;
@@ -284,6 +331,34 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         }
         ligne.fichierCle = optarg;
         break;
+      case OPTION_TICKET:
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::Ticket)) {
+          return ligne;
+        }
+        if (!lire_choix_ticket(optarg, ligne.ticket)) {
+          refuser(ligne,
+                  "drive: ticket invalide « %.*s » (numéro de vente, dernier ou client:N "
+                  "attendu)\n",
+                  optarg);
+          return ligne;
+        }
+        break;
+      case OPTION_LARGEUR:
+        if (!lire_positif(optarg, ligne.ticket.largeur) ||
+            !largeur_ticket_valide(ligne.ticket.largeur)) {
+          refuser(ligne, "drive: largeur invalide « %.*s » (32, 48 ou 80 attendu)\n", optarg);
+          return ligne;
+        }
+        if (sansTicket.empty()) sansTicket = sansValeur(mot);
+        break;
+      case OPTION_IMPRIMANTE:
+        if (*optarg == '\0') {
+          refuser(ligne, "drive: l'option « %.*s » demande un argument\n", sansValeur(mot));
+          return ligne;
+        }
+        ligne.ticket.imprimante = optarg;
+        if (sansTicket.empty()) sansTicket = sansValeur(mot);
+        break;
       case ':':
         refuser(ligne, "drive: l'option « %.*s » demande un argument\n",
                 mot.starts_with("--") ? sansValeur(mot) : "-C");
@@ -303,8 +378,23 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
       }
     }
   }
+  const bool ticket = ligne.action == LigneDeCommande::Action::Ticket;
+  const bool rapport = ligne.action == LigneDeCommande::Action::Journal ||
+                       ligne.action == LigneDeCommande::Action::Evenements;
   if (optind < argc) {
     refuser(ligne, "drive: opérande inattendu « %.*s »\n", argv[optind]);
+  } else if (ticket && ligne.journal.csv) {
+    refuser(ligne, "drive: le format « %.*s » ne va pas avec « --ticket »\n",
+            ligne.journal.csvFr ? "csv-fr" : "csv");
+  } else if (!formatTicket.empty() && rapport) {
+    char texte[200];
+    std::snprintf(texte, sizeof texte, "drive: le format « %%.*s » ne va pas avec « %.*s »\n",
+                  static_cast<int>(std::min<std::size_t>(commande.size(), 64)), commande.data());
+    refuser(ligne, texte, formatTicket);
+  } else if (!formatTicket.empty() && !ticket) {
+    refuser(ligne, "drive: le format « %.*s » ne sert qu'avec --ticket\n", formatTicket);
+  } else if (!sansTicket.empty() && !ticket) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --ticket\n", sansTicket);
   } else if (!sansJournal.empty() && ligne.action != LigneDeCommande::Action::Journal) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal\n", sansJournal);
   } else if (!sansRapport.empty() && ligne.action != LigneDeCommande::Action::Journal &&

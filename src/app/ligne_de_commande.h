@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core_logic/journal.h"
+#include "app/interface/commande_ticket.h"
 
 class Console;
 class SortieFd;
@@ -25,6 +26,7 @@ struct LigneDeCommande {
     Exporter,
     Evenements,
     CreerCle,
+    Ticket,
   };
   Action action = Action::Session;
 
@@ -33,6 +35,9 @@ struct LigneDeCommande {
 
   // -j, --journal, --evenements and the choices of their reports.
   OptionsJournal journal;
+
+  // --ticket and the choices of its print (--largeur, --format, --imprimante).
+  OptionsTicket ticket;
 
   // --creer-cle: where the private key goes.
   const char* fichierCle = nullptr;

@@ -40,6 +40,9 @@ enum class TypeEvenement {
   // A customer number's row goes or comes: the sales of that number the
   // journal holds before the offset named are not its next holder's.
   NumeroReattribue,
+  // A receipt written whole (`drive --ticket`): object "vente N", value
+  // after "original" or "duplicata n". The copies are counted here.
+  TicketImprime,
 };
 const char* nom_evenement(TypeEvenement type);
 

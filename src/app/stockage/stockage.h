@@ -142,6 +142,14 @@ class Stockage {
   // Absent when there is none yet.
   virtual Resultat lireJournal(std::string& contenu) = 0;
 
+  // ---- the events log, whole, as text (core_logic/evenements.h): what
+  // counts a receipt's copies. Absent when there is none yet; a storage that
+  // cannot read it says Illisible, and no receipt is printed then.
+  virtual Resultat lireEvenements(std::string& contenu) {
+    contenu.clear();
+    return {.echec = Echec::Illisible};
+  }
+
   // ---- the manager's password: the shifted word and its shift.
   // Illisible when it cannot be read or holds no word and number.
   virtual Resultat lireMotDePasse(std::string& chiffre, int& decalage) = 0;

@@ -696,6 +696,19 @@ Resultat StockagePostgresql::lireJournal(std::string& contenu) {
   return Resultat::reussi();
 }
 
+Resultat StockagePostgresql::lireEvenements(std::string& contenu) {
+  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
+  contenu.clear();
+  std::string erreur;
+  bool present = false;
+  if (!postgresql::lireJournal(connexion_, postgresql::JOURNAL_EVENEMENTS, contenu, present,
+                               erreur)) {
+    return echec();
+  }
+  if (!present) return {.echec = Echec::Absent, .cause = ENOENT};
+  return Resultat::reussi();
+}
+
 Resultat StockagePostgresql::lireMotDePasse(std::string& chiffre, int& decalage) {
   if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
   const postgresql::Resultat r =

@@ -48,6 +48,7 @@ class StockagePostgresql final : public Stockage {
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
   bool enregistrementsLies() const override { return true; }
   Resultat lireJournal(std::string& contenu) override;
+  Resultat lireEvenements(std::string& contenu) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override;

@@ -12,6 +12,7 @@
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/fusion_registre.h"
+#include "app/core_logic/impressions.h"
 #include "app/core_logic/responsable.h"
 #include "app/stockage/texte/reprise.h"
 
@@ -399,6 +400,12 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
 
 Resultat StockageTexte::lireJournal(std::string& contenu) {
   if (lire_journal(contenu) == 0) return Resultat::reussi();
+  if (errno == ENOENT) return {.echec = Echec::Absent, .cause = ENOENT};
+  return depuisErrno();
+}
+
+Resultat StockageTexte::lireEvenements(std::string& contenu) {
+  if (lire_evenements(contenu) == 0) return Resultat::reussi();
   if (errno == ENOENT) return {.echec = Echec::Absent, .cause = ENOENT};
   return depuisErrno();
 }

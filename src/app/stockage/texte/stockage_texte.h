@@ -35,6 +35,7 @@ class StockageTexte final : public Stockage {
   Resultat enregistrerCatalogue(const ModificationsCatalogue& modifications) override;
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
   Resultat lireJournal(std::string& contenu) override;
+  Resultat lireEvenements(std::string& contenu) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override {

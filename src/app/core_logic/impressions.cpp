@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/core_logic/impressions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "app/core_logic/enregistrement.h"
+#include "app/core_logic/fichier.h"
+#include "app/core_logic/journal.h"
+
+namespace {
+
+std::string objet_vente(int vente) { return "vente " + std::to_string(vente); }
+
+}  // namespace
+
+int lire_evenements(std::string& contenu) {
+  contenu.clear();
+  const int fd = ouvrir_en_lecture(CHEMIN_EVENEMENTS);
+  if (fd < 0) return -1;
+  const int erreur = toutLire(fd, contenu) ? 0 : errno;
+  ::close(fd);
+  errno = erreur;
+  return erreur == 0 ? 0 : -1;
+}
+
+int impressions_anterieures(std::string_view evenements, int vente) {
+  const std::string objet = objet_vente(vente);
+  const std::string_view type = nom_evenement(TypeEvenement::TicketImprime);
+  int n = 0;
+  while (!evenements.empty()) {
+    const std::size_t fin = evenements.find('\n');
+    // An unfinished last line is no event: the print it began was not counted.
+    if (fin == std::string_view::npos) break;
+    const std::string_view ligne = evenements.substr(0, fin);
+    evenements.remove_prefix(fin + 1);
+    std::array<std::string_view, CHAMPS_MAX> c{};
+    if (decouper(ligne, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT && c[2] == type &&
+        c[3] == objet) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+Evenement evenement_impression(int vente, int duplicata) {
+  return {TypeEvenement::TicketImprime, objet_vente(vente), "-",
+          duplicata == 0 ? std::string("original") : "duplicata " + std::to_string(duplicata)};
+}
+
+int ouvrir_imprimante(const char* chemin, int& erreur) {
+  erreur = 0;
+  struct stat lien {};
+  const bool estLien = ::lstat(chemin, &lien) == 0 && S_ISLNK(lien.st_mode);
+  int drapeaux = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_APPEND;
+  if (estLien) {
+    struct stat cible {};
+    if (::stat(chemin, &cible) != 0 || !S_ISCHR(cible.st_mode)) {
+      erreur = ELOOP;
+      return -1;
+    }
+  } else {
+    // A FIFO with no reader must not hang the till.
+    drapeaux |= O_NOFOLLOW | O_CREAT | O_NONBLOCK;
+  }
+  const int fd = ::open(chemin, drapeaux, 0600);
+  if (fd < 0) {
+    erreur = errno;
+    return -1;
+  }
+  // What was opened is what was checked, whatever changed meanwhile.
+  struct stat ouvert {};
+  const bool accepte =
+      ::fstat(fd, &ouvert) == 0 &&
+      (estLien ? S_ISCHR(ouvert.st_mode)
+               : S_ISCHR(ouvert.st_mode) || S_ISFIFO(ouvert.st_mode) || S_ISREG(ouvert.st_mode));
+  if (!accepte) {
+    ::close(fd);
+    erreur = estLien ? ELOOP : EINVAL;
+    return -1;
+  }
+  // Writes wait for the printer, as the system's own printing does.
+  if (!estLien) {
+    const int etat = ::fcntl(fd, F_GETFL);
+    if (etat < 0 || ::fcntl(fd, F_SETFL, etat & ~O_NONBLOCK) < 0) {
+      erreur = errno;
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}

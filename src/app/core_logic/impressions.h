@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A receipt's prints, as the events log counts them: each print written
+// whole is a TICKET_IMPRIME event naming its sale, logged after the print,
+// so the number of those before a print is that print's copy number (0 for
+// the original).
+
+#include <string>
+#include <string_view>
+
+#include "app/core_logic/evenements.h"
+
+// The whole of donnee/evenements.txt, under its shared lock. -1 with errno
+// on failure (ENOENT when there is none).
+int lire_evenements(std::string& contenu);
+
+// How many prints of sale `vente` the events log's text `evenements` holds.
+int impressions_anterieures(std::string_view evenements, int vente);
+
+// The event of a print of sale `vente`, copy `duplicata` (0: the original).
+Evenement evenement_impression(int vente, int duplicata);
+
+// Opens the printer at `chemin` for writing: a character device, a FIFO (a
+// spooler's) or a regular file (created 0600, appended to). A symbolic link
+// is followed only to a character device, as the system's device links
+// (/dev/usb/lp0's, udev's) are: any other link gives ELOOP. -1 with `erreur`
+// set (the errno) otherwise.
+int ouvrir_imprimante(const char* chemin, int& erreur);

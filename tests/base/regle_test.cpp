@@ -469,7 +469,8 @@ TEST(BaseRegle, RegistreFusionneCommeLeModeleSurLesDeuxStockages) {
     {
       StockagePostgresql base(cm.console, horloge, b.uri().c_str());
       ASSERT_TRUE(base.ouvrirSessionResponsable().ok());
-      ASSERT_TRUE(base.enregistrerCatalogue({}).ok());
+      const ModificationsCatalogue aucune;
+      ASSERT_TRUE(base.enregistrerCatalogue(aucune).ok());
       ASSERT_TRUE(base.enregistrerRegistre(changements).ok());
     }
     StockagePostgresql lecture(cm.console, horloge, b.uri().c_str());

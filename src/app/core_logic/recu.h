@@ -31,7 +31,8 @@ struct TotalTaux {
   Centimes ttc = 0;
 };
 
-struct Recu {
+// Grouped as a receipt prints them, not packed: one per print.
+struct Recu {      // NOLINT(clang-analyzer-optin.performance.Padding)
   int numero = 0;  // the sale's sequence in the journal
   int poste = 1;   // the till (DRIVE_POSTE)
   std::time_t quand = 0;

@@ -560,19 +560,16 @@ bool StockagePostgresql::appliquerCatalogue(const ModificationsCatalogue& tout,
   }
   std::vector<LigneArticle> ajouts;
   fusion.completer(ajouts);
-  for (const LigneArticle& l : ajouts) {
+  return std::all_of(ajouts.begin(), ajouts.end(), [this](const LigneArticle& l) {
     const std::string reference = std::to_string(l.reference);
     const std::string poids = postgresql::texteMontant(l.poids);
     const std::string volume = postgresql::texteMontant(l.volume);
     const std::string prix = postgresql::texteMontant(l.prix);
-    if (!etape(connexion_.executer(
-            "INSERT INTO drive.articles (position, reference, poids, volume, prix) SELECT "
-            "coalesce(max(position), 0) + 1, $1, $2, $3, $4 FROM drive.articles",
-            {reference.c_str(), poids.c_str(), volume.c_str(), prix.c_str()}))) {
-      return false;
-    }
-  }
-  return true;
+    return etape(connexion_.executer(
+        "INSERT INTO drive.articles (position, reference, poids, volume, prix) SELECT "
+        "coalesce(max(position), 0) + 1, $1, $2, $3, $4 FROM drive.articles",
+        {reference.c_str(), poids.c_str(), volume.c_str(), prix.c_str()}));
+  });
 }
 
 bool StockagePostgresql::appliquerRegistre(const ModificationsRegistre& tout, std::size_t depuis) {
@@ -614,17 +611,14 @@ bool StockagePostgresql::appliquerRegistre(const ModificationsRegistre& tout, st
   }
   std::vector<LigneClient> ajouts;
   fusion.completer(ajouts);
-  for (const LigneClient& l : ajouts) {
+  return std::all_of(ajouts.begin(), ajouts.end(), [this](const LigneClient& l) {
     const std::string numero = std::to_string(l.numero);
     const std::string etat = std::to_string(l.etat);
-    if (!etape(connexion_.executer(
-            "INSERT INTO drive.clients (position, numero, cagnotte, etat) SELECT "
-            "coalesce(max(position), 0) + 1, $1, 0.00, $2 FROM drive.clients",
-            {numero.c_str(), etat.c_str()}))) {
-      return false;
-    }
-  }
-  return true;
+    return etape(
+        connexion_.executer("INSERT INTO drive.clients (position, numero, cagnotte, etat) SELECT "
+                            "coalesce(max(position), 0) + 1, $1, 0.00, $2 FROM drive.clients",
+                            {numero.c_str(), etat.c_str()}));
+  });
 }
 
 Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& modifications) {

@@ -78,8 +78,8 @@ class StockagePostgresql final : public Stockage {
   // The catalogue's changes from the `depuis`-th on, as statements on the
   // rows as stored now (the rule of fusion_catalogue.h).
   // The changes from `depuis` on, merged with the rows stored now.
-  bool appliquerCatalogue(const ModificationsCatalogue& modifications, std::size_t depuis);
-  bool appliquerRegistre(const ModificationsRegistre& modifications, std::size_t depuis);
+  bool appliquerCatalogue(const ModificationsCatalogue& tout, std::size_t depuis);
+  bool appliquerRegistre(const ModificationsRegistre& tout, std::size_t depuis);
   // Locks the end of the journal `nom` (its row in drive.tetes) and gives
   // the position of its last row and its last complete line (empty when
   // none). A line a crash left unfinished is first moved to `nom`.partiel;

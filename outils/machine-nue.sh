@@ -64,9 +64,9 @@ unshare --mount --propagation private bash -euo pipefail -c '
     make -C /tmp/drive-utilisateur run 2>&1 </dev/null) || statut=$?
   printf "%s\n" "$sortie"
   [ "$statut" -ne 0 ] || { echo "make run passed without its packages"; exit 1; }
-  grep -qx "  apt-get update && apt-get install -y --no-install-recommends g++ cmake libssl-dev" \
+  grep -qx "  apt-get update && apt-get install -y --no-install-recommends g++ cmake libsodium-dev" \
     <<<"$sortie" || { echo "no apt-get line"; exit 1; }
-  grep -qx "  libssl-dev .*journal.*" <<<"$sortie" || { echo "no reason given"; exit 1; }
+  grep -qx "  libsodium-dev .*journal.*" <<<"$sortie" || { echo "no reason given"; exit 1; }
   grep -q "Error 2" <<<"$sortie" || { echo "not stopped with status 2"; exit 1; }
 
   phase "as root: make run"

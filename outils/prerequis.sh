@@ -21,17 +21,19 @@ cibles=""
 for cible in "$@"; do
   case " $cibles " in *" $cible "*) ;; *) cibles="$cibles $cible" ;; esac
   case $cible in
-    run) paquets="$paquets g++ cmake make libssl-dev" ;;
+    run) paquets="$paquets g++ cmake make libsodium-dev" ;;
     # strace, man and a pseudo-terminal: the crash, manual page and terminal
     # tests run instead of being skipped.
     # libpq and the PostgreSQL server: drive-base and its tests, which start
-    # a throwaway server of their own.
-    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev postgresql" ;;
-    lint) paquets="$paquets g++ cmake make libssl-dev clang-tidy cppcheck" ;;
+    # a throwaway server of their own. OpenSSL's libcrypto: the tests check
+    # the signatures and digests against it.
+    test | sanitize) paquets="$paquets g++ cmake make libsodium-dev libssl-dev libgtest-dev strace man-db libpq-dev postgresql" ;;
+    lint) paquets="$paquets g++ cmake make libsodium-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
-    fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev openssl" ;;
-    bench) paquets="$paquets g++ cmake make libssl-dev libbenchmark-dev python3 libpq-dev postgresql" ;;
-    package) paquets="$paquets g++ cmake make libssl-dev libpq-dev dpkg-dev file lintian binutils systemd" ;;
+    # openssl makes the keys the fuzzing starts from.
+    fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libsodium-dev openssl" ;;
+    bench) paquets="$paquets g++ cmake make libsodium-dev libbenchmark-dev python3 libpq-dev postgresql" ;;
+    package) paquets="$paquets g++ cmake make libsodium-dev libpq-dev dpkg-dev file lintian binutils systemd" ;;
     # What .ci/run adds: clang for the second compiler, debootstrap for the
     # fresh machine test, the PostgreSQL server for the database's tests.
     ci) paquets="$paquets clang libclang-rt-dev debootstrap git ca-certificates postgresql" ;;
@@ -44,7 +46,9 @@ raison() {
   case $1 in
     g++) echo "the C++ compiler" ;;
     cmake | make) echo "the build tools" ;;
-    libssl-dev) echo "OpenSSL's crypto library (the journal's digests and signatures)" ;;
+    libsodium-dev) echo "libsodium (the journal's digests and signatures)" ;;
+    libssl-dev) echo "OpenSSL's crypto library (the tests' check of the signatures)" ;;
+    openssl) echo "the keys the fuzzing starts from" ;;
     libgtest-dev) echo "GoogleTest, for the tests" ;;
     strace) echo "the tests that stop the program at each system call" ;;
     man-db) echo "the manual page's test" ;;

@@ -99,7 +99,7 @@ Resultat prerequis(const essai::DossierDonnees& d, const std::string& variables,
 
 // run and test together lack g++ and libgtest-dev.
 constexpr char INSTALLES[] =
-    "FAUX_INSTALLES='cmake make libssl-dev strace man-db libpq-dev postgresql'";
+    "FAUX_INSTALLES='cmake make libsodium-dev libssl-dev strace man-db libpq-dev postgresql'";
 const std::string LISTE =
     "make run test needs Debian packages that are not installed:\n"
     "  g++               the C++ compiler\n"
@@ -112,7 +112,7 @@ TEST(Prerequis, RienQuandToutEstLa) {
   essai::DossierDonnees d;
   faux(d);
   const Resultat r = prerequis(
-      d, "FAUX_UID=1000 FAUX_INSTALLES='g++ cmake make libssl-dev clang-format'", "run format");
+      d, "FAUX_UID=1000 FAUX_INSTALLES='g++ cmake make libsodium-dev clang-format'", "run format");
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.sortie, "");
   EXPECT_EQ(r.appels, "");

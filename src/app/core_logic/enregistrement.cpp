@@ -2,11 +2,9 @@
 #include "app/core_logic/enregistrement.h"
 
 #include <fcntl.h>
-// The low-level SHA-256 (deprecated in OpenSSL 3, still there). EVP's first
-// digest starts the library's providers, about a millisecond: more than the
-// rest of a short visit. The digest is the same.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
+// libsodium's SHA-256: plain code, no start-up cost, and no sodium_init()
+// needed (nothing in it is chosen at run time).
+#include <sodium.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,9 +20,9 @@
 
 // ---------------------------------------------------------------- digest
 
-static_assert(sizeof(SHA256_CTX) <= 128 && alignof(SHA256_CTX) <= 8,
+static_assert(sizeof(crypto_hash_sha256_state) <= 128 && alignof(crypto_hash_sha256_state) <= 8,
               "the SHA-256 state must fit its room");
-static_assert(std::size_t{2} * SHA256_DIGEST_LENGTH == TAILLE_EMPREINTE,
+static_assert(std::size_t{2} * crypto_hash_sha256_BYTES == TAILLE_EMPREINTE,
               "a digest is 64 hex digits");
 
 void ecrire_hexadecimal(const unsigned char* octets, std::size_t taille, char* texte) {
@@ -37,11 +35,16 @@ void ecrire_hexadecimal(const unsigned char* octets, std::size_t taille, char* t
 
 bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view corps,
                                Empreinte& resultat) {
-  auto* ctx = reinterpret_cast<SHA256_CTX*>(contexte_.data());
-  unsigned char brut[SHA256_DIGEST_LENGTH];
-  if (SHA256_Init(ctx) != 1 || SHA256_Update(ctx, precedente.data(), precedente.size()) != 1 ||
-      SHA256_Update(ctx, "\t", 1) != 1 || SHA256_Update(ctx, corps.data(), corps.size()) != 1 ||
-      SHA256_Final(brut, ctx) != 1) {
+  auto* etat = reinterpret_cast<crypto_hash_sha256_state*>(contexte_.data());
+  auto octets = [](std::string_view texte) {
+    return reinterpret_cast<const unsigned char*>(texte.data());
+  };
+  unsigned char brut[crypto_hash_sha256_BYTES];
+  if (::crypto_hash_sha256_init(etat) != 0 ||
+      ::crypto_hash_sha256_update(etat, octets(precedente), precedente.size()) != 0 ||
+      ::crypto_hash_sha256_update(etat, octets("\t"), 1) != 0 ||
+      ::crypto_hash_sha256_update(etat, octets(corps), corps.size()) != 0 ||
+      ::crypto_hash_sha256_final(etat, brut) != 0) {
     return false;
   }
   ecrire_hexadecimal(brut, sizeof brut, resultat.data());
@@ -49,12 +52,8 @@ bool CalculEmpreinte::calculer(std::string_view precedente, std::string_view cor
 }
 
 std::string sha256_hexadecimal(std::string_view octets) {
-  // Not SHA256(): in OpenSSL 3 it goes through EVP and its providers.
-  unsigned char brut[SHA256_DIGEST_LENGTH];
-  SHA256_CTX ctx;
-  SHA256_Init(&ctx);
-  SHA256_Update(&ctx, octets.data(), octets.size());
-  SHA256_Final(brut, &ctx);
+  unsigned char brut[crypto_hash_sha256_BYTES];
+  ::crypto_hash_sha256(brut, reinterpret_cast<const unsigned char*>(octets.data()), octets.size());
   std::string texte(2 * sizeof brut, '0');
   ecrire_hexadecimal(brut, sizeof brut, texte.data());
   return texte;

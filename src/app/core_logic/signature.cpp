@@ -2,6 +2,7 @@
 #include "app/core_logic/signature.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,9 +47,10 @@ std::string pem(std::string_view nom, const unsigned char* der, std::size_t tail
          "-----\n";
 }
 
-// The DER inside a PEM file of kind `nom`, at most `maximum` bytes.
+// The DER inside a PEM file of kind `nom`. The file must be a regular one:
+// a FIFO or a directory in its place is refused, never waited on.
 bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
-  const int fd = ::open(chemin, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY);
   if (fd < 0) return false;
   char tampon[4096];
   std::size_t lu = 0;
@@ -118,14 +120,19 @@ std::string empreinte_de(const ed25519::Publique& cle) {
 bool CleSignature::charger(const char* chemin) {
   std::string der;
   ed25519::Graine graine{};
-  if (!lire_pem(chemin, PEM_PRIVEE, der) || !extraire(der, DER_PRIVEE, graine)) return false;
-  graine_ = graine;
-  return true;
+  ed25519::Secrete secrete;
+  // errno as lire_pem leaves it: EINVAL for a file that is no such key.
+  const bool lue = lire_pem(chemin, PEM_PRIVEE, der) && extraire(der, DER_PRIVEE, graine) &&
+                   secrete.depuis(graine);
+  ::sodium_memzero(graine.data(), graine.size());
+  ::sodium_memzero(der.data(), der.size());
+  if (lue) secrete_ = secrete;
+  return lue;
 }
 
 bool CleSignature::signer(std::string_view message, std::string& signature) {
   ed25519::Signature brut{};
-  if (!graine_ || !ed25519::signer(*graine_, message, brut)) return false;
+  if (!secrete_ || !secrete_->signer(message, brut)) return false;
   signature.assign(2 * brut.size(), '0');
   ecrire_hexadecimal(brut.data(), brut.size(), signature.data());
   return true;
@@ -135,7 +142,8 @@ bool CleVerification::charger(const char* chemin) {
   std::string der;
   ed25519::Publique cle{};
   if (!lire_pem(chemin, PEM_PUBLIQUE, der)) return false;
-  if (!extraire(der, DER_PUBLIQUE, cle)) {
+  // A key no signature can verify with is no key: said as an unreadable one.
+  if (!extraire(der, DER_PUBLIQUE, cle) || !ed25519::cle_valide(cle)) {
     errno = EINVAL;
     return false;
   }
@@ -184,15 +192,21 @@ int creer_cle(Console& console, const char* fichier) {
   }
   ed25519::Graine graine{};
   ed25519::Publique cle{};
-  if (::getrandom(graine.data(), graine.size(), 0) != static_cast<ssize_t>(graine.size()) ||
-      !ed25519::publique(graine, cle)) {
+  // A random seed, then libsodium's key pair from it; the PEM is written
+  // here, as OpenSSL writes it.
+  const bool graineTiree =
+      ::getrandom(graine.data(), graine.size(), 0) == static_cast<ssize_t>(graine.size());
+  if (!graineTiree || !ed25519::publique(graine, cle)) {
+    ::sodium_memzero(graine.data(), graine.size());
     console.imprimerErreur("drive: la clé n'a pas pu être créée.\n");
     return 1;
   }
   std::string der(reinterpret_cast<const char*>(DER_PRIVEE), sizeof DER_PRIVEE);
   der.append(reinterpret_cast<const char*>(graine.data()), graine.size());
+  ::sodium_memzero(graine.data(), graine.size());
   const std::string privee =
       pem(PEM_PRIVEE, reinterpret_cast<const unsigned char*>(der.data()), der.size());
+  ::sodium_memzero(der.data(), der.size());
   der.assign(reinterpret_cast<const char*>(DER_PUBLIQUE), sizeof DER_PUBLIQUE);
   der.append(reinterpret_cast<const char*>(cle.data()), cle.size());
   const std::string publique =

@@ -27,7 +27,7 @@ class CleSignature {
   bool signer(std::string_view message, std::string& signature);
 
  private:
-  std::optional<ed25519::Graine> graine_;
+  std::optional<ed25519::Secrete> secrete_;
 };
 
 class CleVerification {

@@ -40,6 +40,8 @@ enum class TypeEvenement {
   // A customer number's row goes or comes: the sales of that number the
   // journal holds before the offset named are not its next holder's.
   NumeroReattribue,
+  // An archive of a closed period was written: its file and its SHA-256.
+  ArchiveEcrite,
 };
 const char* nom_evenement(TypeEvenement type);
 
@@ -96,6 +98,14 @@ struct EnregistrementEvenement {
 
 class VerificationEvenements {
  public:
+  // Checks the events that follow a sound one numbered `nombre` whose digest
+  // is `precedente` (an archive's part of the log).
+  static VerificationEvenements depuis(int nombre, const Empreinte& precedente) {
+    VerificationEvenements v;
+    v.nombre_ = nombre;
+    v.precedente_ = precedente;
+    return v;
+  }
   Alteration lire(std::string_view ligne, EnregistrementEvenement& e);
   int nombre() const { return nombre_; }
 

@@ -399,20 +399,17 @@ class Refus {
 
 const MembreTar* trouver(const std::vector<MembreTar>& membres, const std::string& dossier,
                          std::string_view nom) {
-  for (const MembreTar& m : membres) {
-    if (m.nom.size() == dossier.size() + 1 + nom.size() && m.nom.starts_with(dossier) &&
-        m.nom[dossier.size()] == '/' && std::string_view(m.nom).ends_with(nom)) {
-      return &m;
-    }
-  }
-  return nullptr;
+  const auto it = std::find_if(membres.begin(), membres.end(), [&](const MembreTar& m) {
+    return m.nom.size() == dossier.size() + 1 + nom.size() && m.nom.starts_with(dossier) &&
+           m.nom[dossier.size()] == '/' && std::string_view(m.nom).ends_with(nom);
+  });
+  return it == membres.end() ? nullptr : &*it;
 }
 
 const MembreManifeste* dans_manifeste(const Manifeste& m, std::string_view nom) {
-  for (const MembreManifeste& membre : m.membres) {
-    if (membre.nom == nom) return &membre;
-  }
-  return nullptr;
+  const auto it = std::find_if(m.membres.begin(), m.membres.end(),
+                               [&](const MembreManifeste& membre) { return membre.nom == nom; });
+  return it == m.membres.end() ? nullptr : &*it;
 }
 
 // The lines of a member, each handed to `lire(ligne)` until it answers

@@ -211,7 +211,7 @@ class Lignes {
     reste_.remove_prefix(texte.size() + 1);
     return true;
   }
-  bool fin() const { return reste_.empty(); }
+  bool epuise() const { return reste_.empty(); }
   bool commence(std::string_view cle) const { return reste_.starts_with(cle); }
 
  private:
@@ -273,7 +273,7 @@ bool lire_manifeste(std::string_view texte, Manifeste& m) {
     if (!v.starts_with("ed25519\t") || !empreinte_lisible(v.substr(8))) return false;
     m.cle = v.substr(8);
   }
-  while (!lignes.fin()) {
+  while (!lignes.epuise()) {
     if (!lignes.valeur("MEMBRE", v)) return false;
     std::array<std::string_view, 4> c{};
     MembreManifeste membre;
@@ -302,7 +302,7 @@ bool lire_signature(std::string_view texte, std::string& sha256Manifeste, std::s
   std::string_view a;
   std::string_view b;
   if (!lignes.valeur("SHA256_MANIFESTE", a) || !empreinte_lisible(a) ||
-      !lignes.valeur("ED25519", b) || !lignes.fin()) {
+      !lignes.valeur("ED25519", b) || !lignes.epuise()) {
     return false;
   }
   sha256Manifeste = a;

@@ -389,6 +389,15 @@ TEST_F(Archive, LeProgrammeEcritUneArchiveQueTarLit) {
   EXPECT_EQ(ouverte.erreur,
             "ERREUR : La période 2027-01 n'est pas close : le journal n'a pas sa clôture "
             "(CLOTURE_MOIS 2027-01). Seule une période close s'archive.\n");
+  // The archive reads the text files: a database is refused, for now.
+  const essai::Issue base = essai::lancerProgramme({.dossier = ici,
+                                                    .arguments = {"--archiver=2026-11"},
+                                                    .environnement = {"DRIVE_BASE=dbname=drive"},
+                                                    .fluxSepares = true});
+  EXPECT_EQ(base.statut, 1);
+  EXPECT_EQ(base.erreur,
+            "drive: l'archivage lit les fichiers de donnee/ et non la base de données ; "
+            "exportez-la (--exporter=RÉP) puis archivez avec -C RÉP.\n");
   struct Cas {
     std::vector<std::string> arguments;
     std::string erreur;

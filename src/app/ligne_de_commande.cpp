@@ -126,7 +126,7 @@ constexpr char AIDE[] =
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
-    "  DRIVE_CLE     la clé privée qui signe chaque clôture du journal et les archives\n"
+    "  DRIVE_CLE     la clé privée qui signe les clôtures du journal et les archives\n"
     "  DRIVE_BASE    défini et non vide, sans --base : la base à utiliser\n"
     "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
     "\n"

@@ -250,6 +250,43 @@ TEST_F(Archive, UnePeriodeOuverteEstRefusee) {
   EXPECT_EQ(dossier_.lire("donnee/evenements.txt"), evenements);
 }
 
+// Nothing is archived from an altered journal, nor signed by a key that is
+// not the shop's.
+TEST_F(Archive, NiJournalAltereNiCleEtrangere) {
+  const std::string journal = dossier_.lire("donnee/journal.txt");
+  const std::string publique = dossier_.lire("donnee/journal.pub");
+  fs::rename("donnee/journal.pub", "garde.pub");
+  {
+    ConsoleMemoire cm("");
+    ASSERT_EQ(creer_cle(cm.console, "autre.pem"), 0);
+  }
+  fs::remove("donnee/journal.pub");
+  fs::rename("garde.pub", "donnee/journal.pub");
+  const Resultat etrangere = archiver("2026-11", "autre.pem");
+  EXPECT_EQ(etrangere.statut, 1);
+  EXPECT_EQ(etrangere.journal.erreur,
+            "\033[31mERREUR : La clé de signature (DRIVE_CLE) autre.pem ne correspond pas à "
+            "donnee/journal.pub : aucune archive écrite.\033[0m\n");
+  const Resultat illisible = archiver("2026-11", "absente.pem");
+  EXPECT_EQ(illisible.statut, 1);
+  EXPECT_EQ(illisible.journal.erreur,
+            "\033[31mERREUR : La clé de signature (DRIVE_CLE) absente.pem n'a pas pu être lue : "
+            "aucune archive écrite.\033[0m\n");
+
+  std::string altere = journal;
+  const std::size_t montant = altere.find("7.25");
+  ASSERT_NE(montant, std::string::npos);
+  altere[montant] = '9';
+  dossier_.ecrire("donnee/journal.txt", altere);
+  const Resultat r = archiver("2026-11", "cle.pem");
+  EXPECT_EQ(r.statut, 1);
+  EXPECT_EQ(r.journal.erreur,
+            "\033[31mERREUR : Journal altéré à l'enregistrement 6 (empreinte) : aucune archive "
+            "écrite.\033[0m\n");
+  EXPECT_TRUE(archive_ecrite().empty());
+  EXPECT_EQ(dossier_.lire("donnee/journal.pub"), publique);
+}
+
 TEST_F(Archive, UnOctetChangeDansChaqueMembreEstRefuseEnLeNommant) {
   ASSERT_EQ(archiver("2026-11", "cle.pem").statut, 0);
   const std::string fichier = archive_ecrite();

@@ -53,9 +53,11 @@ const char* nom_cloture(std::string_view periode) {
   return periode.size() == 4 ? "CLOTURE_ANNEE" : "CLOTURE_MOIS";
 }
 
-// A whole small file, or false with errno (ENOENT when there is none).
-bool lire_entier_fichier(const char* chemin, std::string& contenu) {
-  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY | O_NOFOLLOW);
+// A whole file, or false with errno (ENOENT when there is none). The
+// program's own files are never read through a link; a file the user names
+// may be one.
+bool lire_entier_fichier(const char* chemin, std::string& contenu, bool suivreLien = false) {
+  const int fd = ouvrirFichierRegulier(chemin, suivreLien ? O_RDONLY : O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return false;
   const Fermer fermer{fd};
   return toutLire(fd, contenu);
@@ -431,7 +433,7 @@ int commande_verifier_archive(Console& console, const char* fichier,
                               std::string_view empreinteCle) {
   Refus refuser(console);
   std::string octets;
-  if (!lire_entier_fichier(fichier, octets)) {
+  if (!lire_entier_fichier(fichier, octets, true)) {
     console.signalerErreurSysteme(fichier, errno);
     return 1;
   }

@@ -6,7 +6,9 @@
 #include "app/core_logic/archive.h"
 #include "app/core_logic/archivage.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -181,7 +183,9 @@ TEST_F(Archive, UnMoisClosEcritPuisVerifie) {
   EXPECT_EQ(evenements.back()[3], fichier);
   EXPECT_EQ(evenements.back()[5], "sha256 " + sha256_hexadecimal(tar));
 
-  const Resultat v = verifier(fichier);
+  // Through a link too: the file is the user's.
+  fs::create_symlink(fichier, "lien.tar");
+  const Resultat v = verifier("lien.tar");
   EXPECT_EQ(v.statut, 0) << v.journal.erreur;
   EXPECT_EQ(v.journal.erreur, "");
   EXPECT_NE(v.journal.sortie.find("Journal : 5 enregistrements (n° 4 à 8)"), std::string::npos)
@@ -202,6 +206,10 @@ TEST_F(Archive, UnMoisClosEcritPuisVerifie) {
   EXPECT_EQ(faux.journal.erreur, "\033[31mERREUR : L'archive est signée par la clé d'empreinte " +
                                      cle.empreinte() + ", non par la clé d'empreinte " + autre +
                                      ".\033[0m\n");
+
+  const Resultat absente = verifier("absente.tar");
+  EXPECT_EQ(absente.statut, 1);
+  EXPECT_EQ(absente.journal.erreur, std::string("absente.tar: ") + std::strerror(ENOENT) + "\n");
 
   // Never written over.
   const Resultat encore = archiver("2026-11", "cle.pem");

@@ -538,14 +538,20 @@ int commande_verifier_archive(Console& console, const char* fichier,
   std::string nomDerniere;
   bool derniereCloture = false;
   Periode periodeDerniere = Periode::Jour;
+  int enCause = 0;  // a record the chain accepts but its signature does not
   const bool complet = lignes_de(journal->contenu, [&](std::string_view ligne) {
     Enregistrement e;
     alteration = verification.lire(ligne, e);
     if (alteration == Alteration::Aucune && !e.signature.empty()) {
       if (aCle && !cle.verifier(e.empreinte, e.signature)) alteration = Alteration::Signature;
       ++signees;
+    } else if (alteration == Alteration::Aucune && e.cloture && signees > 0) {
+      alteration = Alteration::NonSignee;  // as in the journal itself
     }
-    if (alteration != Alteration::Aucune) return false;
+    if (alteration != Alteration::Aucune) {
+      if (e.sequence == verification.nombre()) enCause = e.sequence;
+      return false;
+    }
     if (premiere.empty()) premiere = e.empreinte;
     derniere = e.empreinte;
     derniereCloture = e.cloture;
@@ -557,8 +563,9 @@ int commande_verifier_archive(Console& console, const char* fichier,
   const int lus = verification.nombre() - (tj.premier - 1);
   if (!complet) alteration = Alteration::LigneIncomplete;
   if (alteration != Alteration::Aucune) {
-    return refuser(MEMBRE_JOURNAL, "enregistrement " + std::to_string(verification.nombre() + 1) +
-                                       " (" + texte_alteration(alteration) + ")");
+    const int position = enCause != 0 ? enCause : verification.nombre() + 1;
+    return refuser(MEMBRE_JOURNAL, "enregistrement " + std::to_string(position) + " (" +
+                                       texte_alteration(alteration) + ")");
   }
   if (lus != tj.nombre() || premiere != tj.premiere || derniere != tj.derniere) {
     return refuser(MEMBRE_JOURNAL, "enregistrements autres que ceux que nomme le manifeste (n° " +

@@ -328,6 +328,41 @@ TEST_F(Archive, UnOctetChangeDansChaqueMembreEstRefuseEnLeNommant) {
   }
 }
 
+// A shop with a key, archived without it: the closures' signatures are still
+// verified with the key the archive carries, and one changed names its record.
+TEST_F(Archive, LesSignaturesDesCloturesSontVerifieesDansLArchive) {
+  ASSERT_EQ(archiver("2026-11", nullptr).statut, 0);
+  const std::string fichier = archive_ecrite();
+  const std::string tar = dossier_.lire(fichier);
+  const auto membres = positions(tar);
+  ASSERT_EQ(membres.size(), 4u);
+  const Resultat v = verifier(fichier);
+  EXPECT_EQ(v.statut, 0) << v.journal.erreur;
+  EXPECT_NE(v.journal.sortie.find("Clôtures signées : 3, vérifiées avec la clé de l'archive.\n"
+                                  "Événements : 1 enregistrement (n° 2 à 2), chaîne vérifiée.\n"
+                                  "Manifeste non signé : l'archive n'atteste que son intégrité.\n"),
+            std::string::npos)
+      << v.journal.sortie;
+
+  const std::string journal = tar.substr(membres[1].debut, membres[1].taille);
+  const std::string manifeste = tar.substr(membres[0].debut, membres[0].taille);
+  // The last digit of record 7's signature: the line before the last.
+  const std::size_t fin = journal.rfind('\n', journal.size() - 2) - 1;
+  std::string nouveau = journal;
+  nouveau[fin] = nouveau[fin] == '0' ? '1' : '0';
+  std::string altere = tar;
+  altere.replace(membres[1].debut, nouveau.size(), nouveau);
+  const std::size_t sha = manifeste.find(sha256_hexadecimal(journal));
+  ASSERT_NE(sha, std::string::npos);
+  altere.replace(membres[0].debut + sha, 64, sha256_hexadecimal(nouveau));
+  ecrire("altere.tar", altere);
+  const Resultat r = verifier("altere.tar");
+  EXPECT_EQ(r.statut, 1);
+  EXPECT_EQ(r.journal.erreur,
+            "\033[31mERREUR : Archive altérée : membre journal.txt : enregistrement 7 "
+            "(signature invalide).\033[0m\n");
+}
+
 TEST_F(ArchiveSansCle, SansCleLeManifesteLeDitEtLIntegriteSeuleSeVerifie) {
   const Resultat r = archiver("2026-11", nullptr);
   ASSERT_EQ(r.statut, 0) << r.journal.erreur;

@@ -78,7 +78,7 @@ Resultat verifier(const std::string& fichier, std::string_view empreinte = {}) {
 // The one archive file of the working directory.
 std::string archive_ecrite() {
   for (const auto& entree : fs::directory_iterator(".")) {
-    const std::string nom = entree.path().filename().string();
+    std::string nom = entree.path().filename().string();
     if (nom.starts_with("archive-") && nom.ends_with(".tar")) return nom;
   }
   return {};

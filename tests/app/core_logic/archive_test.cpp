@@ -235,6 +235,9 @@ TEST_F(Archive, UneAnneeCloseDansUnAutreDossier) {
             std::string::npos)
       << v.journal.sortie;
   EXPECT_NE(v.journal.sortie.find("Événements : 3 enregistrements (n° 1 à 3)"), std::string::npos);
+  // Readable by its owner only, as the journal.
+  EXPECT_EQ(fs::status(fichier).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   // No temporary file is left behind.
   int fichiers = 0;
   for (const auto& entree : fs::directory_iterator("archives")) fichiers += entree.exists() ? 1 : 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -195,8 +196,9 @@ LecturePeriode lire_partie_evenements(Console& console, std::string_view periode
 }
 
 // Writes `contenu` to a new file `chemin` in `dossier`: a temporary file
-// first, synced, then linked to its name, which fails rather than replace
-// a file there. False with errno (EEXIST when the name is taken).
+// first, synced, then renamed to its name without replacing a file there
+// (linked, where the file system cannot rename so). False with errno
+// (EEXIST when the name is taken).
 bool ecrire_nouveau_fichier(const std::string& dossier, const std::string& chemin,
                             std::string_view contenu) {
   std::string temporaire = dossier + "/.archive-drive-XXXXXX";
@@ -208,11 +210,17 @@ bool ecrire_nouveau_fichier(const std::string& dossier, const std::string& chemi
     fait = false;
     erreur = errno;
   }
-  if (fait && ::link(temporaire.c_str(), chemin.c_str()) != 0) {
-    fait = false;
-    erreur = errno;
+  bool renomme = false;
+  if (fait) {
+    renomme =
+        ::renameat2(AT_FDCWD, temporaire.c_str(), AT_FDCWD, chemin.c_str(), RENAME_NOREPLACE) == 0;
+    const bool sansRenommage = !renomme && (errno == EINVAL || errno == ENOSYS);
+    if (!renomme && (!sansRenommage || ::link(temporaire.c_str(), chemin.c_str()) != 0)) {
+      fait = false;
+      erreur = errno;
+    }
   }
-  ::unlink(temporaire.c_str());
+  if (!renomme) ::unlink(temporaire.c_str());
   if (fait) synchroniserDossier(dossier.c_str());
   errno = erreur;
   return fait;

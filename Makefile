@@ -128,7 +128,7 @@ clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz build-bench build-ci build-ci-clang
 
 # Fuzz the whole program for FUZZ_SECONDS, then the journal's lines, the
-# data files and the keys for FUZZ_SECONDS_LECTEURS each (clang with
+# data files, the keys and the archives for FUZZ_SECONDS_LECTEURS each (clang with
 # libFuzzer). The keys' seeds are made here: no key is kept in the tree.
 FUZZ_SECONDS ?= 60
 FUZZ_SECONDS_LECTEURS ?= 20
@@ -136,13 +136,14 @@ fuzz:
 	@$(PREREQUIS) fuzz
 	cmake --preset fuzzing
 	cmake --build --preset fuzzing -j $(JOBS)
-	mkdir -p build-fuzz/corpus build-fuzz/corpus-journal build-fuzz/corpus-donnees build-fuzz/corpus-pem
+	mkdir -p build-fuzz/corpus build-fuzz/corpus-journal build-fuzz/corpus-donnees build-fuzz/corpus-pem build-fuzz/corpus-archive
 	build-fuzz/programme_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 $(CURDIR)/build-fuzz/corpus $(CURDIR)/fuzz/graines
 	build-fuzz/journal_fuzz -max_total_time=$(FUZZ_SECONDS_LECTEURS) -timeout=5 $(CURDIR)/build-fuzz/corpus-journal $(CURDIR)/fuzz/graines-journal
 	build-fuzz/donnees_fuzz -max_total_time=$(FUZZ_SECONDS_LECTEURS) -timeout=5 $(CURDIR)/build-fuzz/corpus-donnees $(CURDIR)/fuzz/graines-donnees
 	openssl genpkey -algorithm ed25519 -out build-fuzz/corpus-pem/privee.pem
 	openssl pkey -in build-fuzz/corpus-pem/privee.pem -pubout -out build-fuzz/corpus-pem/publique.pem
 	build-fuzz/pem_fuzz -max_total_time=$(FUZZ_SECONDS_LECTEURS) -timeout=5 $(CURDIR)/build-fuzz/corpus-pem
+	build-fuzz/archive_fuzz -max_total_time=$(FUZZ_SECONDS_LECTEURS) -timeout=5 $(CURDIR)/build-fuzz/corpus-archive $(CURDIR)/fuzz/graines-archive
 
 # Benchmarks (Google Benchmark, libbenchmark-dev), in a Release build: the
 # micro-benchmarks, the check of the two-decimal writer on every float, then

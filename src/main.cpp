@@ -4,6 +4,7 @@
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
+#include "app/core_logic/archivage.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
@@ -64,7 +65,9 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::Exporter:
     case LigneDeCommande::Action::Evenements:
     case LigneDeCommande::Action::CreerCle:
-    case LigneDeCommande::Action::Ticket: break;
+    case LigneDeCommande::Action::Ticket:
+    case LigneDeCommande::Action::Archiver:
+    case LigneDeCommande::Action::VerifierArchive: break;
   }
   // The connection string is kept here; its password leaves the visible
   // command line at once.
@@ -73,6 +76,9 @@ int main(int argc, char* argv[]) {
   const char* base = demandee != nullptr ? chaineBase.c_str() : nullptr;
   cacherMotsDePasse(argc, argv, ligne);
   if (baseManquante(console, ligne, base)) return STATUT_USAGE;
+  if (ligne.action == LigneDeCommande::Action::Archiver && base != nullptr) {
+    return archivage_refuse_sur_base(console);
+  }
 #ifndef DRIVE_AVEC_BASE
   // The database lives in a second program: nothing of it in this one.
   if (base != nullptr) return lancerProgrammeBase(console, argc, argv, ligne, base);
@@ -102,7 +108,8 @@ int main(int argc, char* argv[]) {
   // A report outside a shop has nothing to read: it says where it looked.
   const bool rapportDemande = ligne.action == LigneDeCommande::Action::Journal ||
                               ligne.action == LigneDeCommande::Action::Evenements ||
-                              ligne.action == LigneDeCommande::Action::Ticket;
+                              ligne.action == LigneDeCommande::Action::Ticket ||
+                              ligne.action == LigneDeCommande::Action::Archiver;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
     case LigneDeCommande::Action::Journal:
@@ -111,6 +118,16 @@ int main(int argc, char* argv[]) {
       return rapport(console, sortie, commande_evenements(console, ligne.journal));
     case LigneDeCommande::Action::CreerCle:
       return rapport(console, sortie, creer_cle(console, ligne.fichierCle));
+    case LigneDeCommande::Action::Archiver: {
+      HorlogeSysteme horloge;
+      return rapport(console, sortie,
+                     commande_archiver(console, ligne.periodeArchive, ligne.versArchive,
+                                       std::getenv("DRIVE_CLE"), horloge.maintenant()));
+    }
+    case LigneDeCommande::Action::VerifierArchive:
+      return rapport(
+          console, sortie,
+          commande_verifier_archive(console, ligne.fichierArchive, ligne.journal.empreinteCle));
     default: break;
   }
   // Someone typing at a terminal outside a shop learns it before the choice

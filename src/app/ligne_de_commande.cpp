@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/console/console.h"
+#include "app/core_logic/archive.h"
 #include "app/core_logic/enregistrement.h"
 #include "app/stockage/chaine_connexion.h"
 
@@ -47,6 +48,9 @@ constexpr int OPTION_CREER_CLE = 305;
 constexpr int OPTION_TICKET = 306;
 constexpr int OPTION_LARGEUR = 307;
 constexpr int OPTION_IMPRIMANTE = 308;
+constexpr int OPTION_ARCHIVER = 320;
+constexpr int OPTION_VERS = 321;
+constexpr int OPTION_VERIFIER_ARCHIVE = 322;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -68,6 +72,9 @@ constexpr option OPTIONS_LONGUES[] = {
     {"ticket", required_argument, nullptr, OPTION_TICKET},
     {"largeur", required_argument, nullptr, OPTION_LARGEUR},
     {"imprimante", required_argument, nullptr, OPTION_IMPRIMANTE},
+    {"archiver", required_argument, nullptr, OPTION_ARCHIVER},
+    {"vers", required_argument, nullptr, OPTION_VERS},
+    {"verifier-archive", required_argument, nullptr, OPTION_VERIFIER_ARCHIVE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -94,7 +101,8 @@ constexpr char AIDE[] =
     "                        commence par HEX (16 à 64 chiffres, notés à une clôture)\n"
     "      --cle-publique=FICHIER  avec -j : vérifier les signatures avec cette clé\n"
     "                        (sinon donnee/journal.pub)\n"
-    "      --empreinte-cle=HEX  avec -j : exiger une clé publique de cette empreinte\n"
+    "      --empreinte-cle=HEX  avec -j ou --verifier-archive : exiger une clé\n"
+    "                        publique de cette empreinte\n"
     "      --ticket=N        imprimer le ticket de la vente N (dernier : la dernière\n"
     "                        de cette caisse ; client:C : la dernière du client C)\n"
     "      --largeur=COL     avec --ticket : 32, 48 (par défaut) ou 80 colonnes\n"
@@ -104,6 +112,10 @@ constexpr char AIDE[] =
     "      --creer-cle=FICHIER  créer une paire de clés Ed25519 : la privée dans\n"
     "                        FICHIER (hors de donnee/), la publique dans\n"
     "                        donnee/journal.pub\n"
+    "      --archiver=PÉRIODE  écrire l'archive d'un mois (AAAA-MM) ou d'une année\n"
+    "                        (AAAA) clos : archive-PÉRIODE-EMPREINTE.tar (ustar)\n"
+    "      --vers=RÉP        avec --archiver : écrire l'archive dans RÉP\n"
+    "      --verifier-archive=FICHIER  vérifier une archive avec elle seule\n"
     "      --base=URI        les données dans la base PostgreSQL URI (chaîne de\n"
     "                        connexion libpq) au lieu des fichiers de donnee/\n"
     "      --initialiser-base  créer les tables de la base et y importer donnee/\n"
@@ -126,13 +138,14 @@ constexpr char AIDE[] =
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
-    "  DRIVE_CLE     la clé privée qui signe chaque clôture du journal\n"
+    "  DRIVE_CLE     la clé privée qui signe les clôtures du journal et les archives\n"
     "  DRIVE_BASE    défini et non vide, sans --base : la base à utiliser\n"
     "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
     "\n"
     "Statut de sortie : 0, 1 si --journal ou --evenements trouve le journal altéré\n"
     "ou illisible (ou l'ancre absente), si --ticket ne trouve pas la vente,\n"
     "si --creer-cle n'a rien créé,\n"
+    "si --archiver n'a rien écrit, si --verifier-archive trouve l'archive altérée,\n"
     "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue\n"
     "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
     "incorrecte.\n";
@@ -225,6 +238,8 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   std::string_view commande;      // the option of the command asked, if any
   std::string_view sansTicket;    // the first option of --ticket alone
   std::string_view formatTicket;  // --format=texte or escpos, as typed
+  std::string_view sansArchive;   // --vers, which needs --archiver
+  std::string_view empreinte;     // --empreinte-cle, for --journal or --verifier-archive
   opterr = 0;                     // the diagnostics below are the program's own
   optind = 0;                     // a fresh scan, also when called more than once
   while (true) {
@@ -318,12 +333,41 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
           return ligne;
         }
         (c == OPTION_ANCRE ? ligne.journal.ancre : ligne.journal.empreinteCle) = hex;
-        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        // The key's fingerprint also checks an archive's signature.
+        std::string_view& seule = c == OPTION_ANCRE ? sansJournal : empreinte;
+        if (seule.empty()) seule = sansValeur(mot);
         break;
       }
       case OPTION_CLE_PUBLIQUE:
         ligne.journal.clePublique = optarg;
         if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      case OPTION_ARCHIVER:
+        if (!periode_archivable(optarg)) {
+          refuser(ligne, "drive: période invalide « %.*s » (AAAA ou AAAA-MM attendu)\n", optarg);
+          return ligne;
+        }
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::Archiver)) {
+          return ligne;
+        }
+        ligne.periodeArchive = optarg;
+        break;
+      case OPTION_VERS:
+      case OPTION_VERIFIER_ARCHIVE:
+        if (*optarg == '\0') {
+          refuser(ligne, "drive: l'option « %.*s » demande un argument\n", sansValeur(mot));
+          return ligne;
+        }
+        if (c == OPTION_VERS) {
+          ligne.versArchive = optarg;
+          if (sansArchive.empty()) sansArchive = sansValeur(mot);
+          break;
+        }
+        if (!demanderAction(ligne, commande, sansValeur(mot),
+                            LigneDeCommande::Action::VerifierArchive)) {
+          return ligne;
+        }
+        ligne.fichierArchive = optarg;
         break;
       case OPTION_CREER_CLE:
         if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::CreerCle)) {
@@ -397,6 +441,12 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --ticket\n", sansTicket);
   } else if (!sansJournal.empty() && ligne.action != LigneDeCommande::Action::Journal) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal\n", sansJournal);
+  } else if (!empreinte.empty() && ligne.action != LigneDeCommande::Action::Journal &&
+             ligne.action != LigneDeCommande::Action::VerifierArchive) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal ou --verifier-archive\n",
+            empreinte);
+  } else if (!sansArchive.empty() && ligne.action != LigneDeCommande::Action::Archiver) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --archiver\n", sansArchive);
   } else if (!sansRapport.empty() && ligne.action != LigneDeCommande::Action::Journal &&
              ligne.action != LigneDeCommande::Action::Evenements) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal ou --evenements\n",
@@ -438,9 +488,13 @@ bool entrerDansRepertoires(Console& console, const LigneDeCommande& ligne) {
 
 const char* baseDemandee(const LigneDeCommande& ligne, const char* valeurDriveBase) {
   // Sessions, the two reports and the database's own commands use it; a new
-  // donnee/ and a key are files whatever the environment says.
+  // donnee/, a key and an archive to verify are files whatever the
+  // environment says.
   using Action = LigneDeCommande::Action;
-  if (ligne.action == Action::Initialiser || ligne.action == Action::CreerCle) return nullptr;
+  if (ligne.action == Action::Initialiser || ligne.action == Action::CreerCle ||
+      ligne.action == Action::VerifierArchive) {
+    return nullptr;
+  }
   if (ligne.base != nullptr) return ligne.base;
   return valeurDriveBase != nullptr && valeurDriveBase[0] != '\0' ? valeurDriveBase : nullptr;
 }

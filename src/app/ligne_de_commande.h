@@ -27,6 +27,8 @@ struct LigneDeCommande {
     Evenements,
     CreerCle,
     Ticket,
+    Archiver,
+    VerifierArchive,
   };
   Action action = Action::Session;
 
@@ -52,6 +54,12 @@ struct LigneDeCommande {
   std::vector<const char*> motsBase;
   // --exporter=DIR: where the database's files are written.
   const char* exporter = nullptr;
+
+  // --archiver=PERIODE (AAAA or AAAA-MM), --vers=DIR (where the archive
+  // goes), --verifier-archive=FICHIER.
+  const char* periodeArchive = nullptr;
+  const char* versArchive = nullptr;
+  const char* fichierArchive = nullptr;
 
   // A new option adds its field here, an entry in the option table and a
   // line in the help text (ligne_de_commande.cpp).

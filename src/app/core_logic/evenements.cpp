@@ -23,8 +23,9 @@ constexpr const char* NOMS[] = {
     "ARTICLE_SUPPRIME",          "CLIENT_AJOUTE",        "CLIENT_MODIFIE",      "CLIENT_SUPPRIME",
     "SAUVEGARDE_ECHOUEE",        "MOT_DE_PASSE_MODIFIE", "SESSION_INTERROMPUE", "VENTE_REPRISE",
     "LIGNE_INCOMPLETE_DEPLACEE", "HORLOGE_RECULEE",      "NUMERO_REATTRIBUE",   "TICKET_IMPRIME",
+    "ARCHIVE_ECRITE",
 };
-static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::TicketImprime) + 1);
+static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::ArchiveEcrite) + 1);
 
 // A field never holds a tab or a newline, and is never empty.
 void ajouter_texte(std::string& ligne, std::string_view texte) {

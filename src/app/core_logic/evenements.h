@@ -43,6 +43,8 @@ enum class TypeEvenement {
   // A receipt written whole (`drive --ticket`): object "vente N", value
   // after "original" or "duplicata n". The copies are counted here.
   TicketImprime,
+  // An archive of a closed period was written: its file and its SHA-256.
+  ArchiveEcrite,
 };
 const char* nom_evenement(TypeEvenement type);
 
@@ -99,6 +101,14 @@ struct EnregistrementEvenement {
 
 class VerificationEvenements {
  public:
+  // Checks the events that follow a sound one numbered `nombre` whose digest
+  // is `precedente` (an archive's part of the log).
+  static VerificationEvenements depuis(int nombre, const Empreinte& precedente) {
+    VerificationEvenements v;
+    v.nombre_ = nombre;
+    v.precedente_ = precedente;
+    return v;
+  }
   Alteration lire(std::string_view ligne, EnregistrementEvenement& e);
   int nombre() const { return nombre_; }
 

@@ -47,22 +47,9 @@ std::string pem(std::string_view nom, const unsigned char* der, std::size_t tail
          "-----\n";
 }
 
-// The DER inside a PEM file of kind `nom`. The file must be a regular one:
-// a FIFO or a directory in its place is refused, never waited on.
-bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
-  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY);
-  if (fd < 0) return false;
-  char tampon[4096];
-  std::size_t lu = 0;
-  while (lu < sizeof tampon) {
-    const ssize_t n = ::read(fd, tampon + lu, sizeof tampon - lu);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    lu += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+// The DER inside a PEM text of kind `nom`.
+bool der_du_pem(std::string_view texte, std::string_view nom, std::string& der) {
   errno = EINVAL;  // unless read, this is no key
-  const std::string_view texte(tampon, lu);
   const std::string debut = "-----BEGIN " + std::string(nom) + "-----";
   const std::string fin = "-----END " + std::string(nom) + "-----";
   const std::size_t a = texte.find(debut);
@@ -83,6 +70,30 @@ bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
     }
   }
   return true;
+}
+
+// A PEM file's text, up to 4 KiB. The file must be a regular one: a FIFO or
+// a directory in its place is refused, never waited on.
+bool texte_pem(const char* chemin, std::string& texte) {
+  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY);
+  if (fd < 0) return false;
+  char tampon[4096];
+  std::size_t lu = 0;
+  while (lu < sizeof tampon) {
+    const ssize_t n = ::read(fd, tampon + lu, sizeof tampon - lu);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    lu += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  texte.assign(tampon, lu);
+  return true;
+}
+
+// The DER inside a PEM file of kind `nom`.
+bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
+  std::string texte;
+  return texte_pem(chemin, texte) && der_du_pem(texte, nom, der);
 }
 
 template <std::size_t N, std::size_t P>
@@ -139,9 +150,14 @@ bool CleSignature::signer(std::string_view message, std::string& signature) {
 }
 
 bool CleVerification::charger(const char* chemin) {
+  std::string texte;
+  return texte_pem(chemin, texte) && lire(texte);
+}
+
+bool CleVerification::lire(std::string_view pem) {
   std::string der;
   ed25519::Publique cle{};
-  if (!lire_pem(chemin, PEM_PUBLIQUE, der)) return false;
+  if (!der_du_pem(pem, PEM_PUBLIQUE, der)) return false;
   // A key no signature can verify with is no key: said as an unreadable one.
   if (!extraire(der, DER_PUBLIQUE, cle) || !ed25519::cle_valide(cle)) {
     errno = EINVAL;

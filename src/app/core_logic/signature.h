@@ -34,6 +34,8 @@ class CleVerification {
  public:
   // Reads a PEM public key; false when it cannot be read or is not Ed25519.
   bool charger(const char* chemin);
+  // The same from the PEM text itself (a key carried inside an archive).
+  bool lire(std::string_view pem);
   bool verifier(std::string_view message, std::string_view signature) const;
   // SHA-256 of the raw public key, 64 lowercase hex digits.
   const std::string& empreinte() const { return empreinte_; }

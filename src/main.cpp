@@ -10,6 +10,7 @@
 #include "app/interface/accueil.h"
 #include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
+#include "app/rapports/rapports.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
 #ifdef DRIVE_AVEC_BASE
@@ -30,6 +31,14 @@ void arret_de_session() {
 int rapport(Console& console, SortieFd& sortie, int statut) {
   const int ecrit = terminerTexte(console, sortie);
   return statut != 0 ? statut : ecrit;
+}
+
+// --journal or --evenements on `stockage`, whichever it is.
+int rapport(Console& console, SortieFd& sortie, Stockage& stockage, const LigneDeCommande& ligne) {
+  return rapport(console, sortie,
+                 ligne.action == LigneDeCommande::Action::Journal
+                     ? commande_journal(console, stockage, ligne.journal)
+                     : commande_evenements(console, stockage, ligne.journal));
 }
 
 }  // namespace
@@ -79,12 +88,13 @@ int main(int argc, char* argv[]) {
     switch (ligne.action) {
       case LigneDeCommande::Action::InitialiserBase: return initialiser_base(console, base);
       case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
-      case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
-      case LigneDeCommande::Action::Evenements:
-        return evenements_base(console, base, ligne.journal);
-      default: {  // a session: the others never name a database
+      default: {  // a session or a report: the others never name a database
         HorlogeSysteme horloge;
         StockagePostgresql stockage(console, horloge, base);
+        if (ligne.action == LigneDeCommande::Action::Journal ||
+            ligne.action == LigneDeCommande::Action::Evenements) {
+          return rapport(console, sortie, stockage, ligne);
+        }
         return demarrer(console, stockage);
       }
     }
@@ -94,14 +104,8 @@ int main(int argc, char* argv[]) {
   const bool rapportDemande = ligne.action == LigneDeCommande::Action::Journal ||
                               ligne.action == LigneDeCommande::Action::Evenements;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
-  switch (ligne.action) {
-    case LigneDeCommande::Action::Journal:
-      return rapport(console, sortie, commande_journal(console, ligne.journal));
-    case LigneDeCommande::Action::Evenements:
-      return rapport(console, sortie, commande_evenements(console, ligne.journal));
-    case LigneDeCommande::Action::CreerCle:
-      return rapport(console, sortie, creer_cle(console, ligne.fichierCle));
-    default: break;
+  if (ligne.action == LigneDeCommande::Action::CreerCle) {
+    return rapport(console, sortie, creer_cle(console, ligne.fichierCle));
   }
   // Someone typing at a terminal outside a shop learns it before the choice
   // screen; a scripted session runs exactly as before.
@@ -110,6 +114,7 @@ int main(int argc, char* argv[]) {
   }
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);
+  if (rapportDemande) return rapport(console, sortie, stockage, ligne);
   if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
   return demarrer(console, stockage);
 }

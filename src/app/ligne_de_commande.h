@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/core_logic/journal.h"
+#include "app/rapports/rapports.h"
 
 class Console;
 class SortieFd;

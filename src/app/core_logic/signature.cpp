@@ -46,21 +46,10 @@ std::string pem(std::string_view nom, const unsigned char* der, std::size_t tail
          "-----\n";
 }
 
-// The DER inside a PEM file of kind `nom`, at most `maximum` bytes.
-bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
-  const int fd = ::open(chemin, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  char tampon[4096];
-  std::size_t lu = 0;
-  while (lu < sizeof tampon) {
-    const ssize_t n = ::read(fd, tampon + lu, sizeof tampon - lu);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    lu += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+// The DER inside the PEM text of kind `nom`. False with errno EINVAL when
+// there is none.
+bool der_du_pem(std::string_view texte, std::string_view nom, std::string& der) {
   errno = EINVAL;  // unless read, this is no key
-  const std::string_view texte(tampon, lu);
   const std::string debut = "-----BEGIN " + std::string(nom) + "-----";
   const std::string fin = "-----END " + std::string(nom) + "-----";
   const std::size_t a = texte.find(debut);
@@ -81,6 +70,12 @@ bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
     }
   }
   return true;
+}
+
+// The DER inside a PEM file of kind `nom`.
+bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
+  std::string texte;
+  return lire_debut_cle(chemin, texte) && der_du_pem(texte, nom, der);
 }
 
 template <std::size_t N, std::size_t P>
@@ -115,6 +110,22 @@ std::string empreinte_de(const ed25519::Publique& cle) {
 
 }  // namespace
 
+bool lire_debut_cle(const char* chemin, std::string& texte) {
+  const int fd = ::open(chemin, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  texte.assign(TAILLE_MAX_CLE, '\0');
+  std::size_t lu = 0;
+  while (lu < TAILLE_MAX_CLE) {
+    const ssize_t n = ::read(fd, texte.data() + lu, TAILLE_MAX_CLE - lu);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    lu += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  texte.resize(lu);
+  return true;
+}
+
 bool CleSignature::charger(const char* chemin) {
   std::string der;
   ed25519::Graine graine{};
@@ -132,9 +143,14 @@ bool CleSignature::signer(std::string_view message, std::string& signature) {
 }
 
 bool CleVerification::charger(const char* chemin) {
+  std::string texte;
+  return lire_debut_cle(chemin, texte) && lire(texte);
+}
+
+bool CleVerification::lire(std::string_view texte) {
   std::string der;
   ed25519::Publique cle{};
-  if (!lire_pem(chemin, PEM_PUBLIQUE, der)) return false;
+  if (!der_du_pem(texte, PEM_PUBLIQUE, der)) return false;
   if (!extraire(der, DER_PUBLIQUE, cle)) {
     errno = EINVAL;
     return false;

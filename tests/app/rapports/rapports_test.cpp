@@ -20,6 +20,7 @@
 #include "app/core_logic/signature.h"
 #include "app/stockage/stockage.h"
 #include "support/journal_essai.h"
+#include "support/stockage_vide.h"
 #include "support/transcript.h"
 
 namespace {
@@ -34,7 +35,7 @@ constexpr std::time_t LE_22 = 1797944709;
 constexpr std::time_t LE_23 = LE_22 + 86400;
 
 // The journals as their files hold them, and what reading them meets.
-class JournauxEnMemoire final : public Stockage {
+class JournauxEnMemoire final : public essai::StockageVide {
  public:
   std::string ventes, evenements;
   Resultat cle{.echec = Echec::Absent, .cause = ENOENT};
@@ -63,31 +64,6 @@ class JournauxEnMemoire final : public Stockage {
     texte = texteCle;
     return cle;
   }
-
-  // Nothing else is asked of a storage by a report.
-  Resultat ouvrirSessionClient() override { return Resultat::es(ENOSYS); }
-  Resultat prendreClient(int) override { return Resultat::es(ENOSYS); }
-  Resultat ouvrirSessionResponsable() override { return Resultat::es(ENOSYS); }
-  void libererClient(int) override {}
-  Resultat charger(TableArticles&, TableClients&) override { return Resultat::es(ENOSYS); }
-  Resultat chargerPourClient(TableArticles&, bool&) override { return Resultat::es(ENOSYS); }
-  Resultat lireClient(int, LigneClient&) override { return Resultat::es(ENOSYS); }
-  std::vector<Reprise> reprendre(int, TableClients&) override { return {}; }
-  void encaisser(const Vente&, const Panier&, Encaissement&) override {}
-  Resultat renoncer(const Vente&, const Panier&) override { return Resultat::es(ENOSYS); }
-  Resultat enregistrerCatalogue(const ModificationsCatalogue&) override {
-    return Resultat::es(ENOSYS);
-  }
-  Resultat enregistrerRegistre(const ModificationsRegistre&) override {
-    return Resultat::es(ENOSYS);
-  }
-  Resultat lireMotDePasse(std::string&, int&) override { return Resultat::es(ENOSYS); }
-  Resultat enregistrerMotDePasse(const std::string&, int) override { return Resultat::es(ENOSYS); }
-  bool ajouterEvenements(const std::vector<Evenement>&, std::time_t) override { return false; }
-  Horloge& horloge() override { return horloge_; }
-
- private:
-  HorlogeSysteme horloge_;
 };
 
 // Three sales over two days (so a closure between them) and two events.

@@ -58,7 +58,7 @@ TEST(BaseRapports, CleDeLaBaseEtLignesInachevees) {
     for (int jour = 0; jour < 3; ++jour) {
       ASSERT_TRUE(ajouter_vente(cm.console,
                                 {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 3.25f},
-                                Panier{}, LE_10_JANVIER + 86400 * jour));
+                                Panier{}, LE_10_JANVIER + std::time_t{86400} * jour));
     }
     ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
     ASSERT_TRUE(ajouter_evenements(cm.console,
@@ -104,7 +104,7 @@ TEST(BaseRapports, RangeesRetoucheesCommeLeFichierQuEllesFont) {
     for (int i = 0; i < 4; ++i) {
       ASSERT_TRUE(ajouter_vente(cm.console,
                                 {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 3.25f},
-                                Panier{}, LE_10_JANVIER + 60 * i));
+                                Panier{}, LE_10_JANVIER + std::time_t{60} * i));
     }
   }
   const std::string journal = d.lire("donnee/journal.txt");

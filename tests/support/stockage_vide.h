@@ -15,25 +15,40 @@ namespace essai {
 class StockageVide : public Stockage {
  public:
   Resultat ouvrirSessionClient() override { return refus(); }
-  Resultat prendreClient(int) override { return refus(); }
+  Resultat prendreClient(int /*numero*/) override { return refus(); }
   Resultat ouvrirSessionResponsable() override { return refus(); }
-  void libererClient(int) override {}
-  Resultat charger(TableArticles&, TableClients&) override { return refus(); }
-  Resultat chargerPourClient(TableArticles&, bool&) override { return refus(); }
-  Resultat lireClient(int, LigneClient&) override { return refus(); }
-  std::vector<Reprise> reprendre(int, TableClients&) override { return {}; }
-  void encaisser(const Vente&, const Panier&, Encaissement&) override {}
-  Resultat renoncer(const Vente&, const Panier&) override { return refus(); }
-  Resultat enregistrerCatalogue(const ModificationsCatalogue&) override { return refus(); }
-  Resultat enregistrerRegistre(const ModificationsRegistre&) override { return refus(); }
-  Resultat lireJournal(TypeJournal, VisiteurJournal&, unsigned long long& incomplete) override {
+  void libererClient(int /*numero*/) override {}
+  Resultat charger(TableArticles& /*articles*/, TableClients& /*clients*/) override {
+    return refus();
+  }
+  Resultat chargerPourClient(TableArticles& /*articles*/, bool& /*registreVide*/) override {
+    return refus();
+  }
+  Resultat lireClient(int /*numero*/, LigneClient& /*ligne*/) override { return refus(); }
+  std::vector<Reprise> reprendre(int /*numero*/, TableClients& /*clients*/) override { return {}; }
+  void encaisser(const Vente& /*vente*/, const Panier& /*panier*/,
+                 Encaissement& /*etat*/) override {}
+  Resultat renoncer(const Vente& /*vente*/, const Panier& /*panier*/) override { return refus(); }
+  Resultat enregistrerCatalogue(const ModificationsCatalogue& /*modifications*/) override {
+    return refus();
+  }
+  Resultat enregistrerRegistre(const ModificationsRegistre& /*modifications*/) override {
+    return refus();
+  }
+  Resultat lireJournal(TypeJournal /*journal*/, VisiteurJournal& /*visiteur*/,
+                       unsigned long long& incomplete) override {
     incomplete = 0;
     return refus();
   }
-  Resultat lireClePublique(std::string&) override { return refus(); }
-  Resultat lireMotDePasse(std::string&, int&) override { return refus(); }
-  Resultat enregistrerMotDePasse(const std::string&, int) override { return refus(); }
-  bool ajouterEvenements(const std::vector<Evenement>&, std::time_t) override { return false; }
+  Resultat lireClePublique(std::string& /*texte*/) override { return refus(); }
+  Resultat lireMotDePasse(std::string& /*chiffre*/, int& /*decalage*/) override { return refus(); }
+  Resultat enregistrerMotDePasse(const std::string& /*chiffre*/, int /*decalage*/) override {
+    return refus();
+  }
+  bool ajouterEvenements(const std::vector<Evenement>& /*evenements*/,
+                         std::time_t /*quand*/) override {
+    return false;
+  }
   Horloge& horloge() override { return horloge_; }
 
  private:

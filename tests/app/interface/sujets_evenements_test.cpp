@@ -26,8 +26,10 @@ class StockageNomme final : public essai::StockageVide {
       default: return "?";
     }
   }
-  Resultat enregistrerMotDePasse(const std::string&, int) override { return Resultat::reussi(); }
-  bool ajouterEvenements(const std::vector<Evenement>& e, std::time_t) override {
+  Resultat enregistrerMotDePasse(const std::string& /*unused*/, int /*unused*/) override {
+    return Resultat::reussi();
+  }
+  bool ajouterEvenements(const std::vector<Evenement>& e, std::time_t /*unused*/) override {
     evenements.insert(evenements.end(), e.begin(), e.end());
     return true;
   }

@@ -636,17 +636,18 @@ class Decoupage {
   // False once the visitor stopped.
   bool rangee(const std::string* octets, unsigned long long longueur, bool complete) {
     if (octets != nullptr) {
-      std::string_view reste = *octets;
+      std::string_view texte = *octets;
       // The usual row: one whole line, handed out as it is.
-      if (complete && longueur_ == 0 && reste.find('\n') == std::string_view::npos) {
-        return visiteur_.ligne(reste, false);
+      if (complete && longueur_ == 0 && texte.find('\n') == std::string_view::npos) {
+        return visiteur_.ligne(texte, false);
       }
-      for (std::size_t fin; (fin = reste.find('\n')) != std::string_view::npos;) {
-        ajouter(reste.substr(0, fin), fin);
+      for (std::size_t fin = texte.find('\n'); fin != std::string_view::npos;
+           fin = texte.find('\n')) {
+        ajouter(texte.substr(0, fin), fin);
         if (!finir()) return false;
-        reste.remove_prefix(fin + 1);
+        texte.remove_prefix(fin + 1);
       }
-      ajouter(reste, reste.size());
+      ajouter(texte, texte.size());
     } else {
       ajouter({}, longueur);
     }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where a session's data lives. The screens reach the catalogue, the
-// register, the sales journal and the password through this interface only;
-// each storage (text files, a database) implements it in a folder of its own.
+// Where a session's data lives. The screens and the reports reach the
+// catalogue, the register, the journals and the password through this
+// interface only; each storage (text files, a database) implements it in a
+// folder of its own.
 //
 // A session opens (as a customer, or as the manager), loads what it shows
 // once and works on what it loaded. Nothing a session writes comes from what

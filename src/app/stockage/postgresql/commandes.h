@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What drive-base does with a database besides its sessions: create it from
-// donnee/ and write its files back. Its reports are the files' (rapports/),
-// read through the storage.
+// What drive-base does with a database besides its sessions and reports:
+// create it from donnee/ and write its files back. The reports (rapports/)
+// read the database through its storage, as they read the files.
 
 class Console;
 

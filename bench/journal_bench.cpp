@@ -12,7 +12,9 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/journal.h"
-#include "app/core_logic/rapports.h"
+#include "app/rapports/rapports.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ void BM_VerifierJournal(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifierJournal)->Unit(benchmark::kMillisecond);
 
-// The command reads donnee/journal.txt below the working directory.
+// The command over the text storage of the working directory.
 void BM_CommandeJournal(benchmark::State& state) {
   std::string modele = (std::filesystem::temp_directory_path() / "drive-bench-XXXXXX").string();
   if (::mkdtemp(modele.data()) == nullptr) {
@@ -86,9 +88,11 @@ void BM_CommandeJournal(benchmark::State& state) {
 
   SansEntree entree;
   SansSortie sortie, erreur;
+  HorlogeSysteme horloge;
   for (auto _ : state) {
     Console console(entree, sortie, erreur);
-    if (commande_journal(console, {}) != 0) state.SkipWithError("journal altéré");
+    StockageTexte stockage(console, horloge);
+    if (commande_journal(console, stockage, {}) != 0) state.SkipWithError("journal altéré");
   }
   state.SetItemsProcessed(state.iterations() * NOMBRE);
 

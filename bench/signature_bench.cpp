@@ -10,8 +10,10 @@
 
 #include "app/core_logic/enregistrement.h"
 #include "app/core_logic/journal.h"
-#include "app/core_logic/rapports.h"
 #include "app/core_logic/signature.h"
+#include "app/rapports/rapports.h"
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
 #include "outils.h"
 
 namespace {
@@ -108,9 +110,11 @@ void BM_CommandeJournalSigne(benchmark::State& state) {
     }
   }
   ::unsetenv("DRIVE_CLE");
+  HorlogeSysteme horloge;
   for (auto _ : state) {
     banc::ConsoleBanc cb;
-    if (commande_journal(cb.console, {}) != 0) state.SkipWithError("journal altéré");
+    StockageTexte stockage(cb.console, horloge);
+    if (commande_journal(cb.console, stockage, {}) != 0) state.SkipWithError("journal altéré");
   }
   state.SetItemsProcessed(state.iterations() * JOURS);
 }

@@ -11,6 +11,7 @@
 #include "app/interface/accueil.h"
 #include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
+#include "app/rapports/rapports.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
 #ifdef DRIVE_AVEC_BASE
@@ -34,6 +35,14 @@ void arret_de_session() {
 int rapport(Console& console, SortieFd& sortie, int statut) {
   const int ecrit = terminerTexte(console, sortie);
   return statut != 0 ? statut : ecrit;
+}
+
+// --journal or --evenements on `stockage`, whichever it is.
+int rapport(Console& console, SortieFd& sortie, Stockage& stockage, const LigneDeCommande& ligne) {
+  return rapport(console, sortie,
+                 ligne.action == LigneDeCommande::Action::Journal
+                     ? commande_journal(console, stockage, ligne.journal)
+                     : commande_evenements(console, stockage, ligne.journal));
 }
 
 }  // namespace
@@ -89,17 +98,18 @@ int main(int argc, char* argv[]) {
     switch (ligne.action) {
       case LigneDeCommande::Action::InitialiserBase: return initialiser_base(console, base);
       case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
-      case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
-      case LigneDeCommande::Action::Evenements:
-        return evenements_base(console, base, ligne.journal);
       case LigneDeCommande::Action::Ticket: {
         HorlogeSysteme horloge;
         StockagePostgresql stockage(console, horloge, base);
         return commande_ticket(console, stockage, sortie, ligne.ticket, POSTE);
       }
-      default: {  // a session: the others never name a database
+      default: {  // a session or a report: the others never name a database
         HorlogeSysteme horloge;
         StockagePostgresql stockage(console, horloge, base);
+        if (ligne.action == LigneDeCommande::Action::Journal ||
+            ligne.action == LigneDeCommande::Action::Evenements) {
+          return rapport(console, sortie, stockage, ligne);
+        }
         return demarrer(console, stockage);
       }
     }
@@ -112,10 +122,6 @@ int main(int argc, char* argv[]) {
                               ligne.action == LigneDeCommande::Action::Archiver;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
-    case LigneDeCommande::Action::Journal:
-      return rapport(console, sortie, commande_journal(console, ligne.journal));
-    case LigneDeCommande::Action::Evenements:
-      return rapport(console, sortie, commande_evenements(console, ligne.journal));
     case LigneDeCommande::Action::CreerCle:
       return rapport(console, sortie, creer_cle(console, ligne.fichierCle));
     case LigneDeCommande::Action::Archiver: {
@@ -137,6 +143,10 @@ int main(int argc, char* argv[]) {
   }
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);
+  if (ligne.action == LigneDeCommande::Action::Journal ||
+      ligne.action == LigneDeCommande::Action::Evenements) {
+    return rapport(console, sortie, stockage, ligne);
+  }
   if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
   if (ligne.action == LigneDeCommande::Action::Ticket) {
     return commande_ticket(console, stockage, sortie, ligne.ticket, POSTE);

@@ -7,6 +7,7 @@
 
 #include "app/core_logic/journal.h"
 #include "app/interface/commande_ticket.h"
+#include "app/rapports/rapports.h"
 
 class Console;
 class SortieFd;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/stockage/horloge.h"
+#include "app/stockage/texte/stockage_texte.h"
+
 namespace essai {
 
 FuseauParis::FuseauParis() {
@@ -89,9 +92,21 @@ void verifierChaine(const std::vector<std::vector<std::string>>& lignes) {
   }
 }
 
+int rapportJournal(Console& console, const OptionsJournal& options) {
+  HorlogeSysteme horloge;
+  StockageTexte stockage(console, horloge);
+  return commande_journal(console, stockage, options);
+}
+
+int rapportEvenements(Console& console, const OptionsJournal& options) {
+  HorlogeSysteme horloge;
+  StockageTexte stockage(console, horloge);
+  return commande_evenements(console, stockage, options);
+}
+
 Rapport rapport(const OptionsJournal& options) {
   ConsoleMemoire cm("");
-  const int statut = commande_journal(cm.console, options);
+  const int statut = rapportJournal(cm.console, options);
   return {statut, cm.resultat()};
 }
 

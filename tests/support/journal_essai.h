@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core_logic/rapports.h"
+#include "app/rapports/rapports.h"
 #include "support/transcript.h"
 
 namespace essai {
@@ -33,6 +33,11 @@ std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu
 // carries the SHA-256 of the previous digest, a tab and every field before
 // the previous digest, each followed by a tab.
 void verifierChaine(const std::vector<std::vector<std::string>>& lignes);
+
+// The reports (drive -j, drive --evenements) over the text files of the
+// working directory, on `console`: their exit status.
+int rapportJournal(Console& console, const OptionsJournal& options = {});
+int rapportEvenements(Console& console, const OptionsJournal& options = {});
 
 // The report of the records (drive -j) on a console in memory: its exit
 // status and what it printed.

@@ -18,31 +18,20 @@ std::string objet_vente(int vente) { return "vente " + std::to_string(vente); }
 
 }  // namespace
 
-int lire_evenements(std::string& contenu) {
-  contenu.clear();
-  const int fd = ouvrir_en_lecture(CHEMIN_EVENEMENTS);
-  if (fd < 0) return -1;
-  const int erreur = toutLire(fd, contenu) ? 0 : errno;
-  ::close(fd);
-  errno = erreur;
-  return erreur == 0 ? 0 : -1;
+bool est_impression(std::string_view ligne, int vente) {
+  std::array<std::string_view, CHAMPS_MAX> c{};
+  return decouper(ligne, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT &&
+         c[2] == nom_evenement(TypeEvenement::TicketImprime) && c[3] == objet_vente(vente);
 }
 
 int impressions_anterieures(std::string_view evenements, int vente) {
-  const std::string objet = objet_vente(vente);
-  const std::string_view type = nom_evenement(TypeEvenement::TicketImprime);
   int n = 0;
   while (!evenements.empty()) {
     const std::size_t fin = evenements.find('\n');
     // An unfinished last line is no event: the print it began was not counted.
     if (fin == std::string_view::npos) break;
-    const std::string_view ligne = evenements.substr(0, fin);
+    if (est_impression(evenements.substr(0, fin), vente)) ++n;
     evenements.remove_prefix(fin + 1);
-    std::array<std::string_view, CHAMPS_MAX> c{};
-    if (decouper(ligne, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT && c[2] == type &&
-        c[3] == objet) {
-      ++n;
-    }
   }
   return n;
 }

@@ -10,10 +10,8 @@
 
 #include "app/core_logic/evenements.h"
 
-// The whole of donnee/evenements.txt, under its shared lock. -1 with errno
-// on failure (ENOENT when there is none).
-int lire_evenements(std::string& contenu);
-
+// Whether an events log's line is a print of sale `vente`.
+bool est_impression(std::string_view ligne, int vente);
 // How many prints of sale `vente` the events log's text `evenements` holds.
 int impressions_anterieures(std::string_view evenements, int vente);
 

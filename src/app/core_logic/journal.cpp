@@ -334,15 +334,6 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
   return dues;
 }
 
-int lire_journal(std::string& contenu) {
-  const int fd = ouvrir_en_lecture(CHEMIN_JOURNAL);
-  if (fd < 0) return -1;
-  const int erreur = toutLire(fd, contenu) ? 0 : errno;
-  ::close(fd);
-  errno = erreur;
-  return erreur == 0 ? 0 : -1;
-}
-
 // ---------------------------------------------------------------- appending
 
 bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {

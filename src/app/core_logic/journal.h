@@ -32,7 +32,6 @@
 
 #include "app/core_logic/client.h"
 #include "app/core_logic/enregistrement.h"
-#include "app/core_logic/rapports.h"  // the report over this journal
 
 class Console;
 class CleSignature;
@@ -109,11 +108,6 @@ bool formater_cloture(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                       std::string& ligne, Empreinte& empreinte);
 
 // ---------------------------------------------------------------- reading back
-
-// The whole of donnee/journal.txt, read under a shared lock so that a record
-// being appended is seen whole or not at all. -1 with errno on failure
-// (ENOENT when there is none). The report reads it record by record instead.
-int lire_journal(std::string& contenu);
 
 // A record read back from its line; the strings point into the line.
 struct Enregistrement {

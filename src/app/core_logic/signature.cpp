@@ -47,7 +47,8 @@ std::string pem(std::string_view nom, const unsigned char* der, std::size_t tail
          "-----\n";
 }
 
-// The DER inside a PEM text of kind `nom`.
+// The DER inside the PEM text of kind `nom`. False with errno EINVAL when
+// there is none.
 bool der_du_pem(std::string_view texte, std::string_view nom, std::string& der) {
   errno = EINVAL;  // unless read, this is no key
   const std::string debut = "-----BEGIN " + std::string(nom) + "-----";
@@ -72,28 +73,10 @@ bool der_du_pem(std::string_view texte, std::string_view nom, std::string& der) 
   return true;
 }
 
-// A PEM file's text, up to 4 KiB. The file must be a regular one: a FIFO or
-// a directory in its place is refused, never waited on.
-bool texte_pem(const char* chemin, std::string& texte) {
-  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY);
-  if (fd < 0) return false;
-  char tampon[4096];
-  std::size_t lu = 0;
-  while (lu < sizeof tampon) {
-    const ssize_t n = ::read(fd, tampon + lu, sizeof tampon - lu);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    lu += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  texte.assign(tampon, lu);
-  return true;
-}
-
 // The DER inside a PEM file of kind `nom`.
 bool lire_pem(const char* chemin, std::string_view nom, std::string& der) {
   std::string texte;
-  return texte_pem(chemin, texte) && der_du_pem(texte, nom, der);
+  return lire_debut_cle(chemin, texte) && der_du_pem(texte, nom, der);
 }
 
 template <std::size_t N, std::size_t P>
@@ -128,6 +111,23 @@ std::string empreinte_de(const ed25519::Publique& cle) {
 
 }  // namespace
 
+bool lire_debut_cle(const char* chemin, std::string& texte) {
+  // A regular file only: a FIFO or a directory in its place is refused.
+  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY);
+  if (fd < 0) return false;
+  texte.assign(TAILLE_MAX_CLE, '\0');
+  std::size_t lu = 0;
+  while (lu < TAILLE_MAX_CLE) {
+    const ssize_t n = ::read(fd, texte.data() + lu, TAILLE_MAX_CLE - lu);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    lu += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  texte.resize(lu);
+  return true;
+}
+
 bool CleSignature::charger(const char* chemin) {
   std::string der;
   ed25519::Graine graine{};
@@ -151,13 +151,13 @@ bool CleSignature::signer(std::string_view message, std::string& signature) {
 
 bool CleVerification::charger(const char* chemin) {
   std::string texte;
-  return texte_pem(chemin, texte) && lire(texte);
+  return lire_debut_cle(chemin, texte) && lire(texte);
 }
 
-bool CleVerification::lire(std::string_view pem) {
+bool CleVerification::lire(std::string_view texte) {
   std::string der;
   ed25519::Publique cle{};
-  if (!der_du_pem(pem, PEM_PUBLIQUE, der)) return false;
+  if (!der_du_pem(texte, PEM_PUBLIQUE, der)) return false;
   // A key no signature can verify with is no key: said as an unreadable one.
   if (!extraire(der, DER_PUBLIQUE, cle) || !ed25519::cle_valide(cle)) {
     errno = EINVAL;

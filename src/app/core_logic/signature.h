@@ -30,12 +30,18 @@ class CleSignature {
   std::optional<ed25519::Secrete> secrete_;
 };
 
+// A key file holds a few lines: only its first bytes are read.
+inline constexpr std::size_t TAILLE_MAX_CLE = 4096;
+// The first TAILLE_MAX_CLE bytes of the key file `chemin` (never hanging on
+// a FIFO); false with errno when it cannot be opened.
+bool lire_debut_cle(const char* chemin, std::string& texte);
+
 class CleVerification {
  public:
   // Reads a PEM public key; false when it cannot be read or is not Ed25519.
   bool charger(const char* chemin);
-  // The same from the PEM text itself (a key carried inside an archive).
-  bool lire(std::string_view pem);
+  // The same from the key's text; false with errno EINVAL.
+  bool lire(std::string_view texte);
   bool verifier(std::string_view message, std::string_view signature) const;
   // SHA-256 of the raw public key, 64 lowercase hex digits.
   const std::string& empreinte() const { return empreinte_; }

@@ -18,40 +18,63 @@ const char* cause(const Resultat& r) {
   return r.raison[0] != '\0' ? r.raison : std::strerror(r.cause != 0 ? r.cause : EIO);
 }
 
-// The receipt asked for, from the journal's text; the sequence of a record
-// that has none when sale N is asked and holds none (a closure, a refusal, a
-// record written before the lines were recorded). False when none is found.
-bool trouver(std::string_view journal, const OptionsTicket& options, int poste, LecteurRecu lecteur,
-             Recu& recu, bool& sansTicket) {
-  bool trouve = false;
-  sansTicket = false;
-  Recu lu;
-  while (!journal.empty()) {
-    const std::size_t fin = journal.find('\n');
-    if (fin == std::string_view::npos) break;  // an unfinished line is no record
-    const std::string_view ligne = journal.substr(0, fin);
-    journal.remove_prefix(fin + 1);
-    if (options.choix == OptionsTicket::Choix::Numero) {
+// Looks for the receipt asked for, line by line as the journal is read;
+// `sansTicket` tells a record numbered N that holds none (a closure, a
+// refusal, a record written before the lines were recorded).
+class Recherche final : public VisiteurJournal {
+ public:
+  Recherche(const OptionsTicket& options, int poste, LecteurRecu lecteur, Recu& recu)
+      : options_(options), poste_(poste), lecteur_(lecteur), recu_(recu) {}
+  bool ligne(std::string_view texte, bool tropLongue) override {
+    if (tropLongue) return true;  // no record the program wrote
+    if (options_.choix == OptionsTicket::Choix::Numero) {
       int sequence = 0;
-      if (!lire_entier(ligne.substr(0, ligne.find('\t')), sequence) || sequence != options.numero) {
-        continue;
+      if (!lire_entier(texte.substr(0, texte.find('\t')), sequence) ||
+          sequence != options_.numero) {
+        return true;
       }
-      if (lecteur(ligne, recu)) return true;
-      sansTicket = true;
+      trouve_ = lecteur_(texte, recu_);
+      sansTicket_ = !trouve_;
       return false;
     }
-    if (!lecteur(ligne, lu)) continue;
-    const bool retenu = options.choix == OptionsTicket::Choix::Dernier
-                            ? lu.poste == poste
-                            : lu.client == options.numero;
+    if (!lecteur_(texte, lu_)) return true;
+    const bool retenu = options_.choix == OptionsTicket::Choix::Dernier
+                            ? lu_.poste == poste_
+                            : lu_.client == options_.numero;
     if (retenu) {
-      recu = std::move(lu);
-      lu = {};
-      trouve = true;
+      recu_ = std::move(lu_);
+      lu_ = {};
+      trouve_ = true;
     }
+    return true;
   }
-  return trouve;
-}
+  bool trouve() const { return trouve_; }
+  bool sansTicket() const { return sansTicket_; }
+
+ private:
+  const OptionsTicket& options_;
+  int poste_;
+  LecteurRecu lecteur_;
+  Recu& recu_;
+  Recu lu_;
+  bool trouve_ = false;
+  bool sansTicket_ = false;
+};
+
+// Counts the earlier prints of a sale as the events log is read.
+class Impressions final : public VisiteurJournal {
+ public:
+  explicit Impressions(int vente) : vente_(vente) {}
+  bool ligne(std::string_view texte, bool tropLongue) override {
+    if (!tropLongue && est_impression(texte, vente_)) ++nombre_;
+    return true;
+  }
+  int nombre() const { return nombre_; }
+
+ private:
+  int vente_;
+  int nombre_ = 0;
+};
 
 void signaler_introuvable(Console& console, const OptionsTicket& options, int poste,
                           bool sansTicket) {
@@ -111,22 +134,20 @@ bool imprimer(Console& console, SortieFd& sortie, const OptionsTicket& options,
 
 int commande_ticket(Console& console, Stockage& stockage, SortieFd& sortie,
                     const OptionsTicket& options, int poste, LecteurRecu lecteur) {
-  std::string journal;
-  const Resultat lu = stockage.lireJournal(journal);
+  Recu recu;
+  Recherche recherche(options, poste, lecteur, recu);
+  unsigned long long incomplete = 0;  // an unfinished last line is no record
+  const Resultat lu = stockage.lireJournal(TypeJournal::Ventes, recherche, incomplete);
   if (!lu.ok() && lu.echec != Echec::Absent) {
     if (!lu.signale) {
       console.imprimerErreur("drive: impossible de lire le journal des ventes : %s\n", cause(lu));
     }
     return 1;
   }
-  Recu recu;
-  bool sansTicket = false;
-  if (!trouver(journal, options, poste, lecteur, recu, sansTicket)) {
-    signaler_introuvable(console, options, poste, sansTicket);
+  if (!recherche.trouve()) {
+    signaler_introuvable(console, options, poste, recherche.sansTicket());
     return 1;
   }
-  journal.clear();
-  journal.shrink_to_fit();
   Libelles libelles;
   Boutique boutique;
   const Resultat boutiqueLue = stockage.chargerLibelles(libelles, boutique);
@@ -138,8 +159,9 @@ int commande_ticket(Console& console, Stockage& stockage, SortieFd& sortie,
     return 1;
   }
   // A copy that could not be told from the original must not be printed.
-  std::string evenements;
-  const Resultat evenementsLus = stockage.lireEvenements(evenements);
+  Impressions impressions(recu.numero);
+  const Resultat evenementsLus =
+      stockage.lireJournal(TypeJournal::Evenements, impressions, incomplete);
   if (!evenementsLus.ok() && evenementsLus.echec != Echec::Absent) {
     if (!evenementsLus.signale) {
       console.imprimerErreur(
@@ -149,7 +171,7 @@ int commande_ticket(Console& console, Stockage& stockage, SortieFd& sortie,
     }
     return 1;
   }
-  const int duplicata = impressions_anterieures(evenements, recu.numero);
+  const int duplicata = impressions.nombre();
   const std::string octets = options.escpos
                                  ? ticket_escpos(recu, boutique, duplicata, options.largeur)
                                  : ticket_texte(recu, boutique, duplicata, options.largeur);

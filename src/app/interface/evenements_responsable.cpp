@@ -42,10 +42,10 @@ void journaliser_sauvegarde(Stockage& stockage, bool catalogue, bool registre,
   if (catalogue) {
     evenements = changementsCatalogue;
   } else {
-    evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_ARTICLES});
+    evenements.push_back({TypeEvenement::SauvegardeEchouee, stockage.nom(Donnee::Articles)});
   }
   if (!registre) {
-    evenements.push_back({TypeEvenement::SauvegardeEchouee, CHEMIN_CLIENTS});
+    evenements.push_back({TypeEvenement::SauvegardeEchouee, stockage.nom(Donnee::Clients)});
   } else {
     for (const ModificationClient& m : modifications) {
       const std::string objet = "client " + std::to_string(m.numero);

@@ -215,8 +215,9 @@ int enregistrerNouveauMotDePasse(Console& console, Stockage& stockage, std::stri
   }
   if (enregistre) {
     // That it changed, never what it is.
-    stockage.ajouterEvenements({{TypeEvenement::MotDePasseModifie, CHEMIN_MDP}},
-                               stockage.horloge().maintenant());
+    stockage.ajouterEvenements(
+        {{TypeEvenement::MotDePasseModifie, stockage.nom(Donnee::MotDePasse)}},
+        stockage.horloge().maintenant());
     console.ecrire("\t Mot de passe modifié !\n");
     return 0;
   }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where a session's data lives. The screens reach the catalogue, the
-// register, the sales journal and the password through this interface only;
-// each storage (text files, a database) implements it in a folder of its own.
+// Where a session's data lives. The screens and the reports reach the
+// catalogue, the register, the journals and the password through this
+// interface only; each storage (text files, a database) implements it in a
+// folder of its own.
 //
 // A session opens (as a customer, or as the manager), loads what it shows
 // once and works on what it loaded. Nothing a session writes comes from what
@@ -18,6 +19,7 @@
 // happens, as the program always did.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/core_logic/client.h"
@@ -51,6 +53,33 @@ struct Reprise {
   int numeroClient = 0;
   Resultat cagnotte;  // the sale's pot written into the register
   Resultat vente;     // the record of the completion
+};
+
+// The two chained journals.
+enum class TypeJournal { Ventes, Evenements };
+
+// Receives a journal's lines in order, as they are read.
+class VisiteurJournal {
+ public:
+  // A complete line without its newline; `tropLongue` for one longer than
+  // LIGNE_MAX (core_logic/enregistrement.h), whose text is then not kept
+  // (empty). False stops the reading there.
+  virtual bool ligne(std::string_view texte, bool tropLongue) = 0;
+
+ protected:
+  ~VisiteurJournal() = default;
+};
+
+// The pieces of a shop's data that texts and events name.
+enum class Donnee {
+  Articles,
+  Clients,
+  MotDePasse,
+  Journal,
+  JournalPartiel,  // where an unfinished last line of the journal is moved
+  Evenements,
+  EvenementsPartiel,
+  ClePublique,
 };
 
 class Stockage {
@@ -138,17 +167,22 @@ class Stockage {
     return Resultat::reussi();
   }
 
-  // ---- the sales journal, whole, as text (its format: core_logic/journal.h).
-  // Absent when there is none yet.
-  virtual Resultat lireJournal(std::string& contenu) = 0;
+  // ---- the journals, line by line (their formats: core_logic/journal.h,
+  // evenements.h), for the reports: each complete line is handed to
+  // `visiteur` as it is read, so memory stays flat whatever their length.
+  // `incomplete` receives the length of an unfinished last line (a write a
+  // crash cut short), handed to no one; 0 when there is none. Absent when
+  // the journal holds nothing yet; a failure on the way (the lines before
+  // it were handed out) is EntreeSortie with its cause, or `signale`.
+  virtual Resultat lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
+                               unsigned long long& incomplete) = 0;
+  // The public key that verifies the closures' signatures (core_logic/
+  // signature.h), as its PEM text; Absent when the shop has none.
+  virtual Resultat lireClePublique(std::string& texte) = 0;
 
-  // ---- the events log, whole, as text (core_logic/evenements.h): what
-  // counts a receipt's copies. Absent when there is none yet; a storage that
-  // cannot read it says Illisible, and no receipt is printed then.
-  virtual Resultat lireEvenements(std::string& contenu) {
-    contenu.clear();
-    return {.echec = Echec::Illisible};
-  }
+  // What the shop calls a piece of its data in the texts it prints and in
+  // the events it logs: the files' names, which the database keeps too.
+  virtual const char* nom(Donnee donnee) const;
 
   // ---- the manager's password: the shifted word and its shift.
   // Illisible when it cannot be read or holds no word and number.

@@ -4,7 +4,7 @@
 
 #include "app/core_logic/journal.h"
 #include "app/core_logic/enregistrement.h"
-#include "app/core_logic/rapports.h"
+#include "app/rapports/rapports.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>

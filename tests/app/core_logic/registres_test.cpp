@@ -20,8 +20,8 @@
 
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
-#include "app/core_logic/rapports.h"
 #include "app/core_logic/signature.h"
+#include "app/rapports/rapports.h"
 #include "support/journal_essai.h"
 #include "support/transcript.h"
 

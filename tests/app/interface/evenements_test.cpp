@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core_logic/evenements.h"
-#include "app/core_logic/rapports.h"
+#include "app/rapports/rapports.h"
 #include "app/stockage/horloge.h"
 #include "support/journal_essai.h"
 #include "support/processus.h"
@@ -81,7 +81,7 @@ TEST(Evenements, SessionDuResponsableEntiere) {
 
   {
     ConsoleMemoire cm("");
-    EXPECT_EQ(commande_evenements(cm.console, {}), 0);
+    EXPECT_EQ(essai::rapportEvenements(cm.console, {}), 0);
     const std::string s = cm.resultat().sortie;
     EXPECT_NE(s.find("    5 2026-12-30 10:00 ARTICLE_MODIFIE article 10\n"
                      "      avant : poids 1.50 volume 2.00 prix 3.25\n"
@@ -94,7 +94,7 @@ TEST(Evenements, SessionDuResponsableEntiere) {
   }
   {
     ConsoleMemoire cm("");
-    EXPECT_EQ(commande_evenements(cm.console, {.csv = true}), 0);
+    EXPECT_EQ(essai::rapportEvenements(cm.console, {.csv = true}), 0);
     const std::string s = cm.resultat().sortie;
     EXPECT_TRUE(
         s.starts_with("sequence,date,type,objet,avant,apres,empreinte_precedente,"
@@ -109,7 +109,7 @@ TEST(Evenements, SessionDuResponsableEntiere) {
   d.ecrire("donnee/evenements.txt", texte);
   {
     ConsoleMemoire cm("");
-    EXPECT_EQ(commande_evenements(cm.console, {}), 1);
+    EXPECT_EQ(essai::rapportEvenements(cm.console, {}), 1);
     EXPECT_EQ(cm.resultat().erreur,
               "\033[31mERREUR : Journal des événements altéré à l'enregistrement 5 "
               "(empreinte).\033[0m\n");
@@ -122,7 +122,7 @@ TEST(Evenements, SessionDuResponsableEntiere) {
   for (const std::string& x : l) texte += x + "\n";
   d.ecrire("donnee/evenements.txt", texte);
   ConsoleMemoire cm("");
-  EXPECT_EQ(commande_evenements(cm.console, {}), 1);
+  EXPECT_EQ(essai::rapportEvenements(cm.console, {}), 1);
   EXPECT_EQ(cm.resultat().erreur,
             "\033[31mERREUR : Journal des événements altéré à l'enregistrement 1 (numéro de "
             "séquence).\033[0m\n");
@@ -144,7 +144,7 @@ TEST(Evenements, SessionArreteeParUnSignal) {
   EXPECT_EQ(Champs(lignes[1].begin() + 2, lignes[1].begin() + 6),
             (Champs{"SESSION_INTERROMPUE", "session", "-", "-"}));
   ConsoleMemoire cm("");
-  EXPECT_EQ(commande_evenements(cm.console, {}), 0);
+  EXPECT_EQ(essai::rapportEvenements(cm.console, {}), 0);
 }
 
 // The clock put back an hour in a manager session that logs in, completes a
@@ -200,7 +200,7 @@ TEST(Evenements, HorlogeReculeeDansUneSessionDuResponsable) {
       EXPECT_EQ(Champs(lignes[i].begin() + 2, lignes[i].begin() + 6), c.attendus[i].second);
     }
     ConsoleMemoire verification("");
-    EXPECT_EQ(commande_evenements(verification.console, {}), 0);
+    EXPECT_EQ(essai::rapportEvenements(verification.console, {}), 0);
   }
 }
 

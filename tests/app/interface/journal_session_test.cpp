@@ -12,8 +12,8 @@
 
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/journal.h"
-#include "app/core_logic/rapports.h"
 #include "app/interface/accueil.h"
+#include "app/rapports/rapports.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "support/journal_essai.h"
 #include "support/processus.h"
@@ -357,7 +357,7 @@ TEST(JournalBinaire, CommandeJournal) {
 
   auto enMemoire = [](const OptionsJournal& options) {
     ConsoleMemoire cm("");
-    EXPECT_EQ(commande_journal(cm.console, options), 0);
+    EXPECT_EQ(essai::rapportJournal(cm.console, options), 0);
     return cm.resultat().sortie;
   };
   const std::string csv = enMemoire({.depuis = "2026-12-22", .jusqua = "2026-12-22", .csv = true});

@@ -102,7 +102,7 @@ TEST(Reprise, ParLaSessionSuivanteDuClient) {
 
   // The report lists the completion and counts the sale once.
   ConsoleMemoire rapport("");
-  EXPECT_EQ(commande_journal(rapport.console, {}), 0);
+  EXPECT_EQ(essai::rapportJournal(rapport.console, {}), 0);
   const std::string sortie = rapport.resultat().sortie;
   EXPECT_NE(sortie.find("REPRISE"), std::string::npos);
   EXPECT_NE(sortie.find("Total : 3 paiements, 0 refus, chiffre d'affaires 32.50 euros"),

@@ -382,7 +382,10 @@ class SuppressionAvantLaTenue final : public Stockage {
   Resultat enregistrerRegistre(const ModificationsRegistre& m) override {
     return t_.enregistrerRegistre(m);
   }
-  Resultat lireJournal(std::string& c) override { return t_.lireJournal(c); }
+  Resultat lireJournal(TypeJournal j, VisiteurJournal& v, unsigned long long& i) override {
+    return t_.lireJournal(j, v, i);
+  }
+  Resultat lireClePublique(std::string& t) override { return t_.lireClePublique(t); }
   Resultat lireMotDePasse(std::string& c, int& d) override { return t_.lireMotDePasse(c, d); }
   Resultat enregistrerMotDePasse(const std::string& c, int d) override {
     return t_.enregistrerMotDePasse(c, d);

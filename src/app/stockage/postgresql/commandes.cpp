@@ -20,7 +20,6 @@
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
-#include "app/core_logic/rapports.h"
 #include "app/core_logic/responsable.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/postgresql/chargement.h"
@@ -39,8 +38,7 @@ constexpr const char* ERREUR_DEJA_INITIALISEE =
     "\033[31mERREUR : La base est déjà initialisée.\033[0m\n";
 constexpr const char* ERREUR_IMPORT =
     "\033[31mERREUR : La base n'a pas pu être initialisée (%s).\033[0m\n";
-constexpr const char* ERREUR_EXPORT =
-    "\033[31mERREUR : Les données de la base n'ont pas pu être lues (%s).\033[0m\n";
+constexpr const char* ERREUR_EXPORT = postgresql::ERREUR_LECTURE;
 constexpr const char* ERREUR_ECRITURE = "\033[31mERREUR : %s n'a pas pu être écrit (%s).\033[0m\n";
 
 // The journals: kept in the database line by line.
@@ -51,7 +49,7 @@ bool estJournal(std::string_view nom) {
   return std::find(std::begin(JOURNAUX), std::end(JOURNAUX), nom) != std::end(JOURNAUX);
 }
 
-// The password file: never copied where the journal report runs.
+// The password file: read through a link, as the program reads it.
 constexpr std::string_view MOT_DE_PASSE = "mdp.txt";
 
 bool connecter(Console& console, Connexion& connexion, const char* uri) {
@@ -233,11 +231,9 @@ bool importerFichiers(Connexion& connexion, const std::vector<std::string>& noms
   return lu && copie_ok;
 }
 
-// Where the export writes, and what: the tables too, or only the journals
-// and the files that go with them.
+// Where the export writes.
 struct Destination {
   std::string dossier;  // ends with "/donnee/"
-  bool tables = true;
 };
 
 // The names the program itself gives the files of donnee/: an export
@@ -296,45 +292,43 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
     return false;
   }
   if (!postgresql::schemaConnu(console, connexion)) return false;
-  if (destination.tables) {
-    char tampon[256];
-    std::string contenu;
-    const bool ok = lireCopie(
-        connexion,
-        "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY position) "
-        "TO STDOUT",
-        {false, false, false, false}, erreur, [&](const std::string* c) {
-          const int n =
-              formater_article(tampon, lireEntier(c[0]), postgresql::lireMontant(c[1]),
-                               postgresql::lireMontant(c[2]), postgresql::lireMontant(c[3]));
-          if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
-        });
-    if (!ok) {
-      signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
-      return false;
-    }
-    if (!ecrire(console, destination, ecrits, "articles.txt", contenu, 0666, Droits::Conserver)) {
-      return false;
-    }
-    contenu.clear();
-    const bool clientsLus = lireCopie(
-        connexion,
-        "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO STDOUT",
-        {false, false, false}, erreur, [&](const std::string* c) {
-          const int n = formater_client(tampon, lireEntier(c[0]), postgresql::lireMontant(c[1]),
-                                        lireEntier(c[2]));
-          if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
-        });
-    if (!clientsLus) {
-      signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
-      return false;
-    }
-    if (!ecrire(console, destination, ecrits, "client.txt", contenu, 0666, Droits::Conserver)) {
-      return false;
-    }
+  char tampon[256];
+  std::string contenu;
+  const bool articlesLus = lireCopie(
+      connexion,
+      "COPY (SELECT reference, poids, volume, prix FROM drive.articles ORDER BY position) "
+      "TO STDOUT",
+      {false, false, false, false}, erreur, [&](const std::string* c) {
+        const int n =
+            formater_article(tampon, lireEntier(c[0]), postgresql::lireMontant(c[1]),
+                             postgresql::lireMontant(c[2]), postgresql::lireMontant(c[3]));
+        if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
+      });
+  if (!articlesLus) {
+    signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
+    return false;
+  }
+  if (!ecrire(console, destination, ecrits, "articles.txt", contenu, 0666, Droits::Conserver)) {
+    return false;
+  }
+  contenu.clear();
+  const bool clientsLus = lireCopie(
+      connexion,
+      "COPY (SELECT numero, cagnotte, etat FROM drive.clients ORDER BY position) TO STDOUT",
+      {false, false, false}, erreur, [&](const std::string* c) {
+        const int n = formater_client(tampon, lireEntier(c[0]), postgresql::lireMontant(c[1]),
+                                      lireEntier(c[2]));
+        if (n > 0) contenu.append(tampon, std::min<std::size_t>(n, sizeof tampon - 1));
+      });
+  if (!clientsLus) {
+    signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
+    return false;
+  }
+  if (!ecrire(console, destination, ecrits, "client.txt", contenu, 0666, Droits::Conserver)) {
+    return false;
   }
   for (const std::string_view nom : JOURNAUX) {
-    std::string contenu;
+    contenu.clear();
     bool present = false;
     if (!postgresql::lireJournal(connexion, nom, contenu, present, erreur)) {
       signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
@@ -354,7 +348,6 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
   const bool ok =
       lireCopie(connexion, "COPY (SELECT nom, droits, contenu FROM drive.fichiers) TO STDOUT",
                 {false, false, true}, erreur, [&](const std::string* c) {
-                  if (!destination.tables && c[0] == MOT_DE_PASSE) return;
                   fichiers.push_back({c[0], static_cast<unsigned>(lireEntier(c[1])) & 0777U, c[2]});
                 });
   if (!ok) {
@@ -472,43 +465,4 @@ int exporter_base(Console& console, const char* uri, const char* dossier) {
   if (!exporter(console, connexion, destination)) return 1;
   console.imprimer("Données de la base écrites dans %s.\n", destination.dossier.c_str());
   return 0;
-}
-
-namespace {
-
-// A report of the files' (the journal's, the events log's) run on the
-// database's journals: written from one snapshot into a private directory,
-// checked and shown there by the very command of the files.
-int rapport_base(Console& console, const char* uri, const OptionsJournal& options,
-                 int (*commande)(Console&, const OptionsJournal&)) {
-  Connexion connexion;
-  if (!connecter(console, connexion, uri)) return 1;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string modele = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/drive-XXXXXX";
-  if (::mkdtemp(modele.data()) == nullptr) {
-    console.imprimerErreur(ERREUR_ECRITURE, modele.c_str(), std::strerror(errno));
-    return 1;
-  }
-  int statut = 1;
-  const Destination destination{.dossier = modele + "/donnee/", .tables = false};
-  const int ici = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (creerDossier(destination.dossier) && exporter(console, connexion, destination) && ici >= 0 &&
-      ::chdir(modele.c_str()) == 0) {
-    statut = commande(console, options);
-    if (::fchdir(ici) != 0) statut = 1;
-  }
-  if (ici >= 0) ::close(ici);
-  std::error_code ignore;
-  std::filesystem::remove_all(modele, ignore);
-  return statut;
-}
-
-}  // namespace
-
-int journal_base(Console& console, const char* uri, const OptionsJournal& options) {
-  return rapport_base(console, uri, options, commande_journal);
-}
-
-int evenements_base(Console& console, const char* uri, const OptionsJournal& options) {
-  return rapport_base(console, uri, options, commande_evenements);
 }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What drive-base does with a database besides its sessions: create it from
-// donnee/, write its files back, verify its journal.
-
-#include "app/core_logic/journal.h"
+// What drive-base does with a database besides its sessions and reports:
+// create it from donnee/ and write its files back. The reports (rapports/)
+// read the database through its storage, as they read the files.
 
 class Console;
 
@@ -17,11 +16,3 @@ int initialiser_base(Console& console, const char* uri);
 // each file in exactly the text format and replaced atomically. Returns the
 // exit status: 0, or 1.
 int exporter_base(Console& console, const char* uri, const char* dossier);
-
-// `--journal` on the database: the same verification and report as on
-// donnee/journal.txt. Returns the exit status.
-int journal_base(Console& console, const char* uri, const OptionsJournal& options);
-
-// `--evenements` on the database: the same verification and list as on
-// donnee/evenements.txt.
-int evenements_base(Console& console, const char* uri, const OptionsJournal& options);

@@ -46,6 +46,10 @@ void signalerBaseMuette(Console& console, const std::string& raison);
 void signalerConnexionImpossible(Console& console, const Connexion& connexion,
                                  const std::string& raison);
 
+// What a failed reading of the database's data says (an export, a report).
+inline constexpr const char* ERREUR_LECTURE =
+    "\033[31mERREUR : Les données de la base n'ont pas pu être lues (%s).\033[0m\n";
+
 // What a schema that is there in part says; the README gives the way out.
 inline constexpr const char* ERREUR_SCHEMA_INCOMPLET =
     "\033[31mERREUR : La base n'est initialisée qu'en partie (schéma drive sans sa version) : "

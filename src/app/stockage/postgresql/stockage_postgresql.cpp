@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -678,28 +679,145 @@ Resultat StockagePostgresql::enregistrerRegistre(const ModificationsRegistre& mo
   return r;
 }
 
-Resultat StockagePostgresql::lireJournal(std::string& contenu) {
-  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
-  contenu.clear();
-  std::string erreur;
-  bool present = false;
-  if (!postgresql::lireJournal(connexion_, postgresql::JOURNAL_VENTES, contenu, present, erreur)) {
-    return echec();
+namespace {
+
+// The rows a report's reading fetches at a time: memory stays flat.
+constexpr int LOT_JOURNAL = 2000;
+
+// Cuts a journal's rows into the lines its file holds (each row, then a
+// newline when it is complete), as the file's reader does: a line longer
+// than LIGNE_MAX is counted, not kept.
+class Decoupage {
+ public:
+  explicit Decoupage(VisiteurJournal& visiteur) : visiteur_(visiteur) {}
+  // A row's bytes, or (`octets` null) the length of one too long to be sent.
+  // False once the visitor stopped.
+  bool rangee(const std::string* octets, unsigned long long longueur, bool complete) {
+    if (octets != nullptr) {
+      std::string_view texte = *octets;
+      // The usual row: one whole line, handed out as it is.
+      if (complete && longueur_ == 0 && texte.find('\n') == std::string_view::npos) {
+        return visiteur_.ligne(texte, false);
+      }
+      for (std::size_t fin = texte.find('\n'); fin != std::string_view::npos;
+           fin = texte.find('\n')) {
+        ajouter(texte.substr(0, fin), fin);
+        if (!finir()) return false;
+        texte.remove_prefix(fin + 1);
+      }
+      ajouter(texte, texte.size());
+    } else {
+      ajouter({}, longueur);
+    }
+    return !complete || finir();
   }
+  // The length of an unfinished last line, 0 when there is none.
+  unsigned long long reste() const { return longueur_; }
+
+ private:
+  void ajouter(std::string_view texte, unsigned long long longueur) {
+    longueur_ += longueur;
+    if (longueur_ <= LIGNE_MAX) {
+      enCours_ += texte;
+    } else {
+      enCours_.clear();
+    }
+  }
+  bool finir() {
+    const bool tropLongue = longueur_ > LIGNE_MAX;
+    const bool suite = visiteur_.ligne(tropLongue ? std::string_view() : enCours_, tropLongue);
+    enCours_.clear();
+    longueur_ = 0;
+    return suite;
+  }
+
+  VisiteurJournal& visiteur_;
+  std::string enCours_;
+  unsigned long long longueur_ = 0;
+};
+
+}  // namespace
+
+Resultat StockagePostgresql::lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
+                                         unsigned long long& incomplete) {
+  incomplete = 0;
+  const Resultat signale{.echec = Echec::EntreeSortie, .cause = EIO, .signale = true};
+  if (!ouvrir()) return signale;
+  // One snapshot for the whole reading, read a batch at a time through a
+  // cursor; the transaction may wait on the report's reader (a pager).
+  const std::string requete =
+      std::string(
+          "DECLARE lignes NO SCROLL CURSOR FOR SELECT complete, octet_length(ligne), "
+          "CASE WHEN octet_length(ligne) <= ") +
+      std::to_string(LIGNE_MAX) + " THEN ligne END FROM drive.journaux WHERE journal = '" +
+      (journal == TypeJournal::Ventes ? postgresql::JOURNAL_VENTES
+                                      : postgresql::JOURNAL_EVENEMENTS) +
+      "' ORDER BY position";
+  const std::string lot = "FETCH " + std::to_string(LOT_JOURNAL) + " FROM lignes";
+  auto echoue = [&](const postgresql::Resultat& r) {
+    std::string raison = r.message().empty() ? connexion_.message() : r.message();
+    if (!connexion_.vivante()) {
+      postgresql::signalerBaseMuette(console_, raison);
+    } else {
+      connexion_.executer("ROLLBACK");
+      console_.imprimerErreur(postgresql::ERREUR_LECTURE, raison.c_str());
+    }
+    return signale;
+  };
+  for (const char* sql : {"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
+                          "SET LOCAL idle_in_transaction_session_timeout = 0", requete.c_str()}) {
+    const postgresql::Resultat r = connexion_.executer(sql);
+    if (!r.ok()) return echoue(r);
+  }
+  Decoupage decoupage(visiteur);
+  std::string octets;
+  bool present = false;
+  for (bool suite = true; suite;) {
+    const postgresql::Resultat r = connexion_.executer(lot.c_str());
+    if (!r.ok()) return echoue(r);
+    const int n = r.lignes();
+    for (int i = 0; i < n && suite; ++i) {
+      present = true;
+      const bool complete = r.valeur(i, 0) == "t";
+      const std::string_view taille = r.valeur(i, 1);
+      unsigned long long longueur = 0;
+      std::from_chars(taille.data(), taille.data() + taille.size(), longueur);
+      if (r.nul(i, 2)) {
+        suite = decoupage.rangee(nullptr, longueur, complete);
+      } else if (postgresql::decoderOctets(r.valeur(i, 2), octets)) {
+        suite = decoupage.rangee(&octets, longueur, complete);
+      } else {
+        connexion_.executer("ROLLBACK");
+        console_.imprimerErreur(postgresql::ERREUR_LECTURE, "ligne illisible");
+        return signale;
+      }
+    }
+    suite = suite && n == LOT_JOURNAL;
+  }
+  connexion_.executer("ROLLBACK");
+  incomplete = decoupage.reste();
   if (!present) return {.echec = Echec::Absent, .cause = ENOENT};
   return Resultat::reussi();
 }
 
-Resultat StockagePostgresql::lireEvenements(std::string& contenu) {
-  if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
-  contenu.clear();
-  std::string erreur;
-  bool present = false;
-  if (!postgresql::lireJournal(connexion_, postgresql::JOURNAL_EVENEMENTS, contenu, present,
-                               erreur)) {
-    return echec();
+Resultat StockagePostgresql::lireClePublique(std::string& texte) {
+  const Resultat signale{.echec = Echec::EntreeSortie, .cause = EIO, .signale = true};
+  if (!ouvrir()) return signale;
+  const std::string requete = "SELECT substring(contenu FROM 1 FOR " +
+                              std::to_string(TAILLE_MAX_CLE) +
+                              ") FROM drive.fichiers WHERE nom = 'journal.pub'";
+  const postgresql::Resultat r = connexion_.executer(requete.c_str());
+  if (!r.ok()) {
+    const std::string raison = r.message().empty() ? connexion_.message() : r.message();
+    if (!connexion_.vivante()) {
+      postgresql::signalerBaseMuette(console_, raison);
+    } else {
+      console_.imprimerErreur(postgresql::ERREUR_LECTURE, raison.c_str());
+    }
+    return signale;
   }
-  if (!present) return {.echec = Echec::Absent, .cause = ENOENT};
+  if (r.lignes() == 0) return {.echec = Echec::Absent, .cause = ENOENT};
+  if (!postgresql::decoderOctets(r.valeur(0, 0), texte)) return Resultat::es(EINVAL);
   return Resultat::reussi();
 }
 

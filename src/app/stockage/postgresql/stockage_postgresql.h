@@ -47,8 +47,10 @@ class StockagePostgresql final : public Stockage {
   Resultat enregistrerCatalogue(const ModificationsCatalogue& modifications) override;
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
   bool enregistrementsLies() const override { return true; }
-  Resultat lireJournal(std::string& contenu) override;
-  Resultat lireEvenements(std::string& contenu) override;
+  // The journal's rows through a cursor, in one snapshot, a batch at a time.
+  Resultat lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
+                       unsigned long long& incomplete) override;
+  Resultat lireClePublique(std::string& texte) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override;

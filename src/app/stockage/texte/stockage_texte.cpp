@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/stockage/texte/stockage_texte.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <unordered_map>
@@ -14,6 +16,7 @@
 #include "app/core_logic/fusion_registre.h"
 #include "app/core_logic/impressions.h"
 #include "app/core_logic/responsable.h"
+#include "app/core_logic/signature.h"
 #include "app/stockage/texte/reprise.h"
 
 namespace {
@@ -398,14 +401,40 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
   return fait ? Resultat::reussi() : depuisErrno();
 }
 
-Resultat StockageTexte::lireJournal(std::string& contenu) {
-  if (lire_journal(contenu) == 0) return Resultat::reussi();
-  if (errno == ENOENT) return {.echec = Echec::Absent, .cause = ENOENT};
-  return depuisErrno();
+Resultat StockageTexte::lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
+                                    unsigned long long& incomplete) {
+  incomplete = 0;
+  // Under the shared lock for the whole reading: a record being appended is
+  // seen whole or not at all.
+  const int fd =
+      ouvrir_en_lecture(journal == TypeJournal::Ventes ? CHEMIN_JOURNAL : CHEMIN_EVENEMENTS);
+  if (fd < 0) {
+    if (errno == ENOENT) return {.echec = Echec::Absent, .cause = ENOENT};
+    return depuisErrno();
+  }
+  LecteurLignes lecteur(fd);
+  Resultat resultat;
+  for (bool suite = true; suite;) {
+    std::string_view texte;
+    const LecteurLignes::Etat etat = lecteur.suivante(texte);
+    if (etat == LecteurLignes::Etat::Fin) break;
+    if (etat == LecteurLignes::Etat::Erreur) {
+      resultat = depuisErrno();
+      break;
+    }
+    if (etat == LecteurLignes::Etat::Incomplete) {
+      incomplete = lecteur.longueur();
+      break;
+    }
+    const bool tropLongue = etat == LecteurLignes::Etat::TropLongue;
+    suite = visiteur.ligne(tropLongue ? std::string_view() : texte, tropLongue);
+  }
+  ::close(fd);
+  return resultat;
 }
 
-Resultat StockageTexte::lireEvenements(std::string& contenu) {
-  if (lire_evenements(contenu) == 0) return Resultat::reussi();
+Resultat StockageTexte::lireClePublique(std::string& texte) {
+  if (lire_debut_cle(CHEMIN_CLE_PUBLIQUE, texte)) return Resultat::reussi();
   if (errno == ENOENT) return {.echec = Echec::Absent, .cause = ENOENT};
   return depuisErrno();
 }

@@ -34,8 +34,10 @@ class StockageTexte final : public Stockage {
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
   Resultat enregistrerCatalogue(const ModificationsCatalogue& modifications) override;
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
-  Resultat lireJournal(std::string& contenu) override;
-  Resultat lireEvenements(std::string& contenu) override;
+  // The journal's file streamed under its shared lock, as an append waits for.
+  Resultat lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
+                       unsigned long long& incomplete) override;
+  Resultat lireClePublique(std::string& texte) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override {

@@ -1,28 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/core_logic/rapports.h"
-
-#include <unistd.h>
+#include "app/rapports/rapports.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "app/console/console.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/signature.h"
+#include "app/stockage/stockage.h"
 
 namespace {
 
-// ---------------------------------------------------------------- the file
-
-struct Fermer {
-  int fd;
-  ~Fermer() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+// ---------------------------------------------------------------- the journal
 
 bool dans_les_jours(const OptionsJournal& o, std::string_view jour) {
   // Dates compare as text: AAAA-MM-JJ sorts like the calendar.
@@ -32,48 +24,54 @@ bool dans_les_jours(const OptionsJournal& o, std::string_view jour) {
 
 int largeur(std::string_view s) { return static_cast<int>(s.size()); }
 
-// How reading a chained file through ended.
+// How reading a chained journal through ended.
 struct Parcours {
-  bool lu = true;  // false: the file could not be read, said on standard error
+  bool lu = true;  // false: the journal could not be read, said on standard error
   Alteration alteration = Alteration::Aucune;
   unsigned long long incomplete = 0;  // bytes of an unfinished last line
 };
 
-// Reads the chained file at `chemin` (none reads as empty) line by line
-// through `verification`: `ligne()` runs at each complete line before it is
-// checked, `visiter(e)` for each sound record. Stops at the first fault.
+// Each line the storage hands out, checked by `verification`: `ligne()` runs
+// at each complete line before it is checked, `visiter(e)` for each sound
+// record. The first fault stops the reading.
 template <class Lu, class Verification, class Ligne, class Visiter>
-Parcours parcourir(Console& console, const char* chemin, Verification& verification, Ligne ligne,
-                   Visiter visiter) {
-  Parcours p;
-  const int fd = ouvrir_en_lecture(chemin);
-  if (fd < 0 && errno != ENOENT) {
-    console.signalerErreurSysteme(chemin, errno);
-    p.lu = false;
-    return p;
-  }
-  const Fermer fermer{fd};
-  LecteurLignes lecteur(fd);
-  while (fd >= 0) {
-    std::string_view texte;
-    const LecteurLignes::Etat etat = lecteur.suivante(texte);
-    if (etat == LecteurLignes::Etat::Fin) break;
-    if (etat == LecteurLignes::Etat::Erreur) {
-      console.vider();
-      console.signalerErreurSysteme(chemin, errno);
-      p.lu = false;
-      return p;
-    }
-    if (etat == LecteurLignes::Etat::Incomplete) {
-      p.incomplete = lecteur.longueur();
-      break;
-    }
-    ligne();
+class Lecture final : public VisiteurJournal {
+ public:
+  Lecture(Verification& verification, Ligne& ligne, Visiter& visiter)
+      : verification_(verification), ligne_(ligne), visiter_(visiter) {}
+  bool ligne(std::string_view texte, bool tropLongue) override {
+    ligne_();
     Lu e;
-    p.alteration = etat == LecteurLignes::Etat::TropLongue ? Alteration::NombreDeChamps
-                                                           : verification.lire(texte, e);
-    if (p.alteration != Alteration::Aucune) break;
-    visiter(e);
+    alteration = tropLongue ? Alteration::NombreDeChamps : verification_.lire(texte, e);
+    if (alteration != Alteration::Aucune) return false;
+    visiter_(e);
+    return true;
+  }
+  Alteration alteration = Alteration::Aucune;
+
+ private:
+  Verification& verification_;
+  Ligne& ligne_;
+  Visiter& visiter_;
+};
+
+// Reads `journal` (none reads as empty) through `verification`.
+template <class Lu, class Verification, class Ligne, class Visiter>
+Parcours parcourir(Console& console, Stockage& stockage, TypeJournal journal,
+                   Verification& verification, Ligne ligne, Visiter visiter) {
+  Parcours p;
+  Lecture<Lu, Verification, Ligne, Visiter> lecture(verification, ligne, visiter);
+  const Resultat lu = stockage.lireJournal(journal, lecture, p.incomplete);
+  p.alteration = lecture.alteration;
+  if (!lu.ok() && lu.echec != Echec::Absent) {
+    if (!lu.signale) {
+      // What was printed before the failure comes first.
+      console.vider();
+      console.signalerErreurSysteme(
+          stockage.nom(journal == TypeJournal::Ventes ? Donnee::Journal : Donnee::Evenements),
+          lu.cause);
+    }
+    p.lu = false;
   }
   return p;
 }
@@ -232,28 +230,43 @@ void erreur_rouge(Console& console, const std::string& texte) {
   console.ecrireErreur("\033[31mERREUR : " + texte + "\033[0m\n");
 }
 
+// The key to verify the closures with: the file `--cle-publique` names, or
+// the shop's. False after saying why it cannot be read; `aCle` tells
+// whether there is one.
+bool charger_cle(Console& console, Stockage& stockage, const OptionsJournal& options,
+                 const std::string& nom, CleVerification& cle, bool& aCle) {
+  aCle = false;
+  if (!options.clePublique.empty()) {
+    aCle = cle.charger(options.clePublique.c_str());
+  } else {
+    std::string texte;
+    const Resultat lue = stockage.lireClePublique(texte);
+    if (lue.signale) return false;
+    if (lue.echec == Echec::Absent) return true;
+    aCle = lue.ok() && cle.lire(texte);
+  }
+  if (!aCle) erreur_rouge(console, "La clé publique " + nom + " n'a pas pu être lue.");
+  return aCle;
+}
+
 }  // namespace
 
-int commande_journal(Console& console, const OptionsJournal& options) {
+int commande_journal(Console& console, Stockage& stockage, const OptionsJournal& options) {
   // The key first: a report verified against the wrong key proves nothing.
   CleVerification cle;
   bool aCle = false;
-  const char* cheminCle =
-      options.clePublique.empty() ? CHEMIN_CLE_PUBLIQUE : options.clePublique.c_str();
-  if (cle.charger(cheminCle)) {
-    aCle = true;
-  } else if (!options.clePublique.empty() || errno != ENOENT) {
-    erreur_rouge(console, std::string("La clé publique ") + cheminCle + " n'a pas pu être lue.");
-    return 1;
-  }
+  const std::string nomCle =
+      options.clePublique.empty() ? stockage.nom(Donnee::ClePublique) : options.clePublique;
+  if (!charger_cle(console, stockage, options, nomCle, cle, aCle)) return 1;
   if (!options.empreinteCle.empty()) {
     if (!aCle) {
-      erreur_rouge(console, std::string("Aucune clé publique (") + CHEMIN_CLE_PUBLIQUE +
+      erreur_rouge(console, std::string("Aucune clé publique (") +
+                                stockage.nom(Donnee::ClePublique) +
                                 " ou --cle-publique) dont vérifier l'empreinte.");
       return 1;
     }
     if (!cle.empreinte().starts_with(options.empreinteCle)) {
-      erreur_rouge(console, std::string("La clé publique ") + cheminCle + " n'a pas l'empreinte " +
+      erreur_rouge(console, "La clé publique " + nomCle + " n'a pas l'empreinte " +
                                 options.empreinteCle + " (elle a " + cle.empreinte() + ").");
       return 1;
     }
@@ -268,7 +281,7 @@ int commande_journal(Console& console, const OptionsJournal& options) {
   bool derniereSignee = false;
   bool entete = false;
   const Parcours parcours = parcourir<Enregistrement>(
-      console, CHEMIN_JOURNAL, verification,
+      console, stockage, TypeJournal::Ventes, verification,
       [&] {
         if (entete) return;
         if (options.csv) {
@@ -343,7 +356,7 @@ int commande_journal(Console& console, const OptionsJournal& options) {
     console.imprimerErreur(
         "Attention : %s : dernière ligne incomplète (%llu octets, une écriture interrompue), "
         "déplacée dans %s au prochain passage en caisse.\n",
-        CHEMIN_JOURNAL, parcours.incomplete, CHEMIN_JOURNAL_PARTIEL);
+        stockage.nom(Donnee::Journal), parcours.incomplete, stockage.nom(Donnee::JournalPartiel));
   }
   if (!options.ancre.empty()) {
     if (ancre == 0) {
@@ -376,11 +389,11 @@ void ligne_evenement(Console& console, const EnregistrementEvenement& e) {
 
 }  // namespace
 
-int commande_evenements(Console& console, const OptionsJournal& options) {
+int commande_evenements(Console& console, Stockage& stockage, const OptionsJournal& options) {
   VerificationEvenements verification;
   bool entete = false;
   const Parcours parcours = parcourir<EnregistrementEvenement>(
-      console, CHEMIN_EVENEMENTS, verification,
+      console, stockage, TypeJournal::Evenements, verification,
       [&] {
         if (!entete && options.csv) en_tete_csv(console, options, COLONNES_EVENEMENTS);
         entete = true;
@@ -414,7 +427,8 @@ int commande_evenements(Console& console, const OptionsJournal& options) {
     console.imprimerErreur(
         "Attention : %s : dernière ligne incomplète (%llu octets, une écriture interrompue), "
         "déplacée dans %s au prochain ajout.\n",
-        CHEMIN_EVENEMENTS, parcours.incomplete, CHEMIN_EVENEMENTS_PARTIEL);
+        stockage.nom(Donnee::Evenements), parcours.incomplete,
+        stockage.nom(Donnee::EvenementsPartiel));
   }
   return 0;
 }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reports on the records: `drive --journal` and `drive --evenements`.
-// Both read their file record by record (memory flat in its length), check
-// the whole chain and print the chosen days.
+// Both read their journal through the storage record by record (memory flat
+// in its length), check the whole chain and print the chosen days. They
+// open no file of the shop's and never change directory: the same report
+// runs on every storage.
 
 #include <string>
 
 class Console;
+class Stockage;
 
 struct OptionsJournal {
   std::string depuis = {};  // AAAA-MM-JJ, empty for no bound
@@ -14,7 +17,7 @@ struct OptionsJournal {
   bool csv = false;
   bool csvFr = false;             // with csv: ';' between fields, decimal comma
   std::string ancre = {};         // 16 to 64 hex digits a digest must begin with
-  std::string clePublique = {};   // instead of donnee/journal.pub
+  std::string clePublique = {};   // a key file, instead of the shop's public key
   std::string empreinteCle = {};  // the fingerprint the key must have
 };
 
@@ -22,7 +25,7 @@ struct OptionsJournal {
 // signatures, and prints the records of the chosen days, then a summary per
 // day and for the period (or the records as CSV). Returns the exit status:
 // 0, or 1 when the journal is altered, cannot be read, or misses the anchor.
-int commande_journal(Console& console, const OptionsJournal& options);
+int commande_journal(Console& console, Stockage& stockage, const OptionsJournal& options);
 
 // `drive --evenements`: the same over the events log.
-int commande_evenements(Console& console, const OptionsJournal& options);
+int commande_evenements(Console& console, Stockage& stockage, const OptionsJournal& options);

@@ -8,6 +8,7 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
 #include "app/interface/accueil.h"
+#include "app/interface/catalogue.h"
 #include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
 #include "app/stockage/horloge.h"
@@ -24,6 +25,18 @@ namespace {
 void arret_de_session() {
   supprimerTemporaireEnCours();
   ajouter_evenement_interruption();
+}
+
+// A session, or one of the commands that work through a storage as a
+// session does.
+int lancer(Console& console, Stockage& stockage, const LigneDeCommande& ligne) {
+  switch (ligne.action) {
+    case LigneDeCommande::Action::ImporterCatalogue:
+      return importer_catalogue(console, stockage, ligne.fichierCatalogue);
+    case LigneDeCommande::Action::ExporterCatalogue:
+      return exporter_catalogue(console, stockage, ligne.fichierCatalogue);
+    default: return demarrer(console, stockage);
+  }
 }
 
 // A report's status, or 1 when its text could not be written whole.
@@ -60,7 +73,9 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::InitialiserBase:
     case LigneDeCommande::Action::Exporter:
     case LigneDeCommande::Action::Evenements:
-    case LigneDeCommande::Action::CreerCle: break;
+    case LigneDeCommande::Action::CreerCle:
+    case LigneDeCommande::Action::ImporterCatalogue:
+    case LigneDeCommande::Action::ExporterCatalogue: break;
   }
   // The connection string is kept here; its password leaves the visible
   // command line at once.
@@ -85,14 +100,16 @@ int main(int argc, char* argv[]) {
       default: {  // a session: the others never name a database
         HorlogeSysteme horloge;
         StockagePostgresql stockage(console, horloge, base);
-        return demarrer(console, stockage);
+        return lancer(console, stockage, ligne);
       }
     }
   }
 #endif
   // A report outside a shop has nothing to read: it says where it looked.
   const bool rapportDemande = ligne.action == LigneDeCommande::Action::Journal ||
-                              ligne.action == LigneDeCommande::Action::Evenements;
+                              ligne.action == LigneDeCommande::Action::Evenements ||
+                              ligne.action == LigneDeCommande::Action::ImporterCatalogue ||
+                              ligne.action == LigneDeCommande::Action::ExporterCatalogue;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
     case LigneDeCommande::Action::Journal:
@@ -111,5 +128,5 @@ int main(int argc, char* argv[]) {
   HorlogeSysteme horloge;
   StockageTexte stockage(console, horloge);
   if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
-  return demarrer(console, stockage);
+  return lancer(console, stockage, ligne);
 }

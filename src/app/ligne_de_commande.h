@@ -25,6 +25,8 @@ struct LigneDeCommande {
     Exporter,
     Evenements,
     CreerCle,
+    ImporterCatalogue,
+    ExporterCatalogue,
   };
   Action action = Action::Session;
 
@@ -47,6 +49,9 @@ struct LigneDeCommande {
   std::vector<const char*> motsBase;
   // --exporter=DIR: where the database's files are written.
   const char* exporter = nullptr;
+
+  // --importer-catalogue, --exporter-catalogue: the spreadsheet.
+  const char* fichierCatalogue = nullptr;
 
   // A new option adds its field here, an entry in the option table and a
   // line in the help text (ligne_de_commande.cpp).

@@ -22,9 +22,10 @@ constexpr const char* NOMS[] = {
     "CONNEXION_ACCEPTEE",        "CONNEXION_REFUSEE",    "ARTICLE_AJOUTE",      "ARTICLE_MODIFIE",
     "ARTICLE_SUPPRIME",          "CLIENT_AJOUTE",        "CLIENT_MODIFIE",      "CLIENT_SUPPRIME",
     "SAUVEGARDE_ECHOUEE",        "MOT_DE_PASSE_MODIFIE", "SESSION_INTERROMPUE", "VENTE_REPRISE",
-    "LIGNE_INCOMPLETE_DEPLACEE", "HORLOGE_RECULEE",      "NUMERO_REATTRIBUE",
+    "LIGNE_INCOMPLETE_DEPLACEE", "HORLOGE_RECULEE",      "NUMERO_REATTRIBUE",   "CATALOGUE_IMPORTE",
+    "CATALOGUE_EXPORTE",
 };
-static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::NumeroReattribue) + 1);
+static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::CatalogueExporte) + 1);
 
 // A field never holds a tab or a newline, and is never empty.
 void ajouter_texte(std::string& ligne, std::string_view texte) {

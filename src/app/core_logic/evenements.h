@@ -40,6 +40,10 @@ enum class TypeEvenement {
   // A customer number's row goes or comes: the sales of that number the
   // journal holds before the offset named are not its next holder's.
   NumeroReattribue,
+  // The catalogue and the names replaced from a spreadsheet (object: the
+  // file; value after: what it held), or written to one.
+  CatalogueImporte,
+  CatalogueExporte,
 };
 const char* nom_evenement(TypeEvenement type);
 

@@ -34,6 +34,8 @@ class StockageTexte final : public Stockage {
   Resultat renoncer(const Vente& vente, const Panier& panier) override;
   Resultat enregistrerCatalogue(const ModificationsCatalogue& modifications) override;
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
+  Resultat chargerLibelles(Libelles& libelles, Boutique& boutique) override;
+  Resultat remplacerCatalogue(const TableArticles& articles, const Libelles& libelles) override;
   Resultat lireJournal(std::string& contenu) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;

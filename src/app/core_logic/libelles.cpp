@@ -346,6 +346,11 @@ std::string texte_boutique(const Boutique& boutique) {
   return texte;
 }
 
+bool valeur_boutique_valide(std::string_view texte) {
+  const char* raison = "";
+  return texte.find('#') == std::string_view::npos && texteValide(texte, raison);
+}
+
 int charger_boutique(Console& console, Boutique& boutique) {
   boutique = {};
   std::string texte;

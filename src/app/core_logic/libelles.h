@@ -116,5 +116,8 @@ void lire_boutique(Console& console, std::string_view texte, const char* chemin,
 // The file's text for `boutique`: every key, in the order nom, adresse
 // (one line each), siret, tva_intracommunautaire, taux_tva_defaut, cagnotte.
 std::string texte_boutique(const Boutique& boutique);
+// Whether `texte` may be a value of boutique.txt as written: UTF-8 without
+// control characters or '#' (which would start a comment).
+bool valeur_boutique_valide(std::string_view texte);
 // Reads donnee/boutique.txt as charger_libelles does libelles.txt.
 int charger_boutique(Console& console, Boutique& boutique);

@@ -95,12 +95,13 @@ TEST(Libelles, UneLigneIllisibleEstSignaleeSauteeEtRendue) {
   essai::ConsoleMemoire cm("");
   Libelles l;
   lire_libelles(cm.console, texte, CHEMIN_LIBELLES, l);
-  essai::verifier(cm.resultat(),
-                  e(avertissement(CHEMIN_LIBELLES, 2, "taux de TVA invalide") +
-                    avertissement(CHEMIN_LIBELLES, 4,
-                                  "référence, taux et libellé séparés par des tabulations attendus") +
-                    avertissement(CHEMIN_LIBELLES, 6,
-                                  "référence, taux et libellé séparés par des tabulations attendus")));
+  essai::verifier(
+      cm.resultat(),
+      e(avertissement(CHEMIN_LIBELLES, 2, "taux de TVA invalide") +
+        avertissement(CHEMIN_LIBELLES, 4,
+                      "référence, taux et libellé séparés par des tabulations attendus") +
+        avertissement(CHEMIN_LIBELLES, 6,
+                      "référence, taux et libellé séparés par des tabulations attendus")));
   EXPECT_EQ(l.reference, (std::vector<int>{1, 3, 4}));
   EXPECT_EQ(l.nom, (std::vector<std::string>{"Lait", "Vin", "Bière"}));
   ASSERT_EQ(l.illisibles.size(), 3U);
@@ -151,13 +152,12 @@ TEST(Boutique, LesClesEtLesLignesRefusees) {
   essai::ConsoleMemoire cm("");
   Boutique b;
   lire_boutique(cm.console, texte, CHEMIN_BOUTIQUE, b);
-  essai::verifier(cm.resultat(),
-                  e(avertissement(CHEMIN_BOUTIQUE, 10, "« clé = valeur » attendu") +
-                    avertissement(CHEMIN_BOUTIQUE, 11, "clé inconnue") +
-                    avertissement(CHEMIN_BOUTIQUE, 12, "clé déjà donnée") +
-                    avertissement(CHEMIN_BOUTIQUE, 13, "clé déjà donnée") +
-                    avertissement(CHEMIN_BOUTIQUE, 14, "clé déjà donnée") +
-                    avertissement(CHEMIN_BOUTIQUE, 15, "clé inconnue")));
+  essai::verifier(cm.resultat(), e(avertissement(CHEMIN_BOUTIQUE, 10, "« clé = valeur » attendu") +
+                                   avertissement(CHEMIN_BOUTIQUE, 11, "clé inconnue") +
+                                   avertissement(CHEMIN_BOUTIQUE, 12, "clé déjà donnée") +
+                                   avertissement(CHEMIN_BOUTIQUE, 13, "clé déjà donnée") +
+                                   avertissement(CHEMIN_BOUTIQUE, 14, "clé déjà donnée") +
+                                   avertissement(CHEMIN_BOUTIQUE, 15, "clé inconnue")));
   EXPECT_EQ(b.nom, "Drive des Lilas");
   EXPECT_EQ(b.adresse, (std::vector<std::string>{"12 rue des Lilas", "69000 Lyon"}));
   EXPECT_EQ(b.siret, "123 456 789 00012");

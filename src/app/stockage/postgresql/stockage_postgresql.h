@@ -47,6 +47,8 @@ class StockagePostgresql final : public Stockage {
   Resultat enregistrerCatalogue(const ModificationsCatalogue& modifications) override;
   Resultat enregistrerRegistre(const ModificationsRegistre& modifications) override;
   bool enregistrementsLies() const override { return true; }
+  Resultat chargerLibelles(Libelles& libelles, Boutique& boutique) override;
+  Resultat remplacerCatalogue(const TableArticles& articles, const Libelles& libelles) override;
   Resultat lireJournal(std::string& contenu) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;

@@ -209,3 +209,22 @@ TEST(ImportCatalogue, LigneDeCommande) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manager's menu never changes the names: its save leaves libelles.txt
+// as it was, the line it cannot read included, and says nothing of it.
+TEST(ImportCatalogue, LEnregistrementDuResponsableGardeLesLibelles) {
+  Magasin m;
+  const essai::Issue r = m.drive({}, "1\npatron\n5\n3\n1\n1\n1\n6\n1\n12\n");
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_TRUE(r.sortie.ends_with(essai::AU_REVOIR_RESPONSABLE)) << r.sortie;
+  EXPECT_EQ(m.lire("donnee/articles.txt"),
+            "\t 2\t  12.00\t 40.00\t 24.90\n"
+            "\t 3\t  1.00\t 1.00\t 1.00\n");
+  EXPECT_EQ(m.lire("donnee/libelles.txt"), LIBELLES);
+  EXPECT_FALSE(m.existe("donnee/libelles.txt.bak"));
+}
+
+}  // namespace

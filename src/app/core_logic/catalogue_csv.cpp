@@ -141,11 +141,12 @@ bool lire_catalogue_csv(std::string_view texte, TableArticles& articles, Libelle
                          std::to_string(deja->second));
     }
     float valeurs[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      const std::string_view champ = sansBlancs(lus[static_cast<std::size_t>(2 + k)]);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::string_view champ = sansBlancs(lus[2 + k]);
       std::string normal;
       if (!normaliserDecimal(champ, normal, CHIFFRES_ENTIERS_MAX)) {
-        return refuser(numero, 3 + k, "nombre invalide « " + std::string(champ) + " »");
+        return refuser(numero, 3 + static_cast<int>(k),
+                       "nombre invalide « " + std::string(champ) + " »");
       }
       valeurs[k] = std::strtof(normal.c_str(), nullptr);
       // As the files write it: what is stored is what was typed.
@@ -153,7 +154,8 @@ bool lire_catalogue_csv(std::string_view texte, TableArticles& articles, Libelle
       valeurs[k] = std::strtof(std::string(tampon, ecrireDeuxDecimales(tampon, valeurs[k])).c_str(),
                                nullptr);
       if (!(valeurs[k] > 0.0f)) {
-        return refuser(numero, 3 + k, "valeur non positive « " + std::string(champ) + " »");
+        return refuser(numero, 3 + static_cast<int>(k),
+                       "valeur non positive « " + std::string(champ) + " »");
       }
     }
     const std::string_view nom = sansBlancs(lus[1]);

@@ -31,7 +31,7 @@ const char* table(std::string_view nom) {
   return nom == FICHIER_LIBELLES ? "drive.libelles" : "drive.boutique";
 }
 
-std::string raisonDe(Connexion& connexion, const Resultat& r) {
+std::string raisonDe(const Connexion& connexion, const Resultat& r) {
   return r.message().empty() ? connexion.message() : r.message();
 }
 

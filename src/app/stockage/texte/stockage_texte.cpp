@@ -37,10 +37,10 @@ Resultat StockageTexte::ouvrir() {
     // An import a crash interrupted is finished before anything is read.
     errno = 0;
     const bool termine = terminer_remplacement_catalogue();
-    const int erreur = errno == 0 ? EIO : errno;
+    const int cause = errno == 0 ? EIO : errno;
     supprimerDebris();
     verrous_.rendreEcriture();
-    if (!termine) return Resultat::es(erreur);
+    if (!termine) return Resultat::es(cause);
   }
   return Resultat::reussi();
 }

@@ -60,7 +60,7 @@ std::string baseDe(const DossierDonnees& d) {
   d.ecrire("donnee/mdp.txt", "sdwurq 3");
   d.ecrire("donnee/libelles.txt", LIBELLES);
   d.ecrire("donnee/boutique.txt", BOUTIQUE);
-  const std::string uri = essai::grappe().nouvelleBase();
+  std::string uri = essai::grappe().nouvelleBase();
   const Issue init = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
   EXPECT_EQ(init.erreur, "");
   EXPECT_EQ(init.statut, 0);

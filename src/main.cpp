@@ -9,6 +9,7 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
 #include "app/interface/accueil.h"
+#include "app/interface/catalogue.h"
 #include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
 #include "app/rapports/rapports.h"
@@ -29,6 +30,18 @@ constexpr int POSTE = 1;
 void arret_de_session() {
   supprimerTemporaireEnCours();
   ajouter_evenement_interruption();
+}
+
+// A session, or one of the commands that work through a storage as a
+// session does.
+int lancer(Console& console, Stockage& stockage, const LigneDeCommande& ligne) {
+  switch (ligne.action) {
+    case LigneDeCommande::Action::ImporterCatalogue:
+      return importer_catalogue(console, stockage, ligne.fichierCatalogue);
+    case LigneDeCommande::Action::ExporterCatalogue:
+      return exporter_catalogue(console, stockage, ligne.fichierCatalogue);
+    default: return demarrer(console, stockage);
+  }
 }
 
 // A report's status, or 1 when its text could not be written whole.
@@ -76,7 +89,9 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::CreerCle:
     case LigneDeCommande::Action::Ticket:
     case LigneDeCommande::Action::Archiver:
-    case LigneDeCommande::Action::VerifierArchive: break;
+    case LigneDeCommande::Action::VerifierArchive:
+    case LigneDeCommande::Action::ImporterCatalogue:
+    case LigneDeCommande::Action::ExporterCatalogue: break;
   }
   // The connection string is kept here; its password leaves the visible
   // command line at once.
@@ -110,7 +125,7 @@ int main(int argc, char* argv[]) {
             ligne.action == LigneDeCommande::Action::Evenements) {
           return rapport(console, sortie, stockage, ligne);
         }
-        return demarrer(console, stockage);
+        return lancer(console, stockage, ligne);
       }
     }
   }
@@ -119,7 +134,9 @@ int main(int argc, char* argv[]) {
   const bool rapportDemande = ligne.action == LigneDeCommande::Action::Journal ||
                               ligne.action == LigneDeCommande::Action::Evenements ||
                               ligne.action == LigneDeCommande::Action::Ticket ||
-                              ligne.action == LigneDeCommande::Action::Archiver;
+                              ligne.action == LigneDeCommande::Action::Archiver ||
+                              ligne.action == LigneDeCommande::Action::ImporterCatalogue ||
+                              ligne.action == LigneDeCommande::Action::ExporterCatalogue;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
     case LigneDeCommande::Action::CreerCle:
@@ -151,5 +168,5 @@ int main(int argc, char* argv[]) {
   if (ligne.action == LigneDeCommande::Action::Ticket) {
     return commande_ticket(console, stockage, sortie, ligne.ticket, POSTE);
   }
-  return demarrer(console, stockage);
+  return lancer(console, stockage, ligne);
 }

@@ -51,6 +51,8 @@ constexpr int OPTION_IMPRIMANTE = 308;
 constexpr int OPTION_ARCHIVER = 320;
 constexpr int OPTION_VERS = 321;
 constexpr int OPTION_VERIFIER_ARCHIVE = 322;
+constexpr int OPTION_IMPORTER_CATALOGUE = 330;
+constexpr int OPTION_EXPORTER_CATALOGUE = 331;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -75,6 +77,8 @@ constexpr option OPTIONS_LONGUES[] = {
     {"archiver", required_argument, nullptr, OPTION_ARCHIVER},
     {"vers", required_argument, nullptr, OPTION_VERS},
     {"verifier-archive", required_argument, nullptr, OPTION_VERIFIER_ARCHIVE},
+    {"importer-catalogue", required_argument, nullptr, OPTION_IMPORTER_CATALOGUE},
+    {"exporter-catalogue", required_argument, nullptr, OPTION_EXPORTER_CATALOGUE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -120,13 +124,20 @@ constexpr char AIDE[] =
     "                        connexion libpq) au lieu des fichiers de donnee/\n"
     "      --initialiser-base  créer les tables de la base et y importer donnee/\n"
     "      --exporter=RÉP    écrire les données de la base dans RÉP/donnee/\n"
-    "      --initialiser     créer donnee/ : catalogue et registre vides, et le mot\n"
-    "                        de passe du responsable, demandé ; puis quitter\n"
+    "      --initialiser     créer donnee/ : catalogue et registre vides, le mot de\n"
+    "                        passe du responsable et la boutique, demandés ; quitter\n"
+    "      --importer-catalogue=FICHIER.csv  remplacer le catalogue et les libellés\n"
+    "                        par ceux du tableur FICHIER.csv (référence, libellé,\n"
+    "                        poids, volume, prix, tva), après le mot de passe\n"
+    "      --exporter-catalogue=FICHIER.csv  écrire le catalogue et les libellés\n"
+    "                        dans FICHIER.csv (csv-fr : « ; », virgule décimale)\n"
     "\n"
     "Fichiers, dans donnee/ sous le répertoire de travail :\n"
     "  articles.txt  le catalogue : référence, poids (kg), volume (l), prix (€)\n"
     "  client.txt    les clients : numéro, cagnotte (€), état (0 utilisable, 1 suspendue)\n"
     "  mdp.txt       le mot de passe du responsable, chiffré par décalage\n"
+    "  libelles.txt  le libellé et le taux de TVA de chaque article\n"
+    "  boutique.txt  la boutique : nom, adresse, SIRET, TVA, taux par défaut, cagnotte\n"
     "  journal.txt   les ventes et les clôtures, chaînées par empreinte SHA-256\n"
     "  evenements.txt  le journal des actes du responsable, chaîné de même\n"
     "\n"
@@ -146,7 +157,8 @@ constexpr char AIDE[] =
     "ou illisible (ou l'ancre absente), si --ticket ne trouve pas la vente,\n"
     "si --creer-cle n'a rien créé,\n"
     "si --archiver n'a rien écrit, si --verifier-archive trouve l'archive altérée,\n"
-    "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue\n"
+    "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue,\n"
+    "si --importer-catalogue ou --exporter-catalogue n'a rien changé ni écrit,\n"
     "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
     "incorrecte.\n";
 
@@ -281,6 +293,20 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
           return ligne;
         }
         ligne.exporter = optarg;
+        break;
+      case OPTION_IMPORTER_CATALOGUE:
+      case OPTION_EXPORTER_CATALOGUE:
+        if (*optarg == '\0') {
+          refuser(ligne, "drive: l'option « %.*s » demande un argument\n", sansValeur(mot));
+          return ligne;
+        }
+        if (!demanderAction(ligne, commande, sansValeur(mot),
+                            c == OPTION_IMPORTER_CATALOGUE
+                                ? LigneDeCommande::Action::ImporterCatalogue
+                                : LigneDeCommande::Action::ExporterCatalogue)) {
+          return ligne;
+        }
+        ligne.fichierCatalogue = optarg;
         break;
       case OPTION_INITIALISER: ligne.action = LigneDeCommande::Action::Initialiser; break;
       case OPTION_DEPUIS:

@@ -30,6 +30,8 @@ struct LigneDeCommande {
     Ticket,
     Archiver,
     VerifierArchive,
+    ImporterCatalogue,
+    ExporterCatalogue,
   };
   Action action = Action::Session;
 
@@ -61,6 +63,8 @@ struct LigneDeCommande {
   const char* periodeArchive = nullptr;
   const char* versArchive = nullptr;
   const char* fichierArchive = nullptr;
+  // --importer-catalogue, --exporter-catalogue: the spreadsheet.
+  const char* fichierCatalogue = nullptr;
 
   // A new option adds its field here, an entry in the option table and a
   // line in the help text (ligne_de_commande.cpp).

@@ -167,10 +167,10 @@ TEST(BaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
                 "\033[31mERREUR : La base n'est pas initialisée : lancez drive --base=URI "
                 "--initialiser-base.\033[0m\n");
   const std::string uri = baseDe(d);
-  ASSERT_EQ(essai::grappe().sql(uri, "UPDATE drive.version_schema SET version = 2"), "");
+  ASSERT_EQ(essai::grappe().sql(uri, "UPDATE drive.version_schema SET version = 99"), "");
   verifierTexte(
       d.racine(), uri,
-      "\033[31mERREUR : La base est au format 2 ; ce programme lit le format 1.\033[0m\n");
+      "\033[31mERREUR : La base est au format 99 ; ce programme lit le format 2.\033[0m\n");
   const std::string enPartie =
       "\033[31mERREUR : La base n'est initialisée qu'en partie (schéma drive sans sa version) : "
       "voir « Base initialisée en partie » dans le README.\033[0m\n";
@@ -180,7 +180,7 @@ TEST(BaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
   EXPECT_EQ(r.erreur, enPartie);
   EXPECT_EQ(r.statut, 1);
   // The tables are whole: the version goes back, and the shop goes on.
-  ASSERT_EQ(essai::grappe().sql(uri, "INSERT INTO drive.version_schema VALUES (1)"), "");
+  ASSERT_EQ(essai::grappe().sql(uri, "INSERT INTO drive.version_schema VALUES (2)"), "");
   r = drive(d.racine(), {"--base=" + uri}, ACHAT);
   EXPECT_EQ(r.erreur, "");
   EXPECT_NE(r.sortie.find("Payement effectué."), std::string::npos) << r.sortie;

@@ -328,6 +328,21 @@ void Console::purgerLigne() {
   }
 }
 
+bool Console::lireLigne(std::string& ligne, std::size_t plafond) {
+  ligne.clear();
+  bool lu = false;
+  while (true) {
+    const int c = voir(0);
+    if (c < 0) return lu;
+    lu = true;
+    avancer(1);
+    if (c == '\n') break;
+    if (ligne.size() < plafond) ligne.push_back(static_cast<char>(c));
+  }
+  if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+  return true;
+}
+
 bool Console::lireEntier(int& valeur) {
   sauterBlancs();
   std::size_t k = estSigne(voir(0)) ? 1 : 0;

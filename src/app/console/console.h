@@ -133,6 +133,10 @@ class Console {
   void lireMotSecret(std::string& mot);
   // Drops everything up to and including the next newline.
   void purgerLigne();
+  // The rest of the current line, its newline (and a carriage return before
+  // it) left out; past `plafond` bytes the rest is consumed but not held.
+  // False at the end of the input when nothing was left on the line.
+  bool lireLigne(std::string& ligne, std::size_t plafond);
 
   // The validated read: reads until a value converts and meets the bound.
   template <class T, class Borne>

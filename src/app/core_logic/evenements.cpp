@@ -36,8 +36,10 @@ constexpr const char* NOMS[] = {
     "NUMERO_REATTRIBUE",
     "TICKET_IMPRIME",
     "ARCHIVE_ECRITE",
+    "CATALOGUE_IMPORTE",
+    "CATALOGUE_EXPORTE",
 };
-static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::ArchiveEcrite) + 1);
+static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::CatalogueExporte) + 1);
 
 // A field never holds a tab or a newline, and is never empty.
 void ajouter_texte(std::string& ligne, std::string_view texte) {

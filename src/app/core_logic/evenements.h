@@ -45,6 +45,10 @@ enum class TypeEvenement {
   TicketImprime,
   // An archive of a closed period was written: its file and its SHA-256.
   ArchiveEcrite,
+  // The catalogue and the names replaced from a spreadsheet (object: the
+  // file; value after: what it held), or written to one.
+  CatalogueImporte,
+  CatalogueExporte,
 };
 const char* nom_evenement(TypeEvenement type);
 

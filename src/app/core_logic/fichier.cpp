@@ -209,10 +209,6 @@ bool remplacerFichierSansSuivreLien(const std::string& chemin, std::string_view 
       chemin, mode, droits, [&](int fd) { return toutEcrire(fd, contenu); }, {}, false);
 }
 
-namespace {
-
-// Copies `chemin` to `chemin`.bak atomically, streaming it (the file may be
-// large), and says so on standard error.
 bool conserverAncienFichier(Console& console, const std::string& chemin) {
   struct stat st {};
   const int source = ouvrirFichierRegulier(chemin.c_str(), O_RDONLY, 0, &st);
@@ -236,8 +232,6 @@ bool conserverAncienFichier(Console& console, const std::string& chemin) {
   if (fait) console.imprimerErreur("Ancien fichier conservé sous %s.bak\n", chemin.c_str());
   return fait;
 }
-
-}  // namespace
 
 bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::string_view contenu,
                              bool conserverAncien) {

@@ -68,6 +68,10 @@ bool remplacerFichierSansSuivreLien(const std::string& chemin, std::string_view 
 bool remplacerFichierDonnees(Console& console, const std::string& chemin, std::string_view contenu,
                              bool conserverAncien);
 
+// Copies `chemin` to `chemin`.bak atomically, streaming it (the file may be
+// large), and says so on standard error; false with errno.
+bool conserverAncienFichier(Console& console, const std::string& chemin);
+
 // Replaces the file as the other overload does, its content written to the
 // temporary file's descriptor by `remplir(fd)` (false, with errno, when a
 // write failed): a large table goes out in blocks, never whole in memory.

@@ -11,3 +11,11 @@ class Stockage;
 // donnee/ that holds anything already; leaves nothing behind when it fails.
 // The exit status: 0 once all is written, else 1.
 int initialiser(Console& console, Stockage& stockage);
+
+// Its questions about the shop, asked after the password: the name, the
+// address line by line until an empty answer, the SIRET, the VAT number,
+// the default rate and the pot's treatment. An empty answer leaves a field
+// empty (the rate 5.5, the pot a reduction); the end of the input leaves
+// the rest so.
+struct Boutique;
+void demanderBoutique(Console& console, Boutique& boutique);

@@ -18,6 +18,7 @@
 // a backup kept) is printed by the storage on the session's console as it
 // happens, as the program always did.
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,14 @@ class Stockage {
     libelles = {};
     boutique = {};
     return Resultat::reussi();
+  }
+
+  // An import: the whole catalogue and the names replaced together, in one
+  // step (after a crash, the next session finds both old or both new). The
+  // caller holds the manager's session. A storage that cannot says so.
+  virtual Resultat remplacerCatalogue(const TableArticles& /*articles*/,
+                                      const Libelles& /*libelles*/) {
+    return Resultat::es(ENOTSUP);
   }
 
   // ---- the journals, line by line (their formats: core_logic/journal.h,

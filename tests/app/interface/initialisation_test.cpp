@@ -29,6 +29,11 @@ const std::string MOT =
 const std::string CONFIRMATION = "Veuillez entrer à nouveau le mot de passe.\n\t";
 const std::string DECALAGE = "\t Veuillez entrer le nouveau décalage\n";
 const std::string QUESTIONS = MOT + CONFIRMATION + DECALAGE;
+// The shop's first question, where the input ends: the rest is left empty.
+const std::string BOUTIQUE_SANS_REPONSE = "Nom de la boutique : ";
+// boutique.txt with every field empty.
+const std::string BOUTIQUE_VIDE =
+    "nom = \nsiret = \ntva_intracommunautaire = \ntaux_tva_defaut = 5.5\ncagnotte = remise\n";
 const std::string REFUS =
     "\033[31mERREUR : donnee/ contient déjà des données ; rien n'a été modifié.\033[0m\n";
 
@@ -64,17 +69,19 @@ TEST(Initialisation, CreeUneBoutiqueNeuve) {
     // A refused shift is asked again, as on the change screen.
     essai::ConsoleMemoire cm("caisse\ncaisse\n-1\n3\n");
     EXPECT_EQ(initialiserEnMemoire(cm), 0);
-    essai::verifier(cm.resultat(), o(QUESTIONS + "\t Veuillez entrer un nombre valide : " +
-                                     "\t Mot de passe modifié !\n" + prete(fs::current_path())));
+    essai::verifier(cm.resultat(),
+                    o(QUESTIONS + "\t Veuillez entrer un nombre valide : " + BOUTIQUE_SANS_REPONSE +
+                      "\t Mot de passe modifié !\n" + prete(fs::current_path())));
     EXPECT_EQ(d.lire("donnee/mdp.txt"), "fdlvvh 3");
     EXPECT_EQ(d.lire("donnee/articles.txt"), "");
     EXPECT_EQ(d.lire("donnee/client.txt"), "");
+    EXPECT_EQ(d.lire("donnee/boutique.txt"), BOUTIQUE_VIDE);
     struct stat etat {};
     ASSERT_EQ(::stat("donnee/mdp.txt", &etat), 0);
     EXPECT_EQ(etat.st_mode & 0777, 0600U);
-    // The three files, the sessions' lock file, taken for the password's
+    // The four files, the sessions' lock file, taken for the password's
     // save, and the events log, which records that the password was set.
-    EXPECT_EQ(std::distance(fs::directory_iterator(d.racine() / "donnee"), {}), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.racine() / "donnee"), {}), 6);
     EXPECT_NE(d.lire("donnee/evenements.txt").find("\tMOT_DE_PASSE_MODIFIE\tdonnee/mdp.txt\t"),
               std::string::npos);
     EXPECT_TRUE(fs::is_regular_file(d.racine() / "donnee/.verrou"));
@@ -90,7 +97,8 @@ TEST(Initialisation, LeProgrammeOuvreLaBoutiqueCreee) {
                                                         .saisie = "Tiroir\nTiroir\n25\n",
                                                         .fluxSepares = true});
   EXPECT_EQ(creation.statut, 0);
-  EXPECT_EQ(creation.sortie, QUESTIONS + "\t Mot de passe modifié !\n" + prete(fs::current_path()));
+  EXPECT_EQ(creation.sortie, QUESTIONS + BOUTIQUE_SANS_REPONSE + "\t Mot de passe modifié !\n" +
+                                 prete(fs::current_path()));
   EXPECT_EQ(creation.erreur, "");
   EXPECT_EQ(d.lire("donnee/mdp.txt"), "Shqnhq 25");
   const essai::Issue session =
@@ -173,6 +181,69 @@ TEST(Initialisation, EchecsSansRienLaisser) {
       EXPECT_EQ(contenu(d), dossierAbsent ? "(absent)" : "");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The shop asked for after the password, through the binary: the address
+// line by line until an empty answer, a bad rate, a bad pot and a '#'
+// asked again, then boutique.txt as its reader takes it back.
+TEST(Initialisation, DemandeLaBoutiqueApresLeMotDePasse) {
+  DossierDonnees d;
+  fs::remove(d.racine() / "donnee");
+  const std::string saisie =
+      "Tiroir\nTiroir\n25\n"
+      "Drive des Lilas\n"
+      "12 rue des Lilas\n69000 Lyon # centre\n69000 Lyon\n\n"
+      "12345678900012\n"
+      "FR12345678901\n"
+      "35\n20,5\n"
+      "don\npaiement\n";
+  const essai::Issue r = essai::lancerProgramme({.dossier = d.racine(),
+                                                 .arguments = {"--initialiser"},
+                                                 .saisie = saisie,
+                                                 .fluxSepares = true});
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_EQ(r.sortie, QUESTIONS +
+                          "Nom de la boutique : "
+                          "Adresse, ligne 1 (vide pour finir) : "
+                          "Adresse, ligne 2 (vide pour finir) : "
+                          "\t Veuillez entrer un texte valide (sans # ni tabulation) : "
+                          "Adresse, ligne 3 (vide pour finir) : "
+                          "SIRET : "
+                          "Numéro de TVA intracommunautaire : "
+                          "Taux de TVA par défaut en % (vide : 5.5) : "
+                          "\t Veuillez entrer un taux valide (0 à 30, deux décimales au plus) : "
+                          "Cagnotte, remise ou paiement (vide : remise) : "
+                          "\t Veuillez entrer remise ou paiement : "
+                          "\t Mot de passe modifié !\n" +
+                          prete(fs::current_path()));
+  EXPECT_EQ(d.lire("donnee/boutique.txt"),
+            "nom = Drive des Lilas\n"
+            "adresse = 12 rue des Lilas\n"
+            "adresse = 69000 Lyon\n"
+            "siret = 12345678900012\n"
+            "tva_intracommunautaire = FR12345678901\n"
+            "taux_tva_defaut = 20.5\n"
+            "cagnotte = paiement\n");
+}
+
+// Every answer empty: the fields empty, the default rate and pot.
+TEST(Initialisation, ReponsesVidesGardentLesChampsVides) {
+  DossierDonnees d;
+  fs::remove(d.racine() / "donnee");
+  essai::ConsoleMemoire cm("caisse\ncaisse\n3\n\n\n\n\n\n\n");
+  EXPECT_EQ(initialiserEnMemoire(cm), 0);
+  EXPECT_EQ(cm.resultat().sortie,
+            QUESTIONS +
+                "Nom de la boutique : Adresse, ligne 1 (vide pour finir) : SIRET : Numéro de TVA "
+                "intracommunautaire : Taux de TVA par défaut en % (vide : 5.5) : Cagnotte, remise "
+                "ou paiement (vide : remise) : \t Mot de passe modifié !\n" +
+                prete(fs::current_path()));
+  EXPECT_EQ(d.lire("donnee/boutique.txt"), BOUTIQUE_VIDE);
 }
 
 }  // namespace

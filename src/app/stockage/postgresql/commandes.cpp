@@ -25,6 +25,7 @@
 #include "app/stockage/postgresql/chargement.h"
 #include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/postgresql/schema.h"
+#include "app/stockage/postgresql/schema_libelles.h"
 #include "app/stockage/texte/stockage_texte.h"
 
 using postgresql::Connexion;
@@ -104,6 +105,7 @@ std::vector<std::string> fichiersEntiers() {
   while (const dirent* entree = ::readdir(dossier)) {
     const std::string_view nom = entree->d_name;
     if (nom.starts_with('.') || nom == "articles.txt" || nom == "client.txt" || estJournal(nom) ||
+        nom == postgresql::FICHIER_LIBELLES || nom == postgresql::FICHIER_BOUTIQUE ||
         nom.find(MARQUE_TEMPORAIRE) != std::string_view::npos) {
       continue;
     }
@@ -231,6 +233,19 @@ bool importerFichiers(Connexion& connexion, const std::vector<std::string>& noms
   return lu && copie_ok;
 }
 
+// A file of donnee/ kept line by line (schema_libelles.h).
+struct Texte {
+  const char* nom;
+  std::string contenu;
+};
+
+bool importerTextes(Connexion& connexion, const std::vector<Texte>& textes, std::string& erreur) {
+  for (const Texte& t : textes) {
+    if (!postgresql::enregistrerTexte(connexion, t.nom, t.contenu, erreur)) return false;
+  }
+  return true;
+}
+
 // Where the export writes.
 struct Destination {
   std::string dossier;  // ends with "/donnee/"
@@ -249,7 +264,10 @@ constexpr std::string_view NOMS_DU_PROGRAMME[] = {"articles.txt",
                                                   "evenements.txt",
                                                   "evenements.txt.partiel",
                                                   "mdp.txt",
-                                                  "journal.pub"};
+                                                  "journal.pub",
+                                                  "libelles.txt",
+                                                  "libelles.txt.bak",
+                                                  "boutique.txt"};
 
 // Writes one file of the export: a temporary renamed over the name, so a
 // link planted there is replaced, never followed.
@@ -327,6 +345,16 @@ bool exporter(Console& console, Connexion& connexion, const Destination& destina
   if (!ecrire(console, destination, ecrits, "client.txt", contenu, 0666, Droits::Conserver)) {
     return false;
   }
+  for (const char* nom : {postgresql::FICHIER_LIBELLES, postgresql::FICHIER_BOUTIQUE}) {
+    bool present = false;
+    if (!postgresql::lireTexte(connexion, nom, contenu, present, erreur)) {
+      signalerEchec(console, connexion, ERREUR_EXPORT, erreur);
+      return false;
+    }
+    if (present && !ecrire(console, destination, ecrits, nom, contenu, 0666, Droits::Conserver)) {
+      return false;
+    }
+  }
   for (const std::string_view nom : JOURNAUX) {
     contenu.clear();
     bool present = false;
@@ -400,6 +428,18 @@ int initialiser_base(Console& console, const char* uri) {
   // the next session there would: the database never holds one.
   if (!annoncerReprises(console, fichiers.reprendre(-1, clients))) return 1;
   const std::vector<std::string> autres = fichiersEntiers();
+  // The names and the shop, read whole now too; a missing one stays missing.
+  std::vector<Texte> textes;
+  for (const char* nom : {postgresql::FICHIER_LIBELLES, postgresql::FICHIER_BOUTIQUE}) {
+    const std::string chemin = std::string(DOSSIER_DONNEES) + "/" + nom;
+    Texte t{nom, {}};
+    if (lireFichier(chemin, t.contenu)) {
+      textes.push_back(std::move(t));
+    } else if (errno != ENOENT) {
+      console.imprimerErreur(ERREUR_IMPORT, (chemin + " : " + std::strerror(errno)).c_str());
+      return 1;
+    }
+  }
 
   Connexion connexion;
   if (!connecter(console, connexion, uri)) return 1;
@@ -428,6 +468,8 @@ int initialiser_base(Console& console, const char* uri) {
   r = connexion.executerScript(postgresql::SCRIPT_SCHEMA);
   bool ok = r.ok();
   if (!ok) erreur = r.message();
+  ok = ok && postgresql::creerTablesLibelles(connexion, erreur);
+  ok = ok && importerTextes(connexion, textes, erreur);
   ok = ok && importerArticles(connexion, articles, erreur) &&
        importerClients(connexion, clients, erreur) &&
        importerJournaux(connexion, lignesJournal, erreur) &&

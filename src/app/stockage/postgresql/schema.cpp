@@ -14,7 +14,7 @@ namespace postgresql {
 const char* const SCRIPT_SCHEMA = R"sql(
 CREATE SCHEMA drive;
 CREATE TABLE drive.version_schema (version integer NOT NULL);
-INSERT INTO drive.version_schema VALUES (1);
+INSERT INTO drive.version_schema VALUES (2);
 CREATE TABLE drive.articles (
   position bigint PRIMARY KEY,
   reference integer NOT NULL,

@@ -59,7 +59,7 @@ inline constexpr const char* ERREUR_SCHEMA_INCOMPLET =
 // saying what is wrong (not initialised, in part, another format, no answer).
 bool schemaConnu(Console& console, Connexion& connexion);
 
-inline constexpr int VERSION_SCHEMA = 1;
+inline constexpr int VERSION_SCHEMA = 2;
 
 // The statements creating the schema, for one transaction.
 extern const char* const SCRIPT_SCHEMA;

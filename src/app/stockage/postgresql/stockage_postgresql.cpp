@@ -21,6 +21,7 @@
 #include "app/core_logic/signature.h"
 #include "app/stockage/postgresql/chargement.h"
 #include "app/stockage/postgresql/schema.h"
+#include "app/stockage/postgresql/schema_libelles.h"
 
 using postgresql::lireCopie;
 using postgresql::lireEntier;
@@ -798,6 +799,51 @@ Resultat StockagePostgresql::lireJournal(TypeJournal journal, VisiteurJournal& v
   incomplete = decoupage.reste();
   if (!present) return {.echec = Echec::Absent, .cause = ENOENT};
   return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::chargerLibelles(Libelles& libelles, Boutique& boutique) {
+  const Resultat arret{.echec = Echec::Illisible, .signale = true};
+  if (!ouvrir()) return arret;
+  std::string erreur;
+  std::string texteLibelles;
+  std::string texteBoutique;
+  bool present = false;
+  // One snapshot of both, read as their files are.
+  bool ok = connexion_.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok();
+  ok = ok && postgresql::lireTexte(connexion_, postgresql::FICHIER_LIBELLES, texteLibelles, present,
+                                   erreur);
+  ok = ok && postgresql::lireTexte(connexion_, postgresql::FICHIER_BOUTIQUE, texteBoutique, present,
+                                   erreur);
+  ok = ok && connexion_.executer("COMMIT").ok();
+  if (!ok) {
+    postgresql::signalerBaseMuette(console_, erreur.empty() ? connexion_.message() : erreur);
+    return arret;
+  }
+  lire_libelles(console_, texteLibelles, postgresql::FICHIER_LIBELLES, libelles);
+  lire_boutique(console_, texteBoutique, postgresql::FICHIER_BOUTIQUE, boutique);
+  return Resultat::reussi();
+}
+
+Resultat StockagePostgresql::remplacerCatalogue(const TableArticles& articles,
+                                                const Libelles& libelles) {
+  const std::string texte = texte_libelles(libelles);
+  std::string erreur;
+  // One transaction: both as given, or both as they were. Applied again
+  // whole when the server gives it up, as it replaces rather than adds.
+  Resultat r = transaction([&] {
+    if (!etape(connexion_.executer("DELETE FROM drive.articles")) ||
+        !etape(connexion_.executer(postgresql::COPIE_ARTICLES))) {
+      return false;
+    }
+    if (!postgresql::envoyerArticles(connexion_, articles, erreur) ||
+        !postgresql::figerCatalogue(connexion_) ||
+        !postgresql::enregistrerTexte(connexion_, postgresql::FICHIER_LIBELLES, texte, erreur)) {
+      messageEchec_ = erreur;
+      return false;
+    }
+    return true;
+  });
+  return r;
 }
 
 Resultat StockagePostgresql::lireClePublique(std::string& texte) {

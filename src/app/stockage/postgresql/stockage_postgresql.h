@@ -51,6 +51,8 @@ class StockagePostgresql final : public Stockage {
   Resultat lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
                        unsigned long long& incomplete) override;
   Resultat lireClePublique(std::string& texte) override;
+  Resultat chargerLibelles(Libelles& libelles, Boutique& boutique) override;
+  Resultat remplacerCatalogue(const TableArticles& articles, const Libelles& libelles) override;
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override;

@@ -10,6 +10,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/libelles.h"
 #include "app/core_logic/tables.h"
 #include "app/stockage/texte/verrous.h"
 
@@ -81,9 +82,20 @@ bool creer_tables_vides(Console& console) {
   return true;
 }
 
+bool creer_boutique(Console& console, const Boutique& boutique) {
+  if (!ecrireFichierAtomique(CHEMIN_BOUTIQUE, texte_boutique(boutique))) {
+    console.imprimerErreur("drive: impossible de créer « %s » : %s\n", CHEMIN_BOUTIQUE,
+                           std::strerror(errno));
+    return false;
+  }
+  synchroniserDossier(DOSSIER_DONNEES);
+  return true;
+}
+
 void defaire_dossier_donnees(bool dossierCree) {
   // The lock file too: the password's save takes the sessions' write lock.
-  for (const char* chemin : {CHEMIN_MDP, CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_VERROUS}) {
+  for (const char* chemin :
+       {CHEMIN_MDP, CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_BOUTIQUE, CHEMIN_VERROUS}) {
     ::unlink(chemin);
   }
   if (dossierCree) ::rmdir(DOSSIER_DONNEES);

@@ -18,5 +18,9 @@ bool preparer_dossier_donnees(Console& console, bool& cree);
 // saying why.
 bool creer_tables_vides(Console& console);
 
+// The shop's file (core_logic/libelles.h), synced; false after saying why.
+struct Boutique;
+bool creer_boutique(Console& console, const Boutique& boutique);
+
 // Removes what a set-up wrote: donnee/ was empty or absent before it.
 void defaire_dossier_donnees(bool dossierCree);

@@ -17,6 +17,7 @@
 #include "app/core_logic/impressions.h"
 #include "app/core_logic/responsable.h"
 #include "app/core_logic/signature.h"
+#include "app/stockage/texte/remplacement.h"
 #include "app/stockage/texte/reprise.h"
 
 namespace {
@@ -37,8 +38,13 @@ Resultat StockageTexte::ouvrir() {
   // to its rename: whatever is left while no one holds it is a dead
   // session's. When someone writes, the next session will clean.
   if (verrous_.essayerEcriture() == 0) {
+    // An import a crash interrupted is finished before anything is read.
+    errno = 0;
+    const bool termine = terminer_remplacement_catalogue();
+    const int cause = errno == 0 ? EIO : errno;
     supprimerDebris();
     verrous_.rendreEcriture();
+    if (!termine) return Resultat::es(cause);
   }
   return Resultat::reussi();
 }
@@ -399,6 +405,21 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
       console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
       [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); });
   return fait ? Resultat::reussi() : depuisErrno();
+}
+
+Resultat StockageTexte::chargerLibelles(Libelles& libelles, Boutique& boutique) {
+  const Resultat illisible{.echec = Echec::Illisible, .signale = true};
+  if (charger_libelles(console_, libelles) == CHARGEMENT_IMPOSSIBLE) return illisible;
+  if (charger_boutique(console_, boutique) == CHARGEMENT_IMPOSSIBLE) return illisible;
+  return Resultat::reussi();
+}
+
+Resultat StockageTexte::remplacerCatalogue(const TableArticles& articles,
+                                           const Libelles& libelles) {
+  const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
+  if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
+  errno = 0;
+  return remplacer_catalogue(console_, articles, libelles) ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::lireJournal(TypeJournal journal, VisiteurJournal& visiteur,

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/journal.h"
 #include "app/core_logic/signature.h"
 #include "app/interface/accueil.h"
 #include "app/interface/initialisation.h"
@@ -24,6 +27,20 @@ namespace {
 void arret_de_session() {
   supprimerTemporaireEnCours();
   ajouter_evenement_interruption();
+}
+
+// DRIVE_POSTE: the till's number, 1 to 999 written plainly; unset or empty
+// is till 1. False for any other text.
+bool lire_poste(const char* texte, int& poste) {
+  poste = POSTE_DEFAUT;
+  if (texte == nullptr || texte[0] == '\0') return true;
+  const std::string_view t = texte;
+  if (t.size() > 3 || t[0] == '0' ||
+      !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  poste = std::stoi(std::string(t));
+  return poste >= 1 && poste <= POSTE_MAX;
 }
 
 // A report's status, or 1 when its text could not be written whole.
@@ -62,6 +79,15 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::Evenements:
     case LigneDeCommande::Action::CreerCle: break;
   }
+  // The environment, read once here and handed down, before anything is read.
+  ReglagesJournal reglages;
+  const char* poste = std::getenv("DRIVE_POSTE");
+  if (!lire_poste(poste, reglages.poste)) {
+    console.imprimerErreur("drive: DRIVE_POSTE invalide « %s »\n", poste);
+    console.ecrireErreur("Essayez « drive --help ».\n");
+    return STATUT_USAGE;
+  }
+  if (const char* cle = std::getenv("DRIVE_CLE")) reglages.cle = cle;
   // The connection string is kept here; its password leaves the visible
   // command line at once.
   const char* demandee = baseDemandee(ligne, std::getenv("DRIVE_BASE"));
@@ -84,7 +110,7 @@ int main(int argc, char* argv[]) {
         return evenements_base(console, base, ligne.journal);
       default: {  // a session: the others never name a database
         HorlogeSysteme horloge;
-        StockagePostgresql stockage(console, horloge, base);
+        StockagePostgresql stockage(console, horloge, base, reglages);
         return demarrer(console, stockage);
       }
     }
@@ -109,7 +135,7 @@ int main(int argc, char* argv[]) {
     signalerSansDossierDonnees(console);
   }
   HorlogeSysteme horloge;
-  StockageTexte stockage(console, horloge);
+  StockageTexte stockage(console, horloge, reglages);
   if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
   return demarrer(console, stockage);
 }

@@ -15,9 +15,9 @@ inline constexpr const char* CHEMIN_BOUTIQUE = "donnee/boutique.txt";
 // A VAT rate in hundredths of a percent (550 is 5.5 %): the rates the law
 // sets have at most two decimals, and a whole number keeps sums exact.
 using TauxTva = int;
-inline constexpr TauxTva TAUX_TVA_MAX = 3000;            // 30 %
+inline constexpr TauxTva TAUX_TVA_MAX = 3000;             // 30 %
 inline constexpr TauxTva TAUX_TVA_DEFAUT_BOUTIQUE = 550;  // when boutique.txt names none
-inline constexpr int LONGUEUR_LIBELLE_MAX = 60;          // characters, not bytes
+inline constexpr int LONGUEUR_LIBELLE_MAX = 60;           // characters, not bytes
 
 // The names and rates, in the file's order (columns of one row each).
 struct Libelles {

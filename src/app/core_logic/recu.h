@@ -15,7 +15,7 @@
 
 struct LigneRecu {
   int reference = 0;
-  int quantite = 0;          // negative on a correction
+  int quantite = 0;           // negative on a correction
   Centimes prixUnitaire = 0;  // as shown, two decimals
   Centimes montant = 0;       // quantite * prixUnitaire
   TauxTva taux = 0;
@@ -38,16 +38,16 @@ struct Recu {
   std::string dateIso;  // the record's time as written
   int client = 0;
   std::vector<LigneRecu> lignes;
-  Centimes sommeLignes = 0;  // the lines' exact sum
-  Centimes total = 0;        // what was charged (the cart's total as shown)
+  Centimes sommeLignes = 0;   // the lines' exact sum
+  Centimes total = 0;         // what was charged (the cart's total as shown)
   Centimes ecartArrondi = 0;  // total - sommeLignes, on the largest rate
   TraitementCagnotte traitement = TraitementCagnotte::Remise;
-  Centimes cagnotteUtilisee = 0;  // "Remise cagnotte" or "Réglé avec la cagnotte"
-  Centimes reste = 0;             // what the customer paid otherwise
+  Centimes cagnotteUtilisee = 0;   // "Remise cagnotte" or "Réglé avec la cagnotte"
+  Centimes reste = 0;              // what the customer paid otherwise
   std::vector<TotalTaux> parTaux;  // by rate, increasing
   Centimes cagnotteCreditee = 0;
   Centimes cagnotteApres = 0;
-  std::string version;  // the program's, as recorded
+  std::string version;    // the program's, as recorded
   std::string empreinte;  // the record's digest; a receipt prints its first 16 digits
   int venteCorrigee = 0;  // a correction: the sale it corrects, else 0
 };

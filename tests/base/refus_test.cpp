@@ -167,10 +167,10 @@ TEST(BaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
                 "\033[31mERREUR : La base n'est pas initialisée : lancez drive --base=URI "
                 "--initialiser-base.\033[0m\n");
   const std::string uri = baseDe(d);
-  ASSERT_EQ(essai::grappe().sql(uri, "UPDATE drive.version_schema SET version = 2"), "");
+  ASSERT_EQ(essai::grappe().sql(uri, "UPDATE drive.version_schema SET version = 3"), "");
   verifierTexte(
       d.racine(), uri,
-      "\033[31mERREUR : La base est au format 2 ; ce programme lit le format 1.\033[0m\n");
+      "\033[31mERREUR : La base est au format 3 ; ce programme lit le format 2.\033[0m\n");
   const std::string enPartie =
       "\033[31mERREUR : La base n'est initialisée qu'en partie (schéma drive sans sa version) : "
       "voir « Base initialisée en partie » dans le README.\033[0m\n";
@@ -180,7 +180,7 @@ TEST(BaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
   EXPECT_EQ(r.erreur, enPartie);
   EXPECT_EQ(r.statut, 1);
   // The tables are whole: the version goes back, and the shop goes on.
-  ASSERT_EQ(essai::grappe().sql(uri, "INSERT INTO drive.version_schema VALUES (1)"), "");
+  ASSERT_EQ(essai::grappe().sql(uri, "INSERT INTO drive.version_schema VALUES (2)"), "");
   r = drive(d.racine(), {"--base=" + uri}, ACHAT);
   EXPECT_EQ(r.erreur, "");
   EXPECT_NE(r.sortie.find("Payement effectué."), std::string::npos) << r.sortie;
@@ -195,6 +195,30 @@ TEST(BaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
 
 // A role that may only read: the failing save's own texts, with the
 // server's reason as the cause.
+// A database of version 1 (before the journal's format 2) is refused until
+// --initialiser-base brings it up to date, its data kept.
+TEST(BaseRefus, BaseDuFormat1MiseAJour) {
+  EXIGER_GRAPPE();
+  DossierDonnees d;
+  const std::string uri = baseDe(d);
+  ASSERT_EQ(essai::grappe().sql(uri, "UPDATE drive.version_schema SET version = 1"), "");
+  verifierTexte(d.racine(), uri,
+                "\033[31mERREUR : La base est au format 1 ; mettez-la au format 2 : drive "
+                "--base=URI --initialiser-base.\033[0m\n");
+  Issue r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_EQ(r.sortie, "Base mise à jour du format 1 au format 2.\n");
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(essai::grappe().sql(uri, "SELECT version FROM drive.version_schema"), "2");
+  r = drive(d.racine(), {"--base=" + uri}, ACHAT);
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_NE(r.sortie.find("Payement effectué."), std::string::npos) << r.sortie;
+  // Up to date: a second time is an initialisation refused, as ever.
+  r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  EXPECT_EQ(r.erreur, "\033[31mERREUR : La base est déjà initialisée.\033[0m\n");
+  EXPECT_EQ(r.statut, 1);
+}
+
 TEST(BaseRefus, DroitsManquants) {
   EXIGER_GRAPPE();
   DossierDonnees d;

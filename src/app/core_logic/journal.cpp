@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
@@ -589,8 +590,9 @@ bool vente_format_2_lisible(const Enregistrement& e, int completee, TotauxTaux& 
       deduit.horsLimites) {
     return false;
   }
-  Centimes somme = 0;
-  for (const TotalTaux& un : parTaux.taux) somme += un.ttc;
+  const Centimes somme =
+      std::accumulate(parTaux.taux.begin(), parTaux.taux.end(), Centimes{0},
+                      [](Centimes total, const TotalTaux& un) { return total + un.ttc; });
   return somme == prix.centimes - (t == 0 ? deduit.centimes : 0);
 }
 
@@ -784,9 +786,9 @@ SignataireClotures::~SignataireClotures() = default;
 CleSignature* SignataireClotures::cle() {
   if (chemin_.empty()) return nullptr;
   if (!lue_) {
-    auto cle = std::make_unique<CleSignature>();
-    if (!cle->charger(chemin_.c_str())) return nullptr;
-    cle_ = std::move(cle);
+    auto lue = std::make_unique<CleSignature>();
+    if (!lue->charger(chemin_.c_str())) return nullptr;
+    cle_ = std::move(lue);
     lue_ = true;
   }
   return cle_.get();

@@ -220,26 +220,25 @@ class ChampsSuivants {
 
 // A record read back from its line; the strings point into the line.
 struct Enregistrement {
-  int sequence = 0;
-  bool cloture = false;
-  int format = 1;
-  std::array<std::string_view, CHAMPS_MAX> champs{};
-  int nombreChamps = 0;
+  // A sale's amounts first: they are the widest.
+  Montant prix, credits, deduit;
+  Sommes effet;           // what a sale counts for
+  Cloture bilan;          // a closure
   std::string_view jour;  // the date, AAAA-MM-JJ
   std::string_view precedente;
   std::string_view empreinte;
   // Format 2 (a sale): its lines and rates as disposer gives them.
   std::string_view lignes, taux;
+  std::string_view signature;  // a closure's; empty when not signed
+  std::array<std::string_view, CHAMPS_MAX> champs{};
+  int sequence = 0;
+  int format = 1;
+  int nombreChamps = 0;
   int nbLignes = 0, nbTaux = 0;
-  // A sale:
   TypeVente typeVente = TypeVente::Paiement;
   int client = 0;
-  Montant prix, credits, deduit;
-  Sommes effet;  // what it counts for
-  // A closure:
-  Cloture bilan;
-  std::string_view signature;  // empty when not signed
-  bool signee = false;         // a field after the digest
+  bool cloture = false;
+  bool signee = false;  // a field after the digest
   bool signatureVerifiee = false;
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/core_logic/recu.h"
 
+#include <numeric>
+
 #include "app/core_logic/journal.h"
 #include "app/core_logic/tva.h"
 
@@ -74,10 +76,10 @@ bool recu_de_ligne(std::string_view ligne, Recu& recu) {
   recu.ecartArrondi = recu.total - recu.sommeLignes;
   // The rate of the largest lines' amount takes the difference (tva.h).
   for (const TotalTaux& t : recu.parTaux) {
-    Centimes montant = 0;
-    for (const LigneRecu& l : recu.lignes) {
-      if (l.taux == t.taux) montant += l.montant;
-    }
+    Centimes montant = std::accumulate(recu.lignes.begin(), recu.lignes.end(), Centimes{0},
+                                       [&](Centimes somme, const LigneRecu& l) {
+                                         return l.taux == t.taux ? somme + l.montant : somme;
+                                       });
     if (montant < 0) montant = -montant;
     if (montant >= plusGrand) {
       plusGrand = montant;

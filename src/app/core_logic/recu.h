@@ -40,8 +40,7 @@ struct Recu {
   std::vector<LigneRecu> lignes;
   Centimes sommeLignes = 0;   // the lines' exact sum
   Centimes total = 0;         // what was charged (the cart's total as shown)
-  Centimes ecartArrondi = 0;  // total - sommeLignes, on the largest rate
-  TauxTva tauxEcart = 0;      // that rate
+  Centimes ecartArrondi = 0;  // total - sommeLignes, on the largest rate (tauxEcart)
   TraitementCagnotte traitement = TraitementCagnotte::Remise;
   Centimes cagnotteUtilisee = 0;   // "Remise cagnotte" or "Réglé avec la cagnotte"
   Centimes reste = 0;              // what the customer paid otherwise
@@ -51,6 +50,7 @@ struct Recu {
   std::string version;    // the program's, as recorded
   std::string empreinte;  // the record's digest; a receipt prints its first 16 digits
   int venteCorrigee = 0;  // a correction: the sale it corrects, else 0
+  TauxTva tauxEcart = 0;  // the rate that takes ecartArrondi
 };
 
 // The receipt of the journal's record `ligne` (a sale or a correction, as the

@@ -39,14 +39,14 @@ struct LigneMontant {
 
 // A sale's amounts per rate, in increasing order of rate.
 struct Ventilation {
-  bool calculee = false;  // false: an amount beyond what is reckoned
   Centimes sommeLignes = 0;
   Centimes total = 0;     // what was charged
   Centimes ecart = 0;     // total - sommeLignes
-  TauxTva tauxEcart = 0;  // the rate that takes the difference and the pot's last cent
   Centimes cagnotte = 0;  // the pot spent
   std::array<TotalTaux, CAPACITE_PANIER> parTaux{};
   int nbTaux = 0;
+  TauxTva tauxEcart = 0;  // the rate that takes the difference and the pot's last cent
+  bool calculee = false;  // false: an amount beyond what is reckoned
 };
 
 // The per-rate table of `n` lines (n <= CAPACITE_PANIER) charged `total`

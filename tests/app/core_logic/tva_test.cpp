@@ -135,7 +135,9 @@ TEST(Tva, TableDesPaniers) {
       somme += t.ttc;
     }
     // What the rates add up to: the total charged, less a pot read as a reduction.
-    if (!c.parTaux.empty()) EXPECT_EQ(somme, c.total - (c.traitement == R ? c.cagnotte : 0));
+    if (!c.parTaux.empty()) {
+      EXPECT_EQ(somme, c.total - (c.traitement == R ? c.cagnotte : 0));
+    }
   }
 }
 
@@ -171,7 +173,7 @@ TEST(Tva, DixMillePaniersAuHasardTombentJuste) {
     std::string ligne;
     Empreinte empreinte{};
     ASSERT_TRUE(formater_enregistrement(calcul, 1, 1797944709, vente, panier, EMPREINTE_INITIALE,
-                                        ligne, empreinte, {.poste = 3}));
+                                        ligne, empreinte, {.poste = 3, .cle = {}}));
     ligne.pop_back();
     VerificationJournal verification;
     Enregistrement e;
@@ -220,7 +222,7 @@ TEST(Tva, EnregistrementEtRecuDUneVente) {
   std::string ligne;
   Empreinte empreinte{};
   ASSERT_TRUE(formater_enregistrement(calcul, 5, 1797944709, vente, panier, EMPREINTE_INITIALE,
-                                      ligne, empreinte, {.poste = 12}));
+                                      ligne, empreinte, {.poste = 12, .cle = {}}));
   const std::string debut = "4\t7*2 1*3\t28.30\t1.00\t2.00\t-\t3.00\t2.83\t3.00\t2.83\tv2\t12\t" +
                             std::string(DRIVE_VERSION) +
                             "\tremise\t-\t2\t7\t2\t12.50\t20\tCafé moulu « Arabica » 250 g\t1\t3\t"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core_logic/journal.h"
+#include "app/core_logic/recu.h"
 #include "support/journal_essai.h"
 #include "support/transcript.h"
 
@@ -149,6 +150,78 @@ TEST(JournalFormat2, TauxQuiNeTombentPasJusteRefuses) {
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.journal.erreur,
               "\033[31mERREUR : Journal altéré à l'enregistrement 1 (champ illisible).\033[0m\n");
+  }
+}
+
+// A counter-entry: the sale it names, its lines and amounts negative; the
+// day's closure counts it apart from the revenue and nets its rates.
+TEST(JournalFormat2, CorrectionContrepasseeEtClose) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  ConsoleMemoire cm("");
+  Panier panier;
+  panier.nbLignes = 1;
+  panier.reference[0] = 7;
+  panier.quantite[0] = 2;
+  DetailVente detail;
+  detail.prix[0] = 5.0f;
+  detail.taux[0] = 2000;
+  detail.nom[0] = "Lait";
+  const Vente vente{.type = TypeVente::Paiement,
+                    .numeroClient = 2,
+                    .prix = 10.0f,
+                    .credits = 1.0f,
+                    .cagnotteFinale = 1.0f,
+                    .detail = &detail};
+  ASSERT_TRUE(ajouter_vente(cm.console, vente, panier, HIVER));
+  Panier repris = panier;
+  repris.quantite[0] = -1;
+  const Vente correction{.type = TypeVente::Correction,
+                         .numeroClient = 2,
+                         .prix = -5.0f,
+                         .cagnotteInitiale = 1.0f,
+                         .credits = -0.5f,
+                         .cagnotteFinale = 0.5f,
+                         .venteCorrigee = 1,
+                         .detail = &detail};
+  ASSERT_TRUE(ajouter_vente(cm.console, correction, repris, HIVER));
+  ASSERT_TRUE(ajouter_vente(cm.console, vente, panier, LENDEMAIN));
+  essai::verifier(cm.resultat(), {});
+  const std::string journal = d.lire("donnee/journal.txt");
+  const auto lignes = essai::champsDuJournal(journal);
+  essai::verifierChaine(lignes);
+  ASSERT_EQ(lignes.size(), 4u);  // the sale, its correction, the day closed, the next sale
+  EXPECT_EQ(std::vector<std::string>(lignes[1].begin() + 2, lignes[1].end() - 2),
+            (std::vector<std::string>{
+                "CORRECTION", "2",     "7*-1", "-5.00", "0.00",  "0.00", "-",
+                "1.00",       "-0.50", "0.00", "0.50",  "v2",    "1",    DRIVE_VERSION,
+                "remise",     "1",     "1",    "7",     "-1",    "5.00", "20",
+                "Lait",       "1",     "20",   "-4.17", "-0.83", "-5.00"}));
+  EXPECT_EQ(std::vector<std::string>(lignes[2].begin() + 2, lignes[2].end() - 2),
+            (std::vector<std::string>{"CLOTURE_JOUR", "2026-12-22", "1",    "0",    "10.00", "0.50",
+                                      "0.00",         "10.00",      "v2",   "1",    "-5.00", "1",
+                                      "20",           "4.16",       "0.84", "5.00", "1",     "20",
+                                      "4.16",         "0.84",       "5.00"}));
+  const essai::Rapport r = essai::rapport();
+  EXPECT_EQ(r.statut, 0) << r.journal.erreur;
+  EXPECT_NE(r.journal.sortie.find("      2 CORRECTION     -5.00"), std::string::npos)
+      << r.journal.sortie;
+  std::string ligne = journal.substr(journal.find('\n') + 1);
+  ligne = ligne.substr(0, ligne.find('\n'));
+  Recu recu;
+  ASSERT_TRUE(recu_de_ligne(ligne, recu));
+  EXPECT_EQ(recu.venteCorrigee, 1);
+  EXPECT_EQ(recu.total, -500);
+  ASSERT_EQ(recu.lignes.size(), 1u);
+  EXPECT_EQ(recu.lignes[0].montant, -500);
+  // A correction that names no sale, or a later one, is no record the program writes.
+  for (const auto& [de, vers] :
+       {std::pair{"\tremise\t1\t", "\tremise\t-\t"}, std::pair{"\tremise\t1\t", "\tremise\t2\t"}}) {
+    std::vector<std::string> l = {journal.substr(0, journal.find('\n')), ligne};
+    l[1].replace(l[1].find(de), std::string(de).size(), vers);
+    essai::rechainer(l);
+    d.ecrire("donnee/journal.txt", l[0] + "\n" + l[1] + "\n");
+    EXPECT_EQ(essai::rapport().statut, 1) << vers;
   }
 }
 

@@ -95,8 +95,10 @@ void ajouter_taux(std::string& ligne, const TotauxTaux& totaux) {
   }
 }
 
-// Whether every amount of a rate's four fields reads, and they agree.
-bool lire_total_taux(ChampsSuivants& champs, TotalTaux& t) {
+// Whether every amount of a rate's four fields reads, and they agree: HT +
+// TVA = TTC, and for one sale's rate (`arrondi`) HT is its TTC's rounding.
+// A closure's are sums of its sales': its HT is theirs, not rounded again.
+bool lire_total_taux(ChampsSuivants& champs, bool arrondi, TotalTaux& t) {
   std::string_view taux;
   std::string_view ht;
   std::string_view tva;
@@ -111,16 +113,16 @@ bool lire_total_taux(ChampsSuivants& champs, TotalTaux& t) {
   t.ht = m[0].centimes;
   t.tva = m[1].centimes;
   t.ttc = m[2].centimes;
-  return t.ht + t.tva == t.ttc && t.ht == hors_taxe(t.ttc, t.taux);
+  return t.ht + t.tva == t.ttc && (!arrondi || t.ht == hors_taxe(t.ttc, t.taux));
 }
 
 // `nombre` rates in increasing order, added to `totaux`.
-bool lire_totaux_taux(std::string_view texte, int nombre, TotauxTaux& totaux) {
+bool lire_totaux_taux(std::string_view texte, int nombre, bool arrondi, TotauxTaux& totaux) {
   ChampsSuivants champs(texte);
   int avant = -1;
   for (int i = 0; i < nombre; ++i) {
     TotalTaux t;
-    if (!lire_total_taux(champs, t) || t.taux <= avant) return false;
+    if (!lire_total_taux(champs, arrondi, t) || t.taux <= avant) return false;
     avant = t.taux;
     totaux.ajouter(t);
   }
@@ -582,7 +584,7 @@ bool vente_format_2_lisible(const Enregistrement& e, int completee, TotauxTaux& 
       return false;
     }
   }
-  if (!lire_totaux_taux(e.taux, e.nbTaux, parTaux)) return false;
+  if (!lire_totaux_taux(e.taux, e.nbTaux, true, parTaux)) return false;
   if (e.nbTaux == 0) return true;
   Montant prix;
   Montant deduit;
@@ -686,8 +688,8 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e, const Dispositio
   if (e.format == 2) {
     lisible = lisible && lire_entier(c[11], b.sommes.corrections) && b.sommes.corrections >= 0 &&
               lire_total(c[12], b.sommes.montantCorrections) &&
-              lire_totaux_taux(d.taux, d.nbTaux, b.sommes.parTaux) &&
-              lire_totaux_taux(d.grandsTaux, d.nbGrandsTaux, b.grandParTaux);
+              lire_totaux_taux(d.taux, d.nbTaux, false, b.sommes.parTaux) &&
+              lire_totaux_taux(d.grandsTaux, d.nbGrandsTaux, false, b.grandParTaux);
   }
   if (!lisible) return Alteration::Champ;
   if (partielle_) {

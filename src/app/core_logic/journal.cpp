@@ -453,8 +453,7 @@ bool groupes(std::string_view ligne, std::size_t& debut, int maximum, int largeu
 
 }  // namespace
 
-bool disposer(std::string_view ligne, Disposition& d) {
-  auto& c = d.champs;
+bool disposer(std::string_view ligne, ChampsFixes& c, Disposition& d) {
   const int n = decouper(ligne, c.data(), CHAMPS_MAX);
   d.nombreChamps = n;
   d.cloture = n >= 3 && c[2].starts_with("CLOTURE_");
@@ -500,8 +499,7 @@ bool disposer(std::string_view ligne, Disposition& d) {
 
 Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) {
   Disposition d;
-  const bool disposee = disposer(ligne, d);
-  e.champs = d.champs;
+  const bool disposee = disposer(ligne, e.champs, d);
   e.nombreChamps = d.nombreChamps;
   e.cloture = d.cloture;
   e.format = d.format;
@@ -759,8 +757,9 @@ int lire_journal(std::string& contenu) {
 // ---------------------------------------------------------------- appending
 
 bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {
+  ChampsFixes c;
   Disposition d;
-  if (!disposer(derniere, d) || !lire_entier(d.champs[0], sequence) || sequence < 1 ||
+  if (!disposer(derniere, c, d) || !lire_entier(c[0], sequence) || sequence < 1 ||
       sequence == std::numeric_limits<int>::max() || !empreinte_lisible(d.empreinte)) {
     return false;
   }
@@ -770,9 +769,10 @@ bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view
 }
 
 bool enregistrement_sain(std::string_view ligne) {
+  ChampsFixes c;
   Disposition d;
   int sequence = 0;
-  if (!disposer(ligne, d) || !lire_entier(d.champs[0], sequence) || sequence < 1 ||
+  if (!disposer(ligne, c, d) || !lire_entier(c[0], sequence) || sequence < 1 ||
       !empreinte_lisible(d.precedente) || !empreinte_lisible(d.empreinte)) {
     return false;
   }

@@ -192,10 +192,10 @@ int lire_journal(std::string& contenu);
 
 // Where a record's parts lie in its line, whatever its format; the strings
 // point into the line. False for a line that is no record of a known shape.
+using ChampsFixes = std::array<std::string_view, CHAMPS_MAX>;
 struct Disposition {
   bool cloture = false;
   int format = 1;
-  std::array<std::string_view, CHAMPS_MAX> champs{};
   int nombreChamps = 0;
   std::size_t corps = 0;  // the length the digest covers, up to the previous digest
   std::string_view precedente, empreinte, signature;
@@ -205,7 +205,8 @@ struct Disposition {
   std::string_view lignes, taux, grandsTaux;
   int nbLignes = 0, nbTaux = 0, nbGrandsTaux = 0;
 };
-bool disposer(std::string_view ligne, Disposition& d);
+// `champs` receives the first CHAMPS_MAX fields.
+bool disposer(std::string_view ligne, ChampsFixes& champs, Disposition& d);
 
 // Reads tab-separated fields one after the other.
 class ChampsSuivants {
@@ -230,7 +231,7 @@ struct Enregistrement {
   // Format 2 (a sale): its lines and rates as disposer gives them.
   std::string_view lignes, taux;
   std::string_view signature;  // a closure's; empty when not signed
-  std::array<std::string_view, CHAMPS_MAX> champs{};
+  ChampsFixes champs{};
   int sequence = 0;
   int format = 1;
   int nombreChamps = 0;

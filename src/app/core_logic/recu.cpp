@@ -21,9 +21,9 @@ bool lire_centimes(std::string_view texte, Centimes& centimes) {
 // in format 1 names neither prices nor rates: no receipt is made up for it.
 bool recu_de_ligne(std::string_view ligne, Recu& recu) {
   recu = {};
+  ChampsFixes c;
   Disposition d;
-  if (!disposer(ligne, d) || d.cloture || d.format != 2) return false;
-  const auto& c = d.champs;
+  if (!disposer(ligne, c, d) || d.cloture || d.format != 2) return false;
   const bool correction = c[2] == "CORRECTION";
   if (c[2] != "PAIEMENT" && !correction) return false;
   Centimes deduit = 0;

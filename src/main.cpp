@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
 #include "app/core_logic/archivage.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/journal.h"
 #include "app/core_logic/signature.h"
 #include "app/interface/accueil.h"
 #include "app/interface/catalogue.h"
@@ -21,9 +24,6 @@
 #endif
 
 namespace {
-
-// The till whose latest sale --ticket=dernier prints.
-constexpr int POSTE = 1;
 
 // What a stop signal leaves of a session: no half-written save, and the
 // stop in the events log.
@@ -42,6 +42,20 @@ int lancer(Console& console, Stockage& stockage, const LigneDeCommande& ligne) {
       return exporter_catalogue(console, stockage, ligne.fichierCatalogue);
     default: return demarrer(console, stockage);
   }
+}
+
+// DRIVE_POSTE: the till's number, 1 to 999 written plainly; unset or empty
+// is till 1. False for any other text.
+bool lire_poste(const char* texte, int& poste) {
+  poste = POSTE_DEFAUT;
+  if (texte == nullptr || texte[0] == '\0') return true;
+  const std::string_view t = texte;
+  if (t.size() > 3 || t[0] == '0' ||
+      !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  poste = std::stoi(std::string(t));
+  return poste >= 1 && poste <= POSTE_MAX;
 }
 
 // A report's status, or 1 when its text could not be written whole.
@@ -93,6 +107,15 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::ImporterCatalogue:
     case LigneDeCommande::Action::ExporterCatalogue: break;
   }
+  // The environment, read once here and handed down, before anything is read.
+  ReglagesJournal reglages;
+  const char* poste = std::getenv("DRIVE_POSTE");
+  if (!lire_poste(poste, reglages.poste)) {
+    console.imprimerErreur("drive: DRIVE_POSTE invalide « %s »\n", poste);
+    console.ecrireErreur("Essayez « drive --help ».\n");
+    return STATUT_USAGE;
+  }
+  if (const char* cle = std::getenv("DRIVE_CLE")) reglages.cle = cle;
   // The connection string is kept here; its password leaves the visible
   // command line at once.
   const char* demandee = baseDemandee(ligne, std::getenv("DRIVE_BASE"));
@@ -115,12 +138,12 @@ int main(int argc, char* argv[]) {
       case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
       case LigneDeCommande::Action::Ticket: {
         HorlogeSysteme horloge;
-        StockagePostgresql stockage(console, horloge, base);
-        return commande_ticket(console, stockage, sortie, ligne.ticket, POSTE);
+        StockagePostgresql stockage(console, horloge, base, reglages);
+        return commande_ticket(console, stockage, sortie, ligne.ticket, reglages.poste);
       }
       default: {  // a session or a report: the others never name a database
         HorlogeSysteme horloge;
-        StockagePostgresql stockage(console, horloge, base);
+        StockagePostgresql stockage(console, horloge, base, reglages);
         if (ligne.action == LigneDeCommande::Action::Journal ||
             ligne.action == LigneDeCommande::Action::Evenements) {
           return rapport(console, sortie, stockage, ligne);
@@ -145,7 +168,8 @@ int main(int argc, char* argv[]) {
       HorlogeSysteme horloge;
       return rapport(console, sortie,
                      commande_archiver(console, ligne.periodeArchive, ligne.versArchive,
-                                       std::getenv("DRIVE_CLE"), horloge.maintenant()));
+                                       reglages.cle.empty() ? nullptr : reglages.cle.c_str(),
+                                       horloge.maintenant()));
     }
     case LigneDeCommande::Action::VerifierArchive:
       return rapport(
@@ -159,14 +183,14 @@ int main(int argc, char* argv[]) {
     signalerSansDossierDonnees(console);
   }
   HorlogeSysteme horloge;
-  StockageTexte stockage(console, horloge);
+  StockageTexte stockage(console, horloge, reglages);
   if (ligne.action == LigneDeCommande::Action::Journal ||
       ligne.action == LigneDeCommande::Action::Evenements) {
     return rapport(console, sortie, stockage, ligne);
   }
   if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
   if (ligne.action == LigneDeCommande::Action::Ticket) {
-    return commande_ticket(console, stockage, sortie, ligne.ticket, POSTE);
+    return commande_ticket(console, stockage, sortie, ligne.ticket, reglages.poste);
   }
   return lancer(console, stockage, ligne);
 }

@@ -191,7 +191,7 @@ TEST(LourdBaseBascule, PrimaireTueEtSecoursPromuSansPerdreUnPaiement) {
   std::map<int, std::string> potApres;
   std::map<int, std::string> pots = {{2, "12.50"}, {4, "7.00"}, {5, "1.00"}, {6, "2.00"}};
   for (const auto& l : lignes) {
-    ASSERT_EQ(l.size(), 15u);
+    ASSERT_TRUE(essai::vente(l));
     ASSERT_EQ(l[2], "PAIEMENT");
     const int client = std::stoi(l[3]);
     ++ventes[client];

@@ -43,14 +43,14 @@ TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
     essai::ConsoleMemoire cm("");
     ASSERT_EQ(creer_cle(cm.console, "cle.pem"), 0);
   }
-  ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+  // The key the program would be given at start.
+  const ReglagesJournal reglages{.cle = "cle.pem"};
   for (const std::time_t quand : {LE_10_JANVIER, LE_11_JANVIER}) {
     essai::ConsoleMemoire cm("");
     ASSERT_TRUE(ajouter_vente(cm.console,
                               {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 3.25f},
-                              Panier{}, quand));
+                              Panier{}, quand, attendre_vraiment, nullptr, reglages));
   }
-  ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
   ASSERT_NE(d.lire("donnee/journal.txt").find("CLOTURE_JOUR"), std::string::npos);
   const std::string uri = "--base=" + essai::grappe().nouvelleBase();
   ASSERT_EQ(drive(d, {uri, "--initialiser-base"}).statut, 0);

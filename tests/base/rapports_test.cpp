@@ -54,13 +54,13 @@ TEST(BaseRapports, CleDeLaBaseEtLignesInachevees) {
   {
     essai::ConsoleMemoire cm("");
     ASSERT_EQ(creer_cle(cm.console, "cle.pem"), 0);
-    ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+    ReglagesJournal reglages;
+    reglages.cle = "cle.pem";
     for (int jour = 0; jour < 3; ++jour) {
-      ASSERT_TRUE(ajouter_vente(cm.console,
-                                {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 3.25f},
-                                Panier{}, LE_10_JANVIER + std::time_t{86400} * jour));
+      ASSERT_TRUE(ajouter_vente(
+          cm.console, {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 3.25f}, Panier{},
+          LE_10_JANVIER + std::time_t{86400} * jour, attendre_vraiment, nullptr, reglages));
     }
-    ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
     ASSERT_TRUE(ajouter_evenements(cm.console,
                                    {{TypeEvenement::ArticleAjoute, "article 7", "-", "prix 1.00"}},
                                    LE_10_JANVIER));

@@ -195,6 +195,34 @@ TEST(BaseRefus, SchemaAbsentDUnAutreFormatOuEnPartie) {
 
 // A role that may only read: the failing save's own texts, with the
 // server's reason as the cause.
+// A database of version 1 (before the journal's format 2) is refused until
+// --initialiser-base brings it up to date, its data kept.
+TEST(BaseRefus, BaseDuFormat1MiseAJour) {
+  EXIGER_GRAPPE();
+  DossierDonnees d;
+  const std::string uri = baseDe(d);
+  // Version 1 had no tables of names and of the shop.
+  ASSERT_EQ(essai::grappe().sql(uri,
+                                "DROP TABLE drive.textes, drive.libelles, drive.boutique; "
+                                "UPDATE drive.version_schema SET version = 1"),
+            "");
+  verifierTexte(d.racine(), uri,
+                "\033[31mERREUR : La base est au format 1 ; mettez-la au format 2 : drive "
+                "--base=URI --initialiser-base.\033[0m\n");
+  Issue r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_EQ(r.sortie, "Base mise à jour du format 1 au format 2.\n");
+  EXPECT_EQ(r.statut, 0);
+  EXPECT_EQ(essai::grappe().sql(uri, "SELECT version FROM drive.version_schema"), "2");
+  r = drive(d.racine(), {"--base=" + uri}, ACHAT);
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_NE(r.sortie.find("Payement effectué."), std::string::npos) << r.sortie;
+  // Up to date: a second time is an initialisation refused, as ever.
+  r = drive(d.racine(), {"--base=" + uri, "--initialiser-base"});
+  EXPECT_EQ(r.erreur, "\033[31mERREUR : La base est déjà initialisée.\033[0m\n");
+  EXPECT_EQ(r.statut, 1);
+}
+
 TEST(BaseRefus, DroitsManquants) {
   EXIGER_GRAPPE();
   DossierDonnees d;

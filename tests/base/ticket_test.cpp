@@ -28,7 +28,7 @@ constexpr std::time_t LE_10_JANVIER = 1768046400;  // 2026-01-10 12:00 UTC
 // the count hold whatever the records' format.
 bool lire_paiement(std::string_view ligne, Recu& recu) {
   std::array<std::string_view, CHAMPS_MAX> c{};
-  if (decouper(ligne, c.data(), CHAMPS_MAX) != CHAMPS_JOURNAL || c[2] != "PAIEMENT") return false;
+  if (decouper(ligne, c.data(), CHAMPS_MAX) < CHAMPS_JOURNAL || c[2] != "PAIEMENT") return false;
   recu = essai::recu_essai();
   recu.poste = 1;
   return lire_entier(c[0], recu.numero) && lire_entier(c[3], recu.client);

@@ -61,6 +61,41 @@ std::string sha256(const std::string& texte) {
 
 }  // namespace
 
+std::size_t position_precedente(const std::vector<std::string>& champs) {
+  const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
+  const std::size_t format = cloture ? 10 : 13;  // where format 2 says "v2"
+  if (champs.size() <= format || champs[format] != "v2") return cloture ? 10 : champs.size() - 2;
+  // Format 2: counted groups of fields, then the digests.
+  const auto nombre = [&](std::size_t i) {
+    return i < champs.size() ? static_cast<std::size_t>(std::stoul(champs[i])) : 0u;
+  };
+  if (cloture) {
+    const std::size_t taux = 13;
+    const std::size_t grands = taux + 1 + 4 * nombre(taux);
+    return grands + 1 + 4 * nombre(grands);
+  }
+  const std::size_t lignes = 18;
+  const std::size_t taux = lignes + 1 + 5 * nombre(lignes);
+  return taux + 1 + 4 * nombre(taux);
+}
+
+const std::string& precedente(const std::vector<std::string>& champs) {
+  return champs.at(position_precedente(champs));
+}
+
+const std::string& empreinte(const std::vector<std::string>& champs) {
+  return champs.at(position_precedente(champs) + 1);
+}
+
+bool signee(const std::vector<std::string>& champs) {
+  return champs.size() == position_precedente(champs) + 3;
+}
+
+bool vente(const std::vector<std::string>& champs) {
+  const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
+  return !cloture && champs.size() == position_precedente(champs) + 2;
+}
+
 std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu) {
   std::vector<std::vector<std::string>> lignes;
   std::size_t debut = 0;
@@ -75,13 +110,13 @@ void verifierChaine(const std::vector<std::vector<std::string>>& lignes) {
   for (std::size_t i = 0; i < lignes.size(); ++i) {
     SCOPED_TRACE("record " + std::to_string(i + 1));
     const auto& champs = lignes[i];
-    // A closure has 12 fields, and a signature after its digest.
     const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
-    const std::size_t p = cloture ? 10 : 13;
+    const std::size_t p = position_precedente(champs);
+    ASSERT_GT(p, 0u);
     if (cloture) {
-      ASSERT_TRUE(champs.size() == 12u || champs.size() == 13u) << champs.size();
+      ASSERT_TRUE(champs.size() == p + 2 || champs.size() == p + 3) << champs.size();
     } else {
-      ASSERT_EQ(champs.size(), 15u);
+      ASSERT_EQ(champs.size(), p + 2);
     }
     EXPECT_EQ(champs[0], std::to_string(i + 1));
     EXPECT_EQ(champs[p], precedente);
@@ -114,8 +149,7 @@ void rechainer(std::vector<std::string>& lignes) {
   std::string precedente(64, '0');
   for (std::string& ligne : lignes) {
     const std::vector<std::string> champs = champsDeLaLigne(ligne);
-    const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
-    const std::size_t p = cloture ? 10 : champs.size() - 2;
+    const std::size_t p = position_precedente(champs);
     std::string corps;
     for (std::size_t c = 0; c < p; ++c) corps += champs[c] + "\t";
     const std::string empreinte = sha256(precedente + "\t" + corps);

@@ -28,7 +28,18 @@ class FuseauParis {
 // Each complete line of the journal split at its tabs.
 std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu);
 
-// Checks that every line has 15 fields (a closure 12, or 13 signed), is
+// Where a record's previous digest stands among its fields: format 1's
+// sale 13, closure 10; format 2's after its counted lines and rates.
+std::size_t position_precedente(const std::vector<std::string>& champs);
+// A record's previous digest, its digest, and whether it is a signed closure.
+const std::string& precedente(const std::vector<std::string>& champs);
+const std::string& empreinte(const std::vector<std::string>& champs);
+bool signee(const std::vector<std::string>& champs);
+// A sale's record (not a closure) of either format.
+bool vente(const std::vector<std::string>& champs);
+
+// Checks that every line has its format's fields (format 1: 15, a closure 12
+// or 13 signed; format 2: its counted groups, then the digests), is
 // numbered from 1, chains to the previous digest (64 zeros first) and
 // carries the SHA-256 of the previous digest, a tab and every field before
 // the previous digest, each followed by a tab.

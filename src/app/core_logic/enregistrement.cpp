@@ -156,23 +156,28 @@ void Total::ajouter(const Montant& m, int signe) {
 
 void Total::ajouter(const Total& t) { ajouter(Montant{t.centimes, t.horsLimites}); }
 
-std::string texte_centimes(Centimes centimes) {
+char* ecrire_centimes(char* p, Centimes centimes) {
   using Naturel = __uint128_t;
   // The magnitude by two's complement, which also holds the most negative.
   auto absolu = static_cast<Naturel>(centimes);
   if (centimes < 0) absolu = ~absolu + 1;
-  char tampon[48];
+  char tampon[TAILLE_CENTIMES];
   char* fin = tampon + sizeof tampon;
-  char* p = fin;
+  char* d = fin;
   int position = 0;
   do {
-    if (position == 2) *--p = '.';
-    *--p = static_cast<char>('0' + static_cast<int>(absolu % 10));
+    if (position == 2) *--d = '.';
+    *--d = static_cast<char>('0' + static_cast<int>(absolu % 10));
     absolu /= 10;
     ++position;
   } while (absolu != 0 || position < 3);
-  if (centimes < 0) *--p = '-';
-  return {p, fin};
+  if (centimes < 0) *--d = '-';
+  return std::copy(d, fin, p);
+}
+
+std::string texte_centimes(Centimes centimes) {
+  char tampon[TAILLE_CENTIMES];
+  return {tampon, ecrire_centimes(tampon, centimes)};
 }
 
 std::string texte_total(const Total& total) {

@@ -90,6 +90,9 @@ struct Total {
 std::string texte_total(const Total& total);
 // The same from cents.
 std::string texte_centimes(Centimes centimes);
+// Writes texte_centimes's text into TAILLE_CENTIMES bytes at `p`; returns the end.
+inline constexpr std::size_t TAILLE_CENTIMES = 48;
+char* ecrire_centimes(char* p, Centimes centimes);
 
 // ---------------------------------------------------------------- dates
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
@@ -21,8 +22,22 @@ namespace {
 
 // Written and read back from the same names, in the order of TypeVente.
 constexpr std::string_view NOMS_VENTE[] = {"PAIEMENT", "REFUS", "CAGNOTTE_NON_ENREGISTREE",
-                                           "REPRISE"};
-static_assert(std::size(NOMS_VENTE) == static_cast<std::size_t>(TypeVente::Reprise) + 1);
+                                           "REPRISE", "CORRECTION"};
+static_assert(std::size(NOMS_VENTE) == static_cast<std::size_t>(TypeVente::Correction) + 1);
+// The kinds format 1 knew.
+constexpr std::size_t TYPES_FORMAT_1 = 4;
+
+constexpr std::string_view NOMS_TRAITEMENT[] = {"remise", "paiement"};
+
+// A format 2 sale's fixed fields: the 13 of format 1, the format, the till,
+// the program, the pot's reading, the sale named, the number of lines.
+constexpr int FIXES_VENTE_2 = 19;
+// A format 2 closure's: the 10 of format 1, the format, the corrections'
+// number and amount, the number of rates.
+constexpr int FIXES_CLOTURE_2 = 14;
+static_assert(FIXES_VENTE_2 <= CHAMPS_MAX && FIXES_CLOTURE_2 <= CHAMPS_MAX);
+// Rates a line can name: 0 to 30 % by hundredths.
+constexpr int TAUX_DISTINCTS = TAUX_TVA_MAX + 1;
 
 constexpr const char* NOMS_CLOTURE[NOMBRE_PERIODES] = {"CLOTURE_JOUR", "CLOTURE_MOIS",
                                                        "CLOTURE_ANNEE"};
@@ -44,6 +59,74 @@ void ajouter_entier(std::string& ligne, Entier valeur) {
 void ajouter_total(std::string& ligne, const Total& total) {
   ligne += texte_total(total);
   ligne += '\t';
+}
+
+void ajouter_centimes(std::string& ligne, Centimes centimes) {
+  char tampon[TAILLE_CENTIMES];
+  ligne.append(tampon, ecrire_centimes(tampon, centimes));
+  ligne += '\t';
+}
+
+void ajouter_champ(std::string& ligne, std::string_view texte) {
+  ligne += texte;
+  ligne += '\t';
+}
+
+// "5.5", "20", "2.1": texte_taux's text, without allocating.
+void ajouter_taux(std::string& ligne, TauxTva taux) {
+  ajouter_entier(ligne, taux / 100);
+  const int decimales = taux % 100;
+  if (decimales != 0) {
+    ligne += '.';
+    ligne += static_cast<char>('0' + decimales / 10);
+    if (decimales % 10 != 0) ligne += static_cast<char>('0' + decimales % 10);
+  }
+  ligne += '\t';
+}
+
+void ajouter_taux(std::string& ligne, const TotauxTaux& totaux) {
+  ajouter_entier(ligne, totaux.taux.size());
+  ligne += '\t';
+  for (const TotalTaux& t : totaux.taux) {
+    ajouter_taux(ligne, t.taux);
+    ajouter_centimes(ligne, t.ht);
+    ajouter_centimes(ligne, t.tva);
+    ajouter_centimes(ligne, t.ttc);
+  }
+}
+
+// Whether every amount of a rate's four fields reads, and they agree: HT +
+// TVA = TTC, and for one sale's rate (`arrondi`) HT is its TTC's rounding.
+// A closure's are sums of its sales': its HT is theirs, not rounded again.
+bool lire_total_taux(ChampsSuivants& champs, bool arrondi, TotalTaux& t) {
+  std::string_view taux;
+  std::string_view ht;
+  std::string_view tva;
+  std::string_view ttc;
+  Montant m[3];
+  if (!champs.suivant(taux) || !champs.suivant(ht) || !champs.suivant(tva) ||
+      !champs.suivant(ttc) || !lire_taux(taux, t.taux) || !lire_montant(ht, m[0]) ||
+      !lire_montant(tva, m[1]) || !lire_montant(ttc, m[2]) || m[0].horsLimites ||
+      m[1].horsLimites || m[2].horsLimites) {
+    return false;
+  }
+  t.ht = m[0].centimes;
+  t.tva = m[1].centimes;
+  t.ttc = m[2].centimes;
+  return t.ht + t.tva == t.ttc && (!arrondi || t.ht == hors_taxe(t.ttc, t.taux));
+}
+
+// `nombre` rates in increasing order, added to `totaux`.
+bool lire_totaux_taux(std::string_view texte, int nombre, bool arrondi, TotauxTaux& totaux) {
+  ChampsSuivants champs(texte);
+  int avant = -1;
+  for (int i = 0; i < nombre; ++i) {
+    TotalTaux t;
+    if (!lire_total_taux(champs, arrondi, t) || t.taux <= avant) return false;
+    avant = t.taux;
+    totaux.ajouter(t);
+  }
+  return true;
 }
 
 bool lire_total(std::string_view texte, Total& total) {
@@ -92,19 +175,100 @@ Sommes& en_cours(std::map<std::string, Sommes, std::less<>>& m, std::string_view
 
 }  // namespace
 
+void TotauxTaux::ajouter(const TotalTaux& t) {
+  auto it = std::lower_bound(taux.begin(), taux.end(), t.taux,
+                             [](const TotalTaux& a, TauxTva v) { return a.taux < v; });
+  if (it == taux.end() || it->taux != t.taux) it = taux.insert(it, TotalTaux{.taux = t.taux});
+  it->ht += t.ht;
+  it->tva += t.tva;
+  it->ttc += t.ttc;
+}
+
+void TotauxTaux::ajouter(const TotauxTaux& t) {
+  for (const TotalTaux& un : t.taux) ajouter(un);
+}
+
+bool TotauxTaux::operator==(const TotauxTaux& autre) const {
+  return std::equal(taux.begin(), taux.end(), autre.taux.begin(), autre.taux.end(),
+                    [](const TotalTaux& a, const TotalTaux& b) {
+                      return a.taux == b.taux && a.ht == b.ht && a.tva == b.tva && a.ttc == b.ttc;
+                    });
+}
+
 void Sommes::ajouter(const Sommes& s) {
   paiements += s.paiements;
   refus += s.refus;
   chiffre.ajouter(s.chiffre);
   credits.ajouter(s.credits);
   deduit.ajouter(s.deduit);
+  corrections += s.corrections;
+  montantCorrections.ajouter(s.montantCorrections);
+  parTaux.ajouter(s.parTaux);
+}
+
+ColonneCles index_libelles(const Libelles& libelles) {
+  ColonneCles index;
+  index.reserver(libelles.reference.size());
+  for (const int reference : libelles.reference) index.ajouterNonIndexe(reference);
+  index.indexer();
+  return index;
+}
+
+void detailler_vente(const Panier& panier, const TableArticles& articles, const Libelles& libelles,
+                     const ColonneCles& index, const Boutique& boutique, DetailVente& detail) {
+  detail.traitement = boutique.cagnotte;
+  const int lignes = std::clamp(panier.nbLignes, 0, CAPACITE_PANIER);
+  for (int i = 0; i < lignes; ++i) {
+    const auto l = static_cast<std::size_t>(i);
+    const int reference = panier.reference[l];
+    const int article = articles.reference.trouver(reference);
+    detail.prix[l] = article >= 0 ? articles.prix[static_cast<std::size_t>(article)] : 0.0f;
+    const int rang = index.trouver(reference);
+    if (rang >= 0 && static_cast<std::size_t>(rang) < libelles.nom.size()) {
+      detail.taux[l] = libelles.taux[static_cast<std::size_t>(rang)];
+      detail.nom[l] = libelles.nom[static_cast<std::size_t>(rang)];
+    } else {
+      detail.taux[l] = boutique.tauxDefaut;
+      detail.nom[l] = {};
+    }
+  }
 }
 
 // ---------------------------------------------------------------- writing
 
+namespace {
+
+// The sale's rates, from its lines and amounts; false when an amount is
+// beyond what is reckoned.
+bool ventiler_vente(const Vente& vente, const Panier& panier, int lignes, Ventilation& v) {
+  std::array<LigneMontant, CAPACITE_PANIER> montants{};
+  Centimes total = 0;
+  Centimes cagnotte = 0;
+  for (int i = 0; i < lignes; ++i) {
+    const auto l = static_cast<std::size_t>(i);
+    montants[l].quantite = panier.quantite[l];
+    montants[l].taux = vente.detail->taux[l];
+    if (!centimes_affiches(vente.detail->prix[l], montants[l].prixUnitaire)) return false;
+  }
+  if (!centimes_affiches(vente.prix, total) || !centimes_affiches(vente.deduit, cagnotte)) {
+    return false;
+  }
+  ventiler(montants.data(), lignes, total, cagnotte, vente.detail->traitement, v);
+  for (int r = 0; r < v.nbTaux; ++r) {
+    if (v.parTaux[static_cast<std::size_t>(r)].ttc > CENTIMES_MAX_VENTILES ||
+        v.parTaux[static_cast<std::size_t>(r)].ttc < -CENTIMES_MAX_VENTILES) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                              const Vente& vente, const Panier& panier, std::string_view precedente,
-                             std::string& ligne, Empreinte& empreinte) {
+                             std::string& ligne, Empreinte& empreinte,
+                             const ReglagesJournal& reglages) {
   commencer_ligne(ligne, sequence, quand, NOMS_VENTE[static_cast<int>(vente.type)]);
   ajouter_entier(ligne, vente.numeroClient);
   ligne += '\t';
@@ -135,6 +299,60 @@ bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t 
   ajouter_montant(ligne, vente.credits);
   ajouter_montant(ligne, vente.deduit);
   ajouter_montant(ligne, vente.cagnotteFinale);
+
+  // Format 2.
+  const DetailVente* detail = vente.detail;
+  ajouter_champ(ligne, FORMAT_2);
+  ajouter_entier(ligne, reglages.poste);
+  ligne += '\t';
+  ajouter_champ(ligne, DRIVE_VERSION);
+  const TraitementCagnotte traitement =
+      detail != nullptr ? detail->traitement : TraitementCagnotte::Remise;
+  ajouter_champ(ligne, NOMS_TRAITEMENT[static_cast<int>(traitement)]);
+  const int liee = vente.type == TypeVente::Reprise      ? vente.venteReprise
+                   : vente.type == TypeVente::Correction ? vente.venteCorrigee
+                                                         : 0;
+  if (liee > 0) {
+    ajouter_entier(ligne, liee);
+    ligne += '\t';
+  } else {
+    ligne += "-\t";
+  }
+  const int detaillees = detail != nullptr ? lignes : 0;
+  ajouter_entier(ligne, detaillees);
+  ligne += '\t';
+  for (int i = 0; i < detaillees; ++i) {
+    const auto l = static_cast<std::size_t>(i);
+    ajouter_entier(ligne, panier.reference[l]);
+    ligne += '\t';
+    ajouter_entier(ligne, panier.quantite[l]);
+    ligne += '\t';
+    ajouter_montant(ligne, detail->prix[l]);
+    ajouter_taux(ligne, detail->taux[l]);
+    if (detail->nom[l].empty()) {
+      ligne += "Article ";
+      ajouter_entier(ligne, panier.reference[l]);
+    } else {
+      ligne += detail->nom[l];
+    }
+    ligne += '\t';
+  }
+  // Only what was sold, or taken back, carries VAT.
+  Ventilation v;
+  const bool taxee = vente.type == TypeVente::Paiement || vente.type == TypeVente::Correction;
+  if (taxee && detaillees > 0 && ventiler_vente(vente, panier, detaillees, v)) {
+    ajouter_entier(ligne, v.nbTaux);
+    ligne += '\t';
+    for (int r = 0; r < v.nbTaux; ++r) {
+      const TotalTaux& t = v.parTaux[static_cast<std::size_t>(r)];
+      ajouter_taux(ligne, t.taux);
+      ajouter_centimes(ligne, t.ht);
+      ajouter_centimes(ligne, t.tva);
+      ajouter_centimes(ligne, t.ttc);
+    }
+  } else {
+    ligne += "0\t";
+  }
   if (!sceller(calcul, ligne, precedente, empreinte)) return false;
   ligne += '\n';
   return true;
@@ -154,6 +372,12 @@ bool formater_cloture(CalculEmpreinte& calcul, int sequence, std::time_t quand,
   ajouter_total(ligne, cloture.sommes.credits);
   ajouter_total(ligne, cloture.sommes.deduit);
   ajouter_total(ligne, cloture.grandTotal);
+  ajouter_champ(ligne, FORMAT_2);
+  ajouter_entier(ligne, cloture.sommes.corrections);
+  ligne += '\t';
+  ajouter_total(ligne, cloture.sommes.montantCorrections);
+  ajouter_taux(ligne, cloture.sommes.parTaux);
+  ajouter_taux(ligne, cloture.grandParTaux);
   if (!sceller(calcul, ligne, precedente, empreinte)) return false;
   if (cle != nullptr) {
     std::string signature;
@@ -186,23 +410,115 @@ const char* texte_alteration(Alteration alteration) {
   return "";
 }
 
-Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) {
-  auto& c = e.champs;
-  const int n = decouper(ligne, c.data(), CHAMPS_MAX);
-  e.nombreChamps = n;
-  e.cloture = n >= 3 && c[2].starts_with("CLOTURE_");
-  if (e.cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) {
-    return Alteration::NombreDeChamps;
+bool ChampsSuivants::suivant(std::string_view& champ) {
+  if (fini_) return false;
+  const std::size_t tab = reste_.find('\t');
+  champ = reste_.substr(0, tab);
+  if (tab == std::string_view::npos) {
+    fini_ = true;
+  } else {
+    reste_.remove_prefix(tab + 1);
   }
+  return true;
+}
+
+namespace {
+
+// The offset in `ligne` where the field `k` fields after the one starting
+// at `debut` starts; npos when the line ends before.
+std::size_t avancer(std::string_view ligne, std::size_t debut, long long k) {
+  for (; k > 0; --k) {
+    const std::size_t tab = ligne.find('\t', debut);
+    if (tab == std::string_view::npos) return tab;
+    debut = tab + 1;
+  }
+  return debut;
+}
+
+// From `debut`, a count (0 to `maximum`) then that many groups of `largeur`
+// fields: their text in `texte`; `debut` moves past them.
+bool groupes(std::string_view ligne, std::size_t& debut, int maximum, int largeur, int& nombre,
+             std::string_view& texte) {
+  const std::size_t fin = ligne.find('\t', debut);
+  if (fin == std::string_view::npos || !lire_entier(ligne.substr(debut, fin - debut), nombre) ||
+      nombre < 0 || nombre > maximum) {
+    return false;
+  }
+  const std::size_t apres = avancer(ligne, fin + 1, static_cast<long long>(nombre) * largeur);
+  if (apres == std::string_view::npos) return false;
+  texte = nombre == 0 ? std::string_view() : ligne.substr(fin + 1, apres - 1 - (fin + 1));
+  debut = apres;
+  return true;
+}
+
+}  // namespace
+
+bool disposer(std::string_view ligne, ChampsFixes& c, Disposition& d) {
+  const int n = decouper(ligne, c.data(), CHAMPS_MAX);
+  d.nombreChamps = n;
+  d.cloture = n >= 3 && c[2].starts_with("CLOTURE_");
+  // The format first: format 1 has its previous digest where format 2 says "v2".
+  const int iFormat = d.cloture ? CHAMPS_CLOTURE - 2 : CHAMPS_JOURNAL - 2;
+  d.format = n > iFormat && c[static_cast<std::size_t>(iFormat)] == FORMAT_2 ? 2 : 1;
+  if (d.format == 1) {
+    if (d.cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) {
+      return false;
+    }
+    d.precedente = c[static_cast<std::size_t>(iFormat)];
+    d.empreinte = c[static_cast<std::size_t>(iFormat) + 1];
+    d.signee = d.cloture && n == CHAMPS_CLOTURE + 1;
+    d.signature = d.signee ? c[CHAMPS_CLOTURE] : std::string_view();
+  } else {
+    const int fixes = d.cloture ? FIXES_CLOTURE_2 : FIXES_VENTE_2;
+    if (n < fixes + 2) return false;
+    auto debut =
+        static_cast<std::size_t>(c[static_cast<std::size_t>(fixes) - 1].data() - ligne.data());
+    const bool lu = d.cloture
+                        ? groupes(ligne, debut, TAUX_DISTINCTS, 4, d.nbTaux, d.taux) &&
+                              groupes(ligne, debut, TAUX_DISTINCTS, 4, d.nbGrandsTaux, d.grandsTaux)
+                        : groupes(ligne, debut, CAPACITE_PANIER, 5, d.nbLignes, d.lignes) &&
+                              groupes(ligne, debut, CAPACITE_PANIER, 4, d.nbTaux, d.taux);
+    if (!lu) return false;
+    // The count fields, the groups, the two digests.
+    const long long attendus = fixes + 2 +
+                               (d.cloture ? 4LL * d.nbTaux + 1 + 4LL * d.nbGrandsTaux
+                                          : 5LL * d.nbLignes + 1 + 4LL * d.nbTaux);
+    if (n != attendus && !(d.cloture && n == attendus + 1)) return false;
+    const std::string_view reste = ligne.substr(debut);
+    const std::size_t tab = reste.find('\t');
+    d.precedente = reste.substr(0, tab);
+    const std::string_view apres = reste.substr(tab + 1);
+    const std::size_t tab2 = apres.find('\t');
+    d.empreinte = apres.substr(0, tab2);
+    d.signee = tab2 != std::string_view::npos;
+    d.signature = d.signee ? apres.substr(tab2 + 1) : std::string_view();
+  }
+  d.corps = static_cast<std::size_t>(d.precedente.data() - ligne.data());
+  return true;
+}
+
+Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) {
+  Disposition d;
+  const bool disposee = disposer(ligne, e.champs, d);
+  e.nombreChamps = d.nombreChamps;
+  e.cloture = d.cloture;
+  e.format = d.format;
+  if (!disposee) return Alteration::NombreDeChamps;
+  const auto& c = e.champs;
   if (!lire_entier(c[0], e.sequence) || e.sequence != nombre_ + 1) return Alteration::Sequence;
-  const int iPrecedente = e.cloture ? CHAMPS_CLOTURE - 2 : CHAMPS_JOURNAL - 2;
   const std::string_view precedente(precedente_.data(), precedente_.size());
-  if (c[iPrecedente] != precedente) return Alteration::EmpreintePrecedente;
+  if (d.precedente != precedente) return Alteration::EmpreintePrecedente;
   // The digest covers the line up to and with the tab before the previous digest.
-  const auto corps = static_cast<std::size_t>(c[iPrecedente].data() - ligne.data());
   Empreinte calculee{};
-  e.empreinte = c[iPrecedente + 1];
-  if (!calcul_.calculer(precedente, ligne.substr(0, corps), calculee) ||
+  e.precedente = d.precedente;
+  e.empreinte = d.empreinte;
+  e.signature = d.signature;
+  e.signee = d.signee;
+  e.lignes = d.lignes;
+  e.nbLignes = d.nbLignes;
+  e.taux = d.taux;
+  e.nbTaux = d.nbTaux;
+  if (!calcul_.calculer(precedente, ligne.substr(0, d.corps), calculee) ||
       e.empreinte != std::string_view(calculee.data(), calculee.size())) {
     return Alteration::Empreinte;
   }
@@ -211,18 +527,83 @@ Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) 
   std::time_t quand = 0;
   if (!lire_date_iso(c[1], quand)) return Alteration::Champ;
   e.jour = c[1].substr(0, 10);
-  const Alteration a = e.cloture ? lire_cloture(e) : lire_vente(e);
+  const Alteration a = e.cloture ? lire_cloture(e, d) : lire_vente(e);
   if (a != Alteration::Aucune) return a;
   precedente_ = calculee;
   ++nombre_;
   return Alteration::Aucune;
 }
 
+namespace {
+
+// Format 2's own fields of a sale: the till, the program, the pot's reading,
+// the sale named, each line, the rates (into `parTaux`), and that the rates
+// add up to what the customer paid besides a pot read as a reduction.
+bool vente_format_2_lisible(const Enregistrement& e, int completee, TotauxTaux& parTaux) {
+  const auto& c = e.champs;
+  int poste = 0;
+  if (!lire_entier(c[14], poste) || poste < 1 || poste > POSTE_MAX || c[15].empty()) return false;
+  std::size_t t = 0;
+  while (t < std::size(NOMS_TRAITEMENT) && c[16] != NOMS_TRAITEMENT[t]) ++t;
+  if (t == std::size(NOMS_TRAITEMENT)) return false;
+  int liee = 0;
+  const bool nomme = c[17] != "-";
+  if (nomme && (!lire_entier(c[17], liee) || liee < 1 || liee >= e.sequence)) return false;
+  switch (e.typeVente) {
+    case TypeVente::Reprise:
+      if (liee != completee || e.nbLignes != 0 || e.nbTaux != 0) return false;
+      break;
+    case TypeVente::Correction:
+      if (!nomme) return false;
+      break;
+    case TypeVente::Paiement: break;
+    case TypeVente::Refus:
+    case TypeVente::CagnotteNonEnregistree:
+      if (e.nbTaux != 0) return false;
+      break;
+  }
+  if (e.typeVente != TypeVente::Reprise && e.typeVente != TypeVente::Correction && nomme) {
+    return false;
+  }
+  ChampsSuivants lignes(e.lignes);
+  for (int i = 0; i < e.nbLignes; ++i) {
+    std::string_view reference;
+    std::string_view quantite;
+    std::string_view prix;
+    std::string_view taux;
+    std::string_view nom;
+    int entier = 0;
+    Montant m;
+    TauxTva tva = 0;
+    if (!lignes.suivant(reference) || !lignes.suivant(quantite) || !lignes.suivant(prix) ||
+        !lignes.suivant(taux) || !lignes.suivant(nom) || !lire_entier(reference, entier) ||
+        !lire_entier(quantite, entier) || !lire_montant(prix, m) || !lire_taux(taux, tva) ||
+        nom.empty()) {
+      return false;
+    }
+  }
+  if (!lire_totaux_taux(e.taux, e.nbTaux, true, parTaux)) return false;
+  if (e.nbTaux == 0) return true;
+  Montant prix;
+  Montant deduit;
+  if (!lire_montant(c[5], prix) || !lire_montant(c[11], deduit) || prix.horsLimites ||
+      deduit.horsLimites) {
+    return false;
+  }
+  const Centimes somme =
+      std::accumulate(parTaux.taux.begin(), parTaux.taux.end(), Centimes{0},
+                      [](Centimes total, const TotalTaux& un) { return total + un.ttc; });
+  return somme == prix.centimes - (t == 0 ? deduit.centimes : 0);
+}
+
+}  // namespace
+
 Alteration VerificationJournal::lire_vente(Enregistrement& e) {
   const auto& c = e.champs;
   std::size_t t = 0;
-  while (t < std::size(NOMS_VENTE) && c[2] != NOMS_VENTE[t]) ++t;
-  if (t == std::size(NOMS_VENTE)) return Alteration::Champ;
+  const std::size_t types = e.format == 1 ? TYPES_FORMAT_1 : std::size(NOMS_VENTE);
+  while (t < types && c[2] != NOMS_VENTE[t]) ++t;
+  if (t == types) return Alteration::Champ;
   e.typeVente = static_cast<TypeVente>(t);
   Montant m;
   int completee = 0;
@@ -236,8 +617,13 @@ Alteration VerificationJournal::lire_vente(Enregistrement& e) {
                        lire_montant(c[10], e.credits) && lire_montant(c[11], e.deduit) &&
                        lire_montant(c[12], m);
   if (!lisible) return Alteration::Champ;
-
   Sommes& s = e.effet;
+  if (e.format == 2 && !vente_format_2_lisible(e, completee, s.parTaux)) return Alteration::Champ;
+  // Only a payment's and a correction's rates count.
+  if (e.typeVente != TypeVente::Paiement && e.typeVente != TypeVente::Correction) {
+    s.parTaux = {};
+  }
+
   switch (e.typeVente) {
     case TypeVente::Paiement:
       s.paiements = 1;
@@ -270,6 +656,13 @@ Alteration VerificationJournal::lire_vente(Enregistrement& e) {
       }
       break;
     }
+    case TypeVente::Correction:
+      // Apart from the revenue; the pot's movements it gives back count.
+      s.corrections = 1;
+      s.montantCorrections.ajouter(e.prix);
+      s.credits.ajouter(e.credits);
+      s.deduit.ajouter(e.deduit);
+      break;
   }
   en_cours(enCours_[0], e.jour).ajouter(s);
   en_cours(enCours_[1], e.jour.substr(0, 7)).ajouter(s);
@@ -278,7 +671,7 @@ Alteration VerificationJournal::lire_vente(Enregistrement& e) {
   return Alteration::Aucune;
 }
 
-Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
+Alteration VerificationJournal::lire_cloture(Enregistrement& e, const Disposition& d) {
   const auto& c = e.champs;
   Cloture& b = e.bilan;
   int p = 0;
@@ -286,25 +679,40 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
   if (p == NOMBRE_PERIODES) return Alteration::Champ;
   b.periode = static_cast<Periode>(p);
   b.nom = c[3];
-  const bool lisible = periode_lisible(b.periode, c[3]) && lire_entier(c[4], b.sommes.paiements) &&
-                       lire_entier(c[5], b.sommes.refus) && lire_total(c[6], b.sommes.chiffre) &&
-                       lire_total(c[7], b.sommes.credits) && lire_total(c[8], b.sommes.deduit) &&
-                       lire_total(c[9], b.grandTotal);
+  bool lisible = periode_lisible(b.periode, c[3]) && lire_entier(c[4], b.sommes.paiements) &&
+                 lire_entier(c[5], b.sommes.refus) && lire_total(c[6], b.sommes.chiffre) &&
+                 lire_total(c[7], b.sommes.credits) && lire_total(c[8], b.sommes.deduit) &&
+                 lire_total(c[9], b.grandTotal);
+  if (e.format == 2) {
+    lisible = lisible && lire_entier(c[11], b.sommes.corrections) && b.sommes.corrections >= 0 &&
+              lire_total(c[12], b.sommes.montantCorrections) &&
+              lire_totaux_taux(d.taux, d.nbTaux, false, b.sommes.parTaux) &&
+              lire_totaux_taux(d.grandsTaux, d.nbGrandsTaux, false, b.grandParTaux);
+  }
   if (!lisible) return Alteration::Champ;
-  if (e.nombreChamps == CHAMPS_CLOTURE + 1) e.signature = c[CHAMPS_CLOTURE];
   if (partielle_) {
     return e.signature.empty() || e.signature.size() == TAILLE_SIGNATURE ? Alteration::Aucune
                                                                          : Alteration::Champ;
   }
   auto& enCours = enCours_[static_cast<std::size_t>(p)];
   const auto it = enCours.find(c[3]);
-  const Sommes attendu = it == enCours.end() ? Sommes{} : it->second;
+  Sommes attendu = it == enCours.end() ? Sommes{} : it->second;
+  TotauxTaux cumulTaux = grandsParTaux_[static_cast<std::size_t>(p)];
+  cumulTaux.ajouter(attendu.parTaux);
+  if (e.format == 1) {
+    // Format 1 names neither corrections nor rates: judged on the rest.
+    attendu.corrections = 0;
+    attendu.montantCorrections = {};
+    attendu.parTaux = {};
+    cumulTaux = grandsParTaux_[static_cast<std::size_t>(p)];
+  }
   if (!(b.sommes == attendu)) return Alteration::Cloture;
   Total cumul = grandsTotaux_[static_cast<std::size_t>(p)];
   cumul.ajouter(attendu.chiffre);
   if (!(b.grandTotal == cumul)) return Alteration::GrandTotal;
+  if (e.format == 2 && !(b.grandParTaux == cumulTaux)) return Alteration::GrandTotal;
 
-  if (e.nombreChamps == CHAMPS_CLOTURE + 1) {
+  if (e.signee) {
     if (e.signature.size() != TAILLE_SIGNATURE) return Alteration::Champ;
     signatureVue_ = true;
     if (cle_ != nullptr) {
@@ -317,6 +725,7 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e) {
   }
   if (it != enCours.end()) enCours.erase(it);
   grandsTotaux_[static_cast<std::size_t>(p)] = cumul;
+  grandsParTaux_[static_cast<std::size_t>(p)] = std::move(cumulTaux);
   return Alteration::Aucune;
 }
 
@@ -325,10 +734,12 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
   const std::string_view bornes[NOMBRE_PERIODES] = {jour, jour.substr(0, 7), jour.substr(0, 4)};
   for (std::size_t p = 0; p < NOMBRE_PERIODES; ++p) {
     Total cumul = grandsTotaux_[p];
+    TotauxTaux cumulTaux = grandsParTaux_[p];
     for (const auto& [nom, sommes] : enCours_[p]) {
       if (nom >= bornes[p]) break;
       cumul.ajouter(sommes.chiffre);
-      dues.push_back({static_cast<Periode>(p), nom, sommes, cumul});
+      cumulTaux.ajouter(sommes.parTaux);
+      dues.push_back({static_cast<Periode>(p), nom, sommes, cumul, cumulTaux});
     }
   }
   return dues;
@@ -337,48 +748,132 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
 // ---------------------------------------------------------------- appending
 
 bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {
-  std::array<std::string_view, CHAMPS_MAX> c{};
-  const int n = decouper(derniere, c.data(), CHAMPS_MAX);
-  const bool cloture = n >= 3 && c[2].starts_with("CLOTURE_");
-  const int i = cloture ? CHAMPS_CLOTURE - 1 : CHAMPS_JOURNAL - 1;
-  if ((cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) ||
-      !lire_entier(c[0], sequence) || sequence < 1 || sequence == std::numeric_limits<int>::max() ||
-      !empreinte_lisible(c[i])) {
+  ChampsFixes c;
+  Disposition d;
+  if (!disposer(derniere, c, d) || !lire_entier(c[0], sequence) || sequence < 1 ||
+      sequence == std::numeric_limits<int>::max() || !empreinte_lisible(d.empreinte)) {
     return false;
   }
   ++sequence;
-  precedente = c[i];
+  precedente = d.empreinte;
   return true;
 }
 
 bool enregistrement_sain(std::string_view ligne) {
-  std::array<std::string_view, CHAMPS_MAX> c{};
-  const int n = decouper(ligne, c.data(), CHAMPS_MAX);
-  const bool cloture = n >= 3 && c[2].starts_with("CLOTURE_");
-  const int i = cloture ? CHAMPS_CLOTURE - 2 : CHAMPS_JOURNAL - 2;
+  ChampsFixes c;
+  Disposition d;
   int sequence = 0;
-  if ((cloture ? (n != CHAMPS_CLOTURE && n != CHAMPS_CLOTURE + 1) : n != CHAMPS_JOURNAL) ||
-      !lire_entier(c[0], sequence) || sequence < 1 || !empreinte_lisible(c[i]) ||
-      !empreinte_lisible(c[i + 1])) {
+  if (!disposer(ligne, c, d) || !lire_entier(c[0], sequence) || sequence < 1 ||
+      !empreinte_lisible(d.precedente) || !empreinte_lisible(d.empreinte)) {
     return false;
   }
   CalculEmpreinte calcul;
   Empreinte calculee{};
-  const auto corps = static_cast<std::size_t>(c[i].data() - ligne.data());
-  return calcul.calculer(c[i], ligne.substr(0, corps), calculee) &&
-         c[i + 1] == std::string_view(calculee.data(), calculee.size());
+  return calcul.calculer(d.precedente, ligne.substr(0, d.corps), calculee) &&
+         d.empreinte == std::string_view(calculee.data(), calculee.size());
+}
+
+SignataireClotures::SignataireClotures(std::string chemin) : chemin_(std::move(chemin)) {}
+SignataireClotures::~SignataireClotures() = default;
+
+CleSignature* SignataireClotures::cle() {
+  if (chemin_.empty()) return nullptr;
+  if (!lue_) {
+    auto lue = std::make_unique<CleSignature>();
+    if (!lue->charger(chemin_.c_str())) return nullptr;
+    cle_ = std::move(lue);
+    lue_ = true;
+  }
+  return cle_.get();
+}
+
+bool preparer_ajout(Console& console, std::string_view derniere, std::time_t maintenant,
+                    const Vente& vente, const Panier& panier, const ReglagesJournal& reglages,
+                    SignataireClotures& signataire, const SuiviHorloge& suivi,
+                    const RelireJournal& relire, AjoutJournal& ajout) {
+  ajout.lignes.clear();
+  ajout.nombre = 0;
+  int sequence = 1;
+  std::string precedente(EMPREINTE_INITIALE);
+  std::time_t dernier = 0;
+  bool aDernier = false;
+  std::string_view jourDernier;
+  if (!derniere.empty()) {
+    // The chain goes on from the last record; a last line that is not one
+    // is left for the shop to look at, not written after. A sequence with
+    // no room left for a day's closures and a sale is left so too.
+    std::string_view suite;
+    if (!suite_du_journal(derniere, sequence, suite) ||
+        sequence > std::numeric_limits<int>::max() - 16) {
+      errno = EINVAL;
+      return false;
+    }
+    precedente = suite;
+    const std::string_view date = derniere.substr(derniere.find('\t') + 1, LONGUEUR_DATE_ISO);
+    aDernier = lire_date_iso(date, dernier);
+    if (aDernier) jourDernier = date.substr(0, 10);
+  }
+
+  // Times never go back, and never outside what a record can hold.
+  std::time_t quand = maintenant;
+  if (!date_acceptee(quand)) {
+    console.ecrireErreur(
+        "\033[31mERREUR : L'horloge donne une date hors des années 1970 à 9999 : la vente est "
+        "datée du dernier enregistrement.\033[0m\n");
+    quand = aDernier ? dernier : PREMIER_INSTANT_ACCEPTE;
+  } else if (aDernier && quand < dernier) {
+    if (!suivi.reculNote) ajout.evenements.push_back(evenement_horloge_reculee(quand, dernier));
+    quand = dernier;
+  }
+  ajout.quand = quand;
+
+  CalculEmpreinte calcul;
+  std::string ligne;
+  Empreinte empreinte{};
+  const std::string jour = date_iso(quand).substr(0, 10);
+  if (aDernier && jourDernier < jour) {
+    // The closures owed come from the whole journal read again; none when
+    // it does not verify (its report says why).
+    VerificationJournal verification;
+    const bool sain = relire(verification);
+    const std::vector<Cloture> dues =
+        sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
+    CleSignature* cle = dues.empty() ? nullptr : signataire.cle();
+    if (!dues.empty() && (signataire.demande() || verification.signe()) && cle == nullptr) {
+      // Closures owed stay owed, to be written signed at the next day's
+      // first sale: an unsigned one after a signed one would be an alteration.
+      console.ecrireErreur(
+          "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
+          "attendront la prochaine journée.\033[0m\n");
+    } else {
+      for (const Cloture& cloture : dues) {
+        if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cle, ligne,
+                              empreinte)) {
+          return false;
+        }
+        ++sequence;
+        ajout.lignes += ligne;
+        ++ajout.nombre;
+        precedente.assign(empreinte.data(), empreinte.size());
+      }
+    }
+  }
+  if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne, empreinte,
+                               reglages)) {
+    return false;
+  }
+  ajout.lignes += ligne;
+  ++ajout.nombre;
+  return true;
 }
 
 namespace {
 
-// The closures owed before a sale on `jour`, from the whole journal read
-// again, and whether its closures are signed. None when the journal does not
-// verify: its report says why.
-std::vector<Cloture> clotures_dues(std::string_view jour, bool& signe) {
+// The files' journal read again, whole, for the closures owed.
+bool relire_fichier(VerificationJournal& verification) {
   const int fd = ouvrirFichierRegulier(CHEMIN_JOURNAL, O_RDONLY | O_NOFOLLOW);
-  if (fd < 0) return {};
+  if (fd < 0) return false;
   LecteurLignes lecteur(fd);
-  VerificationJournal verification;
   bool sain = true;
   while (sain) {
     std::string_view ligne;
@@ -388,21 +883,20 @@ std::vector<Cloture> clotures_dues(std::string_view jour, bool& signe) {
     sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
   }
   ::close(fd);
-  signe = verification.signe();
-  return sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
+  return sain;
 }
 
 }  // namespace
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
-                   Attendre attendre, SuiviHorloge* suivi) {
+                   Attendre attendre, SuiviHorloge* suivi, const ReglagesJournal& reglages) {
   return ajouter_vente(
-      console, vente, panier, [quand] { return quand; }, attendre, suivi);
+      console, vente, panier, [quand] { return quand; }, attendre, suivi, reglages);
 }
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
                    const std::function<std::time_t()>& maintenant, Attendre attendre,
-                   SuiviHorloge* suivi) {
+                   SuiviHorloge* suivi, const ReglagesJournal& reglages) {
   // Without a session's, one for this record and its events.
   SuiviHorloge seul{};
   SuiviHorloge& horloge = suivi != nullptr ? *suivi : seul;
@@ -411,82 +905,23 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
                       enregistrement_sain)) {
     return false;
   }
-  std::time_t quand = maintenant();  // under the lock: the records' order is time's
-  std::vector<Evenement> evenements;
+  AjoutJournal ajout;
   if (fichier.deplaces() > 0) {
-    evenements.push_back({TypeEvenement::LigneIncompleteDeplacee, CHEMIN_JOURNAL,
-                          std::to_string(fichier.deplaces()) + " octets", CHEMIN_JOURNAL_PARTIEL});
+    ajout.evenements.push_back({TypeEvenement::LigneIncompleteDeplacee, CHEMIN_JOURNAL,
+                                std::to_string(fichier.deplaces()) + " octets",
+                                CHEMIN_JOURNAL_PARTIEL});
   }
-
-  int sequence = 1;
-  std::string precedente(EMPREINTE_INITIALE);
-  std::time_t dernier = 0;
-  bool aDernier = false;
-  std::string jourDernier;
-  if (!fichier.derniere().empty()) {
-    // The chain goes on from the last record; a last line that is not one
-    // is left for the shop to look at, not written after.
-    std::string_view suite;
-    if (!suite_du_journal(fichier.derniere(), sequence, suite) ||
-        sequence > std::numeric_limits<int>::max() - 16) {
-      errno = EINVAL;
-      return false;
-    }
-    precedente = suite;
-    const std::string_view date = fichier.derniere().substr(fichier.derniere().find('\t') + 1, 25);
-    aDernier = lire_date_iso(date, dernier);
-    if (aDernier) jourDernier = date.substr(0, 10);
-  }
-
-  // Times never go back, and never outside what a record can hold.
-  if (!date_acceptee(quand)) {
-    console.ecrireErreur(
-        "\033[31mERREUR : L'horloge donne une date hors des années 1970 à 9999 : la vente est "
-        "datée du dernier enregistrement.\033[0m\n");
-    quand = aDernier ? dernier : PREMIER_INSTANT_ACCEPTE;
-  } else if (aDernier && quand < dernier) {
-    if (!horloge.reculNote) evenements.push_back(evenement_horloge_reculee(quand, dernier));
-    quand = dernier;
-  }
-
-  CalculEmpreinte calcul;
-  std::string lignes;
-  std::string ligne;
-  Empreinte empreinte{};
-  const std::string jour = date_iso(quand).substr(0, 10);
-  if (aDernier && jourDernier < jour) {
-    bool signe = false;
-    const std::vector<Cloture> dues = clotures_dues(jour, signe);
-    CleSignature cle;
-    const char* chemin = std::getenv("DRIVE_CLE");
-    const bool signer = chemin != nullptr && chemin[0] != '\0';
-    const bool cleLue = !dues.empty() && signer && cle.charger(chemin);
-    if (!dues.empty() && (signer || signe) && !cleLue) {
-      // Closures owed stay owed, to be written signed at the next day's
-      // first sale: an unsigned one after a signed one would be an alteration.
-      console.ecrireErreur(
-          "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
-          "attendront la prochaine journée.\033[0m\n");
-    } else {
-      for (const Cloture& cloture : dues) {
-        if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cleLue ? &cle : nullptr,
-                              ligne, empreinte)) {
-          return false;
-        }
-        ++sequence;
-        lignes += ligne;
-        precedente.assign(empreinte.data(), empreinte.size());
-      }
-    }
-  }
-  if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne,
-                               empreinte)) {
+  SignataireClotures signataire(reglages.cle);
+  // The time under the lock: the records' order is time's.
+  if (!preparer_ajout(console, fichier.derniere(), maintenant(), vente, panier, reglages,
+                      signataire, horloge, relire_fichier, ajout)) {
     return false;
   }
-  lignes += ligne;
   // One write of all the lines: a crash leaves them whole or an unfinished
   // last one, which the next append moves aside.
-  if (!fichier.ecrire(lignes)) return false;
-  if (!evenements.empty()) ajouter_evenements(console, evenements, quand, attendre, &horloge);
+  if (!fichier.ecrire(ajout.lignes)) return false;
+  if (!ajout.evenements.empty()) {
+    ajouter_evenements(console, ajout.evenements, ajout.quand, attendre, &horloge);
+  }
   return true;
 }

@@ -5,6 +5,8 @@
 // that a record edited, deleted, inserted or reordered without recomputing
 // the chain is detected.
 //
+// Records of format 1 (written before the VAT, the till and the names):
+//
 // A sale's line holds 15 fields: sequence, local time with its offset, kind
 // (PAIEMENT, REFUS, CAGNOTTE_NON_ENREGISTREE, REPRISE), customer, cart, total
 // price, total volume, total load, budget ("-" for none), pot at the set-up,
@@ -20,11 +22,31 @@
 // characters (128 hex digits). The grand total is the previous closure of
 // the same kind's, plus this revenue: the revenue of every payment closed
 // since the journal's first record.
+//
+// Records of format 2 (written now) keep those first fields where they were
+// (a sale's first 13, a closure's first 10), then the format "v2", which the
+// reader looks at before the rest, then:
+// - a sale (also CORRECTION, a counter-entry): the till (1-999), the
+//   program's version, how the pot spent is read ("remise" or "paiement"),
+//   the sale it names ("-", or the sale a REPRISE completes or a CORRECTION
+//   corrects), the number of lines N, then five fields a line (reference,
+//   quantity, unit price as shown, VAT rate in percent, name), the number of
+//   rates M, then four fields a rate in increasing order (rate, HT, TVA,
+//   TTC), then the two digests. A PAIEMENT's and a CORRECTION's rates add up
+//   to what the customer paid besides a pot read as a reduction; a REFUS and
+//   a CAGNOTTE_NON_ENREGISTREE carry their lines and no rates; a REPRISE
+//   neither (the sale it completes holds them).
+// - a closure: the corrections' number and amount, the number of rates M of
+//   the period and its four fields a rate, the number of rates G of the
+//   grand totals and four fields each, then the two digests and the signature.
+// A name is UTF-8 without tab or newline. The digest covers every field
+// before the previous digest, in every format.
 
 #include <array>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,18 +54,52 @@
 
 #include "app/core_logic/client.h"
 #include "app/core_logic/enregistrement.h"
+#include "app/core_logic/libelles.h"
+#include "app/core_logic/tables.h"
+#include "app/core_logic/tva.h"
 
 class Console;
 class CleSignature;
 class CleVerification;
+struct Evenement;  // evenements.h, which includes this header
 
 inline constexpr const char* CHEMIN_JOURNAL = "donnee/journal.txt";
 inline constexpr const char* CHEMIN_JOURNAL_PARTIEL = "donnee/journal.txt.partiel";
 inline constexpr int CHAMPS_JOURNAL = 15;
 inline constexpr int CHAMPS_CLOTURE = 12;
-inline constexpr int CHAMPS_MAX = 16;  // room to tell a line with too many
+// The fixed fields a reader keeps (format 2's lines and rates are read in turn).
+inline constexpr int CHAMPS_MAX = 24;
+inline constexpr std::string_view FORMAT_2 = "v2";
+// The till a record names (DRIVE_POSTE).
+inline constexpr int POSTE_DEFAUT = 1;
+inline constexpr int POSTE_MAX = 999;
 
-enum class TypeVente { Paiement, Refus, CagnotteNonEnregistree, Reprise };
+enum class TypeVente { Paiement, Refus, CagnotteNonEnregistree, Reprise, Correction };
+
+// What a sale's record names of each cart line beyond its reference and
+// quantity, row for row with the cart: the unit price charged, the VAT rate
+// and the name (empty: "Article N"); and how the shop reads the pot spent.
+struct DetailVente {
+  std::array<float, CAPACITE_PANIER> prix{};
+  std::array<TauxTva, CAPACITE_PANIER> taux{};
+  std::array<std::string_view, CAPACITE_PANIER> nom{};
+  TraitementCagnotte traitement = TraitementCagnotte::Remise;
+};
+
+// The cart's lines named from the session's catalogue and names: no
+// allocation, the names pointing into `libelles`. `index` is
+// index_libelles(libelles).
+void detailler_vente(const Panier& panier, const TableArticles& articles, const Libelles& libelles,
+                     const ColonneCles& index, const Boutique& boutique, DetailVente& detail);
+// The first row of each reference of `libelles`, for detailler_vente.
+ColonneCles index_libelles(const Libelles& libelles);
+
+// What the program's journal writer is told at start: the till's number and
+// the private key that signs the closures (DRIVE_CLE; empty for none).
+struct ReglagesJournal {
+  int poste = POSTE_DEFAUT;
+  std::string cle;
+};
 
 // One checkout, as recorded. A budget not above 0 means none applied.
 struct Vente {
@@ -57,7 +113,11 @@ struct Vente {
   float credits = 0.0f;           // credits of this cart kept in the pot
   float deduit = 0.0f;            // taken from the pot at checkout
   float cagnotteFinale = 0.0f;
-  int venteReprise = 0;  // for a REPRISE: the sequence of the sale it completes
+  int venteReprise = 0;   // for a REPRISE: the sequence of the sale it completes
+  int venteCorrigee = 0;  // for a CORRECTION: the sale it corrects
+  // The lines' prices, rates and names; none gives a record without lines.
+  // A CORRECTION's quantities and amounts are negative as given.
+  const DetailVente* detail = nullptr;
 };
 
 // The whole line of the sale numbered `sequence`, newline included, chained
@@ -65,7 +125,8 @@ struct Vente {
 // digest cannot be computed.
 bool formater_enregistrement(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                              const Vente& vente, const Panier& panier, std::string_view precedente,
-                             std::string& ligne, Empreinte& empreinte);
+                             std::string& ligne, Empreinte& empreinte,
+                             const ReglagesJournal& reglages = {});
 
 // The sequence number and the previous digest of the record that follows
 // `derniere`, the journal's last complete line (without its newline), a sale
@@ -86,10 +147,23 @@ inline constexpr int NOMBRE_PERIODES = 3;
 // What records count for: a payment its revenue; a payment or a refusal the
 // pot credited and spent, taken back by a CAGNOTTE_NON_ENREGISTREE (the pot
 // did not move) and given again by a REPRISE that completes it.
+// Amounts per VAT rate, in increasing order of rate (records of format 2).
+struct TotauxTaux {
+  std::vector<TotalTaux> taux;
+  void ajouter(const TotalTaux& t);
+  void ajouter(const TotauxTaux& t);
+  bool operator==(const TotauxTaux& autre) const;
+};
+
+// A PAIEMENT's and a CORRECTION's rates count in the rates; a CORRECTION
+// counts apart, never in the revenue.
 struct Sommes {
   long long paiements = 0;
   long long refus = 0;
   Total chiffre, credits, deduit;
+  long long corrections = 0;
+  Total montantCorrections;
+  TotauxTaux parTaux;
   void ajouter(const Sommes& s);
   bool operator==(const Sommes&) const = default;
 };
@@ -99,6 +173,7 @@ struct Cloture {
   std::string nom;  // AAAA-MM-JJ, AAAA-MM or AAAA
   Sommes sommes;
   Total grandTotal;
+  TotauxTaux grandParTaux;  // every period's rates since the first record
 };
 
 // The closure's line, newline included; signed when `cle` is given. False
@@ -109,22 +184,56 @@ bool formater_cloture(CalculEmpreinte& calcul, int sequence, std::time_t quand,
 
 // ---------------------------------------------------------------- reading back
 
+// Where a record's parts lie in its line, whatever its format; the strings
+// point into the line. False for a line that is no record of a known shape.
+using ChampsFixes = std::array<std::string_view, CHAMPS_MAX>;
+struct Disposition {
+  bool cloture = false;
+  int format = 1;
+  int nombreChamps = 0;
+  std::size_t corps = 0;  // the length the digest covers, up to the previous digest
+  std::string_view precedente, empreinte, signature;
+  bool signee = false;  // a closure with a field after its digest
+  // Format 2: a sale's lines (5 fields each) and rates (4 each); a
+  // closure's rates and grand totals' rates. Tab-separated text.
+  std::string_view lignes, taux, grandsTaux;
+  int nbLignes = 0, nbTaux = 0, nbGrandsTaux = 0;
+};
+// `champs` receives the first CHAMPS_MAX fields.
+bool disposer(std::string_view ligne, ChampsFixes& champs, Disposition& d);
+
+// Reads tab-separated fields one after the other.
+class ChampsSuivants {
+ public:
+  explicit ChampsSuivants(std::string_view texte) : reste_(texte), fini_(texte.empty()) {}
+  bool suivant(std::string_view& champ);
+
+ private:
+  std::string_view reste_;
+  bool fini_;
+};
+
 // A record read back from its line; the strings point into the line.
 struct Enregistrement {
-  int sequence = 0;
-  bool cloture = false;
-  std::array<std::string_view, CHAMPS_MAX> champs{};
-  int nombreChamps = 0;
+  // A sale's amounts first: they are the widest.
+  Montant prix, credits, deduit;
+  Sommes effet;           // what a sale counts for
+  Cloture bilan;          // a closure
   std::string_view jour;  // the date, AAAA-MM-JJ
+  std::string_view precedente;
   std::string_view empreinte;
-  // A sale:
+  // Format 2 (a sale): its lines and rates as disposer gives them.
+  std::string_view lignes, taux;
+  std::string_view signature;  // a closure's; empty when not signed
+  ChampsFixes champs{};
+  int sequence = 0;
+  int format = 1;
+  int nombreChamps = 0;
+  int nbLignes = 0, nbTaux = 0;
   TypeVente typeVente = TypeVente::Paiement;
   int client = 0;
-  Montant prix, credits, deduit;
-  Sommes effet;  // what it counts for
-  // A closure:
-  Cloture bilan;
-  std::string_view signature;  // empty when not signed
+  bool cloture = false;
+  bool signee = false;  // a field after the digest
   bool signatureVerifiee = false;
 };
 
@@ -177,7 +286,7 @@ class VerificationJournal {
 
  private:
   Alteration lire_vente(Enregistrement& e);
-  Alteration lire_cloture(Enregistrement& e);
+  Alteration lire_cloture(Enregistrement& e, const Disposition& d);
 
   const CleVerification* cle_;
   CalculEmpreinte calcul_;
@@ -186,6 +295,7 @@ class VerificationJournal {
   Total grandTotal_;
   std::array<std::map<std::string, Sommes, std::less<>>, NOMBRE_PERIODES> enCours_;
   std::array<Total, NOMBRE_PERIODES> grandsTotaux_;
+  std::array<TotauxTaux, NOMBRE_PERIODES> grandsParTaux_;
   // Pot movements given up, per customer, until a REPRISE completes them.
   std::unordered_map<int, Sommes> abandons_;
   bool signatureVue_ = false;
@@ -220,18 +330,65 @@ Alteration verifier_journal(std::string_view contenu, int& nombre, int& ligne, V
 
 // ---------------------------------------------------------------- writing
 
-// Appends the record of `vente` to donnee/journal.txt (created 0600), after
-// the closures it must follow, with one write of the lines, then flushes it
-// to disk. The record's time is `quand`, never earlier than the last
-// record's (the clock put back is logged as `suivi` says; without it, at
-// every such record), and the last record's when the clock is outside years
-// 1970-9999 (said in red). The closures are signed when DRIVE_CLE names a
-// private key. An incomplete last line left by a crash is first moved to
-// donnee/journal.txt.partiel, with a warning on standard error. False when
-// the record could not be written.
+// Signs the closures with the private key named at start, read when first
+// needed (and again after a failed read).
+class SignataireClotures {
+ public:
+  explicit SignataireClotures(std::string chemin = {});
+  ~SignataireClotures();
+  SignataireClotures(const SignataireClotures&) = delete;
+  SignataireClotures& operator=(const SignataireClotures&) = delete;
+  // Whether a key was named.
+  bool demande() const { return !chemin_.empty(); }
+  // The key; null when none was named or it cannot be read.
+  CleSignature* cle();
+
+ private:
+  std::string chemin_;
+  std::unique_ptr<CleSignature> cle_;
+  bool lue_ = false;
+};
+
+// Reads the whole journal through `verification`, record after record;
+// false when it cannot be read or a record is not sound.
+using RelireJournal = std::function<bool(VerificationJournal& verification)>;
+
+// What appending a sale writes: its lines (the closures owed, then the
+// sale's; each with its newline), and what the events log is to say.
+struct AjoutJournal {
+  std::string lignes;
+  int nombre = 0;         // records in `lignes`
+  std::time_t quand = 0;  // the records' time
+  std::vector<Evenement> evenements;
+};
+
+// The one rule of an append, for every storage. `derniere` is the
+// journal's last sound record (its line without newline; empty for none),
+// `maintenant` the clock read under the journal's lock. The record's time
+// is never earlier than the last record's (HORLOGE_RECULEE logged unless
+// `suivi` says it was this session), and is the last record's when the
+// clock is outside years 1970-9999 (said in red on `console`). The first
+// sale of a day follows the closures owed, which `relire` gives (from the
+// whole journal read again), signed when the key is named; a key named but
+// unreadable, or after signed closures none, leaves them owed (said in red).
+// False, errno EINVAL, when `derniere` is no record to chain to or no
+// sequence is left; false when a digest or a signature cannot be made.
+bool preparer_ajout(Console& console, std::string_view derniere, std::time_t maintenant,
+                    const Vente& vente, const Panier& panier, const ReglagesJournal& reglages,
+                    SignataireClotures& signataire, const SuiviHorloge& suivi,
+                    const RelireJournal& relire, AjoutJournal& ajout);
+
+// Appends the record of `vente` to donnee/journal.txt (created 0600) by
+// preparer_ajout's rule, with one write of the lines, then flushes it to
+// disk; the time is `quand`, or read from `maintenant` once the journal's
+// lock is held. An incomplete last line left by a crash is first moved to
+// donnee/journal.txt.partiel, with a warning on standard error. The clock
+// put back is logged as `suivi` says (without it, at every such record).
+// False when the record could not be written.
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
-                   Attendre attendre = attendre_vraiment, SuiviHorloge* suivi = nullptr);
-// The same, the time read from `maintenant` once the journal's lock is held.
+                   Attendre attendre = attendre_vraiment, SuiviHorloge* suivi = nullptr,
+                   const ReglagesJournal& reglages = {});
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
                    const std::function<std::time_t()>& maintenant,
-                   Attendre attendre = attendre_vraiment, SuiviHorloge* suivi = nullptr);
+                   Attendre attendre = attendre_vraiment, SuiviHorloge* suivi = nullptr,
+                   const ReglagesJournal& reglages = {});

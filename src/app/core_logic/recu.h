@@ -41,7 +41,7 @@ struct Recu {      // NOLINT(clang-analyzer-optin.performance.Padding)
   std::vector<LigneRecu> lignes;
   Centimes sommeLignes = 0;   // the lines' exact sum
   Centimes total = 0;         // what was charged (the cart's total as shown)
-  Centimes ecartArrondi = 0;  // total - sommeLignes, on the largest rate
+  Centimes ecartArrondi = 0;  // total - sommeLignes, on the largest rate (tauxEcart)
   TraitementCagnotte traitement = TraitementCagnotte::Remise;
   Centimes cagnotteUtilisee = 0;   // "Remise cagnotte" or "Réglé avec la cagnotte"
   Centimes reste = 0;              // what the customer paid otherwise
@@ -51,8 +51,11 @@ struct Recu {      // NOLINT(clang-analyzer-optin.performance.Padding)
   std::string version;    // the program's, as recorded
   std::string empreinte;  // the record's digest; a receipt prints its first 16 digits
   int venteCorrigee = 0;  // a correction: the sale it corrects, else 0
+  TauxTva tauxEcart = 0;  // the rate that takes ecartArrondi
 };
 
 // The receipt of the journal's record `ligne` (a sale or a correction, as the
-// journal writes it); false for a record that holds no receipt.
+// journal writes it); false for a record that holds no receipt: a refusal, a
+// completion, a closure, and a sale recorded before the journal named its
+// prices and rates (format 1), for which no receipt is made up.
 bool recu_de_ligne(std::string_view ligne, Recu& recu);

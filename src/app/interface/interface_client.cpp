@@ -290,6 +290,11 @@ void global_client(Console& console, Stockage& stockage) {
   SessionClient session;
   bool registreVide = true;
   if (!stockage.chargerPourClient(articles, registreVide).ok()) return;
+  // The names and rates the sale's record gives its lines.
+  Libelles libelles;
+  Boutique boutique;
+  if (!stockage.chargerLibelles(libelles, boutique).ok()) return;
+  const ColonneCles indexLibelles = index_libelles(libelles);
   // Nobody could identify: nothing to ask, nothing to save.
   if (registreVide) {
     console.ecrireErreur("\033[31mERREUR : Aucun client n'est enregistré.\033[0m\n");
@@ -330,8 +335,11 @@ void global_client(Console& console, Stockage& stockage) {
         const float avant = client >= 0 ? clients.cagnotte[client] : 0.0f;
         const Paiement issue = quitter_application(console, panier, articles, clients, session,
                                                    budget, cagnotteInitiale);
-        const Vente vente = decrire_vente(issue, session.numeroClient, budget, cagnotteInitiale,
-                                          avant, client >= 0 ? clients.cagnotte[client] : 0.0f);
+        Vente vente = decrire_vente(issue, session.numeroClient, budget, cagnotteInitiale, avant,
+                                    client >= 0 ? clients.cagnotte[client] : 0.0f);
+        DetailVente detail;
+        detailler_vente(panier, articles, libelles, indexLibelles, boutique, detail);
+        vente.detail = &detail;
         const bool journalEcrit = enregistrer_passage(console, stockage, vente, panier);
         console.ecrire("Au revoir !\n");
         if (!journalEcrit) console.ecrireErreur(ERREUR_JOURNAL);

@@ -137,7 +137,7 @@ void csv_journal(Console& console, const OptionsJournal& o, const Enregistrement
   Csv csv(o.csvFr);
   const auto& c = e.champs;
   if (!e.cloture) {
-    for (std::size_t i = 0; i < CHAMPS_JOURNAL; ++i) {
+    for (std::size_t i = 0; i < CHAMPS_JOURNAL - 2; ++i) {
       if (i == 8 && c[i] == "-") {
         csv.champ("");  // no budget
       } else if (i >= 5 && i <= 12) {
@@ -146,6 +146,8 @@ void csv_journal(Console& console, const OptionsJournal& o, const Enregistrement
         csv.champ(c[i]);
       }
     }
+    csv.champ(e.precedente);
+    csv.champ(e.empreinte);
     csv.vides(5);
   } else {
     csv.champ(c[0]);
@@ -157,8 +159,8 @@ void csv_journal(Console& console, const OptionsJournal& o, const Enregistrement
     csv.montant(c[7]);
     csv.montant(c[8]);
     csv.vides(1);
-    csv.champ(c[10]);
-    csv.champ(c[11]);
+    csv.champ(e.precedente);
+    csv.champ(e.empreinte);
     csv.champ(c[3]);
     csv.champ(c[4]);
     csv.champ(c[5]);
@@ -181,6 +183,7 @@ const char* libelle(TypeVente t) {
     case TypeVente::Refus: return "REFUS";
     case TypeVente::CagnotteNonEnregistree: return "NON_ENREG";
     case TypeVente::Reprise: return "REPRISE";
+    case TypeVente::Correction: return "CORRECTION";
   }
   return "";
 }

@@ -109,22 +109,26 @@ void ecrire(const std::string& chemin, const std::string& contenu) {
 class Archive : public ::testing::Test {
  protected:
   void SetUp() override {
+    ReglagesJournal reglages;
     if (signee_) {
       ConsoleMemoire cm("");
       ASSERT_EQ(creer_cle(cm.console, "cle.pem"), 0);
-      ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+      reglages.cle = "cle.pem";
     }
     ConsoleMemoire cm("");
-    ASSERT_TRUE(ajouter_vente(cm.console, paiement(1, 10.0f), panier(), OCTOBRE));
+    const auto vendre = [&](const Vente& vente, std::time_t quand) {
+      return ajouter_vente(cm.console, vente, panier(), quand, attendre_vraiment, nullptr,
+                           reglages);
+    };
+    ASSERT_TRUE(vendre(paiement(1, 10.0f), OCTOBRE));
     ASSERT_TRUE(ajouter_evenement(cm.console, {TypeEvenement::ClientAjoute, "client 1"}, OCTOBRE));
-    ASSERT_TRUE(ajouter_vente(cm.console, paiement(1, 12.5f), panier(), NOVEMBRE_3));
+    ASSERT_TRUE(vendre(paiement(1, 12.5f), NOVEMBRE_3));
     ASSERT_TRUE(
         ajouter_evenement(cm.console, {TypeEvenement::ClientAjoute, "client 2"}, NOVEMBRE_3));
-    ASSERT_TRUE(ajouter_vente(cm.console, paiement(2, 7.25f), panier(), NOVEMBRE_20));
-    ASSERT_TRUE(ajouter_vente(cm.console, paiement(2, 3.0f), panier(), DECEMBRE));
+    ASSERT_TRUE(vendre(paiement(2, 7.25f), NOVEMBRE_20));
+    ASSERT_TRUE(vendre(paiement(2, 3.0f), DECEMBRE));
     ASSERT_TRUE(ajouter_evenement(cm.console, {TypeEvenement::ClientAjoute, "client 3"}, DECEMBRE));
-    ASSERT_TRUE(ajouter_vente(cm.console, paiement(1, 1.0f), panier(), JANVIER));
-    ::unsetenv("DRIVE_CLE");
+    ASSERT_TRUE(vendre(paiement(1, 1.0f), JANVIER));
   }
   bool signee_ = true;
   essai::FuseauParis fuseau_;
@@ -149,7 +153,7 @@ TEST_F(Archive, UnMoisClosEcritPuisVerifie) {
   // closures of the 20th and of November, before December's sale.
   ASSERT_EQ(lignes.size(), 13u);
   EXPECT_EQ(lignes[7][3], "2026-11");
-  EXPECT_EQ(fichier, "archive-2026-11-" + lignes[7][11].substr(0, 16) + ".tar");
+  EXPECT_EQ(fichier, "archive-2026-11-" + essai::empreinte(lignes[7]).substr(0, 16) + ".tar");
   EXPECT_EQ(r.journal.sortie.substr(0, r.journal.sortie.find('\n') + 1),
             "Archive écrite : " + fichier + "\n");
   // The journal is only read.

@@ -124,7 +124,7 @@ std::string rangee(const std::string& journal, int i) {
   std::string r = RANGEES[i];
   if (r.back() == '\n') return r;
   const auto lignes = essai::champsDuJournal(journal);
-  return r + lignes[static_cast<std::size_t>(i)][11].substr(0, 16) + "\n" + BILAN_ETE;
+  return r + essai::empreinte(lignes[static_cast<std::size_t>(i)]).substr(0, 16) + "\n" + BILAN_ETE;
 }
 const std::string ETE_RESUME =
     "2026-07-02 : 1 paiement, 0 refus, chiffre d'affaires 13.98 euros, cagnotte créditée 1.40 "
@@ -364,14 +364,17 @@ TEST(CommandeJournal, FormatCsv) {
       "cagnotte_creditee,cagnotte_deduite,cagnotte_finale,empreinte_precedente,empreinte,"
       "periode,paiements,refus,grand_total,signature\r\n"
       "2,2026-12-22T14:05:09+01:00,CLOTURE_JOUR,,,13.98,,,,,1.40,0.00,," +
-      lignes[0][14] + "," + lignes[1][11] + ",2026-07-02,1,0,13.98,\r\n" +
-      "3,2026-12-22T14:05:09+01:00,CLOTURE_MOIS,,,13.98,,,,,1.40,0.00,," + lignes[1][11] + "," +
-      lignes[2][11] + ",2026-07,1,0,13.98,\r\n" +
+      essai::empreinte(lignes[0]) + "," + essai::empreinte(lignes[1]) +
+      ",2026-07-02,1,0,13.98,\r\n" +
+      "3,2026-12-22T14:05:09+01:00,CLOTURE_MOIS,,,13.98,,,,,1.40,0.00,," +
+      essai::empreinte(lignes[1]) + "," + essai::empreinte(lignes[2]) + ",2026-07,1,0,13.98,\r\n" +
       "4,2026-12-22T14:05:09+01:00,REFUS,1,5*3,6.00,30.00,300.00,5.00,0.00,0.00,0.00,0.00," +
-      lignes[2][11] + "," + lignes[3][14] + ",,,,,\r\n";
+      essai::empreinte(lignes[2]) + "," + essai::empreinte(lignes[3]) + ",,,,,\r\n";
   for (std::size_t i = 4; i < 6; ++i) {
     std::string ligne;
-    for (const std::string& champ : lignes[i]) ligne += (ligne.empty() ? "" : ",") + champ;
+    // The fields of format 1, then the digests.
+    for (std::size_t c = 0; c < 13; ++c) ligne += (ligne.empty() ? "" : ",") + lignes[i][c];
+    ligne += "," + essai::precedente(lignes[i]) + "," + essai::empreinte(lignes[i]);
     attendu += ligne + ",,,,,\r\n";
   }
   essai::verifier(s.journal, o(attendu));

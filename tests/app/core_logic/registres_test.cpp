@@ -58,9 +58,12 @@ Vente paiement(int client, float prix, float credits = 0.0f, float deduit = 0.0f
 
 void sansAttente(int /*secondes*/) {}
 
+// The key the program is given at start (DRIVE_CLE), for the sales below.
+ReglagesJournal reglagesEssai;
+
 void vendre(const Vente& v, std::time_t quand, const essai::Attendu& attendu = {}) {
   ConsoleMemoire cm("");
-  ASSERT_TRUE(ajouter_vente(cm.console, v, Panier{}, quand, sansAttente));
+  ASSERT_TRUE(ajouter_vente(cm.console, v, Panier{}, quand, sansAttente, nullptr, reglagesEssai));
   essai::verifier(cm.resultat(), attendu);
 }
 
@@ -120,7 +123,7 @@ TEST(Clotures, AuxFrontieresDuJourDuMoisEtDeLAnnee) {
     SCOPED_TRACE(i + 1);
     EXPECT_EQ(Champs(lignes[i].begin(), lignes[i].begin() + static_cast<long>(attendus[i].size())),
               attendus[i]);
-    EXPECT_EQ(lignes[i].size(), attendus[i].size() > 3 ? 12u : 15u);  // none signed
+    EXPECT_FALSE(essai::signee(lignes[i]));
   }
 
   const Rapport r = rapport();
@@ -136,7 +139,7 @@ TEST(Clotures, AuxFrontieresDuJourDuMoisEtDeLAnnee) {
     }
   }
   EXPECT_NE(s.find("    7 2027-01-02 09:00 Clôture de l'année 2026, empreinte " +
-                   lignes[6][11].substr(0, 16) +
+                   essai::empreinte(lignes[6]).substr(0, 16) +
                    "\n      2 paiements, 1 refus, chiffre d'affaires 30.00, grand total 30.00\n"
                    "      cagnotte créditée 3.00, dépensée 1.50, non signée\n"),
             std::string::npos)
@@ -156,13 +159,13 @@ TEST(Clotures, SignaturesEtAncres) {
     ConsoleMemoire cm("");
     ASSERT_EQ(creer_cle(cm.console, "cle.pem"), 0);
   }
-  ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+  reglagesEssai.cle = "cle.pem";
   ventesAuxFrontieres();
-  ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
+  reglagesEssai.cle.clear();
   const std::string origine = d.lire("donnee/journal.txt");
   const auto champs = essai::champsDuJournal(origine);
-  for (std::size_t i : {2u, 4u, 5u, 6u, 8u, 9u}) EXPECT_EQ(champs[i].size(), 13u) << i;
-  const std::string ancre = champs[9][11].substr(0, 16);  // the last closure's
+  for (std::size_t i : {2u, 4u, 5u, 6u, 8u, 9u}) EXPECT_TRUE(essai::signee(champs[i])) << i;
+  const std::string ancre = essai::empreinte(champs[9]).substr(0, 16);  // the last closure's
 
   CleVerification cle;
   ASSERT_TRUE(cle.charger("donnee/journal.pub"));
@@ -209,7 +212,11 @@ TEST(Clotures, SignaturesEtAncres) {
       " absente du journal : il a été coupé avant elle ou réécrit.\033[0m\n";
   const Cas cas[] = {
       {"une signature contrefaite",
-       [&](Lignes& l) { retoucher(l, 4, 12, std::string(128, 'a')); },
+       [&](Lignes& l) {
+         // The signature, after the digest.
+         const Champs c = essai::champsDuJournal(l[4] + "\n")[0];
+         retoucher(l, 4, c.size() - 1, std::string(128, 'a'));
+       },
        {},
        altere + "5 (signature invalide).\033[0m\n"},
       {"une signature ôtée",
@@ -267,19 +274,19 @@ TEST(Clotures, SansLaCleEllesAttendent) {
     ConsoleMemoire cm("");
     ASSERT_EQ(creer_cle(cm.console, "cle.pem"), 0);
   }
-  ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+  reglagesEssai.cle = "cle.pem";
   vendre(paiement(1, 10.0f), J30);
   vendre(paiement(1, 20.0f), J31);
-  ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
+  reglagesEssai.cle.clear();
   vendre(paiement(1, 5.0f), J2,
          e("\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
            "attendront la prochaine journée.\033[0m\n"));
-  ASSERT_EQ(::setenv("DRIVE_CLE", "cle.pem", 1), 0);
+  reglagesEssai.cle = "cle.pem";
   vendre(paiement(1, 1.0f), F1);
-  ASSERT_EQ(::unsetenv("DRIVE_CLE"), 0);
+  reglagesEssai.cle.clear();
   const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
   Champs genres;
-  for (const auto& l : lignes) genres.push_back(l[2] + (l.size() == 13 ? "+" : ""));
+  for (const auto& l : lignes) genres.push_back(l[2] + (essai::signee(l) ? "+" : ""));
   EXPECT_EQ(genres, (Champs{"PAIEMENT", "CLOTURE_JOUR+", "PAIEMENT", "PAIEMENT", "CLOTURE_JOUR+",
                             "CLOTURE_JOUR+", "CLOTURE_MOIS+", "CLOTURE_MOIS+", "CLOTURE_ANNEE+",
                             "PAIEMENT"}));

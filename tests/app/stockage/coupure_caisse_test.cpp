@@ -95,7 +95,7 @@ bool couperLeCourant(const fs::path& donnee, const std::string& trace, std::size
 std::map<int, std::string> dernieresVentes(const std::string& journal) {
   std::map<int, std::string> r;
   for (const auto& champs : essai::champsDuJournal(journal)) {
-    if (champs.size() == 15 && (champs[2] == "PAIEMENT" || champs[2] == "REFUS")) {
+    if (essai::vente(champs) && (champs[2] == "PAIEMENT" || champs[2] == "REFUS")) {
       r[std::stoi(champs[3])] = champs[12];
     }
   }
@@ -105,7 +105,7 @@ std::map<int, std::string> dernieresVentes(const std::string& journal) {
 int reprises(const std::string& journal, int client) {
   int n = 0;
   for (const auto& champs : essai::champsDuJournal(journal)) {
-    if (champs.size() == 15 && champs[2] == "REPRISE" && champs[3] == std::to_string(client)) ++n;
+    if (essai::vente(champs) && champs[2] == "REPRISE" && champs[3] == std::to_string(client)) ++n;
   }
   return n;
 }

@@ -48,7 +48,7 @@ void verifierRegistre(const DossierDonnees& d) {
   std::map<int, std::string> derniers;
   std::map<std::string, int> reprises;
   for (const auto& c : lignes) {
-    if (c.size() != 15) continue;
+    if (!essai::vente(c)) continue;
     if (c[2] == "PAIEMENT" || c[2] == "REFUS") derniers[std::stoi(c[3])] = c[12];
     if (c[2] == "REPRISE") ++reprises[c[4]];
   }

@@ -86,7 +86,7 @@ void essayer(int essai) {
   std::map<std::string, int> reprises;
   std::map<int, std::string> derniers;  // each customer's last pot in the journal
   for (const auto& c : lignes) {
-    if (c.size() != 15) continue;
+    if (!essai::vente(c)) continue;
     if (c[2] == "REPRISE") ++reprises[c[4]];
     if (c[2] == "PAIEMENT" || c[2] == "REFUS") derniers[std::stoi(c[3])] = c[12];
   }

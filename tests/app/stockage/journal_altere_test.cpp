@@ -107,8 +107,8 @@ TEST(JournalAltere, LigneIllisibleGardeeEtEnregistrementsApres) {
     const std::size_t saine = c.ligne == 2 ? 1 : 2;  // the last sound line before them
     const auto champsSains = essai::champsDuJournal(avant[saine] + "\n");
     EXPECT_EQ(apres[0][0], std::to_string(saine + 2));
-    EXPECT_EQ(apres[0][13], champsSains[0][14]);
-    EXPECT_EQ(apres[1][13], apres[0][14]);
+    EXPECT_EQ(essai::precedente(apres[0]), essai::empreinte(champsSains[0]));
+    EXPECT_EQ(essai::precedente(apres[1]), essai::empreinte(apres[0]));
     EXPECT_EQ(apres[0][2], "PAIEMENT");
     EXPECT_EQ(apres[0][3], "1");
     EXPECT_EQ(apres[1][3], "3");
@@ -179,7 +179,8 @@ TEST(JournalAltere, ChaineAuDernierEnregistrementSain) {
     ASSERT_EQ(nouvelle.size(), 1u);
     const auto avant = essai::champsDuJournal(saine);
     EXPECT_EQ(nouvelle[0][0], c.aucunSain ? "1" : "2");
-    EXPECT_EQ(nouvelle[0][13], c.aucunSain ? std::string(64, '0') : avant[0][14]);
+    EXPECT_EQ(essai::precedente(nouvelle[0]),
+              c.aucunSain ? std::string(64, '0') : essai::empreinte(avant[0]));
     essai::verifierChaine(
         c.aucunSain ? nouvelle : std::vector<std::vector<std::string>>{avant[0], nouvelle[0]});
     EXPECT_FALSE(d.existe("donnee/journal.txt.partiel"));

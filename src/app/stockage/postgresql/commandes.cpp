@@ -400,7 +400,46 @@ bool creerDossier(const std::string& chemin) {
 
 }  // namespace
 
+namespace {
+
+// A database of an older version is taken to this one, its data kept:
+// `fait` says whether it was one. False after saying why it failed.
+bool mettre_a_jour(Console& console, const char* uri, bool& fait) {
+  fait = false;
+  Connexion connexion;
+  if (!connecter(console, connexion, uri)) return false;
+  postgresql::Resultat r = connexion.executer("BEGIN");
+  if (r.ok()) r = connexion.executer("SELECT pg_advisory_xact_lock(1685219702, 1)");
+  std::string erreur;
+  const int version = r.ok() ? postgresql::versionSchema(connexion, erreur) : -1;
+  if (!r.ok()) erreur = connexion.message();
+  if (version == 0 || version == postgresql::SCHEMA_INCOMPLET ||
+      version >= postgresql::VERSION_SCHEMA) {
+    return true;  // initialised or refused below, as ever
+  }
+  bool ok = version > 0 && postgresql::migrerSchema(connexion, version, erreur);
+  if (ok) {
+    r = connexion.executer("COMMIT");
+    ok = r.ok();
+    if (!ok) erreur = r.message().empty() ? connexion.message() : r.message();
+  }
+  if (!ok) {
+    signalerEchec(console, connexion, ERREUR_IMPORT, erreur);
+    return false;
+  }
+  fait = true;
+  console.imprimer("Base mise à jour du format %d au format %d.\n", version,
+                   postgresql::VERSION_SCHEMA);
+  return true;
+}
+
+}  // namespace
+
 int initialiser_base(Console& console, const char* uri) {
+  // An older database is brought up to date, nothing else read or changed.
+  bool misAJour = false;
+  if (!mettre_a_jour(console, uri, misAJour)) return 1;
+  if (misAJour) return 0;
   // Everything is read before the database is touched: a file that cannot
   // be read whole leaves it as it was. The files are held as a manager's
   // session holds them, so that no till changes them meanwhile.
@@ -468,7 +507,8 @@ int initialiser_base(Console& console, const char* uri) {
   r = connexion.executerScript(postgresql::SCRIPT_SCHEMA);
   bool ok = r.ok();
   if (!ok) erreur = r.message();
-  ok = ok && postgresql::creerTablesLibelles(connexion, erreur);
+  // A new database is made at the first version, then brought to this one.
+  ok = ok && postgresql::migrerSchema(connexion, 1, erreur);
   ok = ok && importerTextes(connexion, textes, erreur);
   ok = ok && importerArticles(connexion, articles, erreur) &&
        importerClients(connexion, clients, erreur) &&

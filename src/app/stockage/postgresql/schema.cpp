@@ -8,13 +8,15 @@
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
 #include "app/stockage/postgresql/connexion.h"
+#include "app/stockage/postgresql/schema_journal.h"
+#include "app/stockage/postgresql/schema_libelles.h"
 
 namespace postgresql {
 
 const char* const SCRIPT_SCHEMA = R"sql(
 CREATE SCHEMA drive;
 CREATE TABLE drive.version_schema (version integer NOT NULL);
-INSERT INTO drive.version_schema VALUES (2);
+INSERT INTO drive.version_schema VALUES (1);
 CREATE TABLE drive.articles (
   position bigint PRIMARY KEY,
   reference integer NOT NULL,
@@ -68,6 +70,27 @@ CREATE FUNCTION drive.catalogue_change() RETURNS trigger LANGUAGE plpgsql AS
 CREATE TRIGGER catalogue_change AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON drive.articles
   FOR EACH STATEMENT EXECUTE FUNCTION drive.catalogue_change();
 )sql";
+
+bool migrerSchema(Connexion& connexion, int depuis, std::string& erreur) {
+  for (int version = depuis; version < VERSION_SCHEMA; ++version) {
+    bool ok = true;
+    switch (version) {
+      case 1:  // to 2: the journal's records of format 2, the names and the shop
+        ok = migrerJournalVersion2(connexion, erreur) && migrerLibelles(connexion, erreur);
+        break;
+      default: break;
+    }
+    if (!ok) return false;
+    const std::string suivante = std::to_string(version + 1);
+    const Resultat r =
+        connexion.executer("UPDATE drive.version_schema SET version = $1", {suivante.c_str()});
+    if (!r.ok()) {
+      erreur = r.message();
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string texteMontant(float valeur) {
   if (std::isnan(valeur)) return "NaN";
@@ -152,6 +175,13 @@ bool schemaConnu(Console& console, Connexion& connexion) {
     console.ecrireErreur(
         "\033[31mERREUR : La base n'est pas initialisée : lancez drive --base=URI "
         "--initialiser-base.\033[0m\n");
+    return false;
+  }
+  if (version < VERSION_SCHEMA) {
+    console.imprimerErreur(
+        "\033[31mERREUR : La base est au format %d ; mettez-la au format %d : drive --base=URI "
+        "--initialiser-base.\033[0m\n",
+        version, VERSION_SCHEMA);
     return false;
   }
   if (version != VERSION_SCHEMA) {

@@ -61,8 +61,13 @@ bool schemaConnu(Console& console, Connexion& connexion);
 
 inline constexpr int VERSION_SCHEMA = 2;
 
-// The statements creating the schema, for one transaction.
+// The statements creating the schema of version 1, for one transaction;
+// migrerSchema then takes it to VERSION_SCHEMA.
 extern const char* const SCRIPT_SCHEMA;
+
+// Takes a schema of version `depuis` (1 or more) to VERSION_SCHEMA, one
+// step a version, inside the caller's transaction; false with `erreur`.
+bool migrerSchema(Connexion& connexion, int depuis, std::string& erreur);
 
 // The names the journal rows carry.
 inline constexpr const char* JOURNAL_VENTES = "journal.txt";

@@ -328,117 +328,55 @@ bool StockagePostgresql::finDuJournal(const char* nom, long long& position, std:
 
 bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) {
   // The lock of the journal's end: records chain one after the other. It is
-  // taken last in the transaction and held for one statement and the
+  // taken last in the transaction and held for a few statements and the
   // commit, so that tills wait on each other as little as they can.
   long long position = 0;
   std::string derniere;
   std::size_t deplaces = 0;
   if (!finDuJournal(postgresql::JOURNAL_VENTES, position, derniere, deplaces)) return false;
   if (deplaces > 0) avis_ = AVIS_PARTIEL;
-  int sequence = 1;
-  std::string_view suite = EMPREINTE_INITIALE;
-  evenementsVente_.clear();
-  if (position > 0 && (!suite_du_journal(derniere, sequence, suite) ||
-                       sequence > std::numeric_limits<int>::max() - 16)) {
-    // A last line that is not a record, or a sequence with no room left
-    // for a day's closures and a sale: left for the shop to look at.
-    errno = EINVAL;
+  AjoutJournal ajout;
+  const auto relire = [&](VerificationJournal& verification) {
+    bool sain = true;
+    std::string erreur;
+    const bool lu = lireCopie(connexion_,
+                              "COPY (SELECT ligne FROM drive.journaux WHERE journal = "
+                              "'journal.txt' AND complete ORDER BY position) TO STDOUT",
+                              {true}, erreur, [&](const std::string* c) {
+                                Enregistrement e;
+                                sain = sain && verification.lire(c[0], e) == Alteration::Aucune;
+                              });
+    return lu && sain;
+  };
+  if (!preparer_ajout(console_, derniere, horloge_.maintenant(), vente, panier, reglages_,
+                      signataire_, SuiviHorloge{}, relire, ajout)) {
     return false;
   }
-  std::string precedente(suite);
-  // The record's time, as the files' journal takes it: never earlier than
-  // the last record's, and within what a record can hold.
-  std::time_t quand = horloge_.maintenant();
-  std::time_t dernier = 0;
-  bool aDernier = false;
-  std::string jourDernier;
-  if (position > 0) {
-    const std::string_view date = std::string_view(derniere).substr(derniere.find('\t') + 1, 25);
-    aDernier = lire_date_iso(date, dernier);
-    if (aDernier) jourDernier = date.substr(0, 10);
-  }
-  if (!date_acceptee(quand)) {
-    console_.ecrireErreur(
-        "\033[31mERREUR : L'horloge donne une date hors des années 1970 à 9999 : la vente est "
-        "datée du dernier enregistrement.\033[0m\n");
-    quand = aDernier ? dernier : PREMIER_INSTANT_ACCEPTE;
-  } else if (aDernier && quand < dernier) {
-    evenementsVente_.push_back(
-        {TypeEvenement::HorlogeReculee, "horloge", date_iso(quand), date_iso(dernier)});
-    quand = dernier;
-  }
-  quandVente_ = quand;
-  CalculEmpreinte calcul;
-  std::string ligne;
-  Empreinte empreinte{};
-  // The first sale of a day follows the closures owed, as in the files.
-  const std::string jour = date_iso(quand).substr(0, 10);
-  if (aDernier && jourDernier < jour) {
-    if (!ecrireClotures(calcul, jour, quand, sequence, position, precedente)) return false;
-  }
-  if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne,
-                               empreinte)) {
-    return false;
-  }
-  ligne.pop_back();  // the newline: the rows are the lines
-  const std::string suivante = std::to_string(position + 1);
-  // The record, then the commit with it: the journal's end is let go at once.
-  valide_ = connexion_.executerPuisValider(
-      "WITH nouvelle AS (INSERT INTO drive.journaux (journal, position, ligne, complete) VALUES "
-      "('journal.txt', $1, $2, true)) UPDATE drive.tetes SET position = $1, derniere = $2, "
-      "complete = true WHERE journal = 'journal.txt'",
-      {suivante.c_str()}, ligne, etat_);
-  return valide_;
-}
-
-bool StockagePostgresql::ecrireClotures(CalculEmpreinte& calcul, const std::string& jour,
-                                        std::time_t quand, int& sequence, long long& position,
-                                        std::string& precedente) {
-  // The closures owed come from the whole journal read again; none when it
-  // does not verify (its report says why).
-  VerificationJournal verification;
-  bool sain = true;
-  std::string erreur;
-  const bool lu = lireCopie(connexion_,
-                            "COPY (SELECT ligne FROM drive.journaux WHERE journal = 'journal.txt' "
-                            "AND complete ORDER BY position) TO STDOUT",
-                            {true}, erreur, [&](const std::string* c) {
-                              Enregistrement e;
-                              sain = sain && verification.lire(c[0], e) == Alteration::Aucune;
-                            });
-  if (!lu) return false;
-  const std::vector<Cloture> dues = sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
-  if (dues.empty()) return true;
-  CleSignature cle;
-  const char* chemin = std::getenv("DRIVE_CLE");
-  const bool signer = chemin != nullptr && chemin[0] != '\0';
-  const bool cleLue = signer && cle.charger(chemin);
-  if ((signer || verification.cloturesSignees() > 0) && !cleLue) {
-    // Closures owed stay owed, to be written signed at the next day's first
-    // sale: an unsigned one after a signed one would be an alteration.
-    console_.ecrireErreur(
-        "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
-        "attendront la prochaine journée.\033[0m\n");
-    return true;
-  }
-  std::string ligne;
-  Empreinte empreinte{};
-  for (const Cloture& cloture : dues) {
-    if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cleLue ? &cle : nullptr,
-                          ligne, empreinte)) {
-      return false;
-    }
-    ligne.pop_back();
+  evenementsVente_ = std::move(ajout.evenements);
+  quandVente_ = ajout.quand;
+  // The rows are the lines: the closures owed each a statement, then the
+  // sale's with the commit, so that the journal's end is let go at once.
+  std::string_view lignes = ajout.lignes;
+  while (true) {
+    const std::size_t fin = lignes.find('\n');
+    const std::string ligne(lignes.substr(0, fin));
+    lignes.remove_prefix(fin + 1);
     const std::string p = std::to_string(++position);
-    if (!etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
-                                   "complete) VALUES ('journal.txt', $1, $2, true)",
-                                   {p.c_str()}, ligne))) {
-      return false;
+    if (!lignes.empty()) {
+      if (!etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
+                                     "complete) VALUES ('journal.txt', $1, $2, true)",
+                                     {p.c_str()}, ligne))) {
+        return false;
+      }
+      continue;
     }
-    ++sequence;
-    precedente.assign(empreinte.data(), empreinte.size());
+    valide_ = connexion_.executerPuisValider(
+        "WITH nouvelle AS (INSERT INTO drive.journaux (journal, position, ligne, complete) VALUES "
+        "('journal.txt', $1, $2, true)) UPDATE drive.tetes SET position = $1, derniere = $2, "
+        "complete = true WHERE journal = 'journal.txt'",
+        {p.c_str()}, ligne, etat_);
+    return valide_;
   }
-  return true;
 }
 
 void StockagePostgresql::encaisser(const Vente& vente, const Panier& panier, Encaissement& etat) {

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/core_logic/evenements.h"
@@ -29,8 +30,14 @@ class Console;
 class StockagePostgresql final : public Stockage {
  public:
   // Nothing is connected before the session first needs its data.
-  StockagePostgresql(Console& console, Horloge& horloge, const char* uri)
-      : console_(console), horloge_(horloge), uri_(uri) {}
+  // `reglages`: the till and the closures' key, read once at start.
+  StockagePostgresql(Console& console, Horloge& horloge, const char* uri,
+                     ReglagesJournal reglages = {})
+      : console_(console),
+        horloge_(horloge),
+        uri_(uri),
+        reglages_(std::move(reglages)),
+        signataire_(reglages_.cle) {}
 
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;
@@ -92,13 +99,12 @@ class StockagePostgresql final : public Stockage {
                     std::size_t& deplaces);
   // Appends the record of `vente` under the lock of the journal's end.
   bool ajouterVente(const Vente& vente, const Panier& panier);
-  // Appends the closures a sale on `jour` must follow, after `position`.
-  bool ecrireClotures(CalculEmpreinte& calcul, const std::string& jour, std::time_t quand,
-                      int& sequence, long long& position, std::string& precedente);
 
   Console& console_;
   Horloge& horloge_;
   std::string uri_;
+  ReglagesJournal reglages_;
+  SignataireClotures signataire_;
   postgresql::Connexion connexion_;
   bool ouverte_ = false;
   bool responsable_ = false;

@@ -59,11 +59,15 @@ enum class Genre { Autre, Vente, Reprise };
 // A sale's line (PAIEMENT or REFUS) read into `v`; a REPRISE gives its
 // customer in `v.vente.numeroClient`; any other line is Autre.
 Genre lire_vente(std::string_view ligne, VenteJournal& v) {
+  // Format 2 keeps format 1's first 13 fields where they were, then "v2".
   std::array<std::string_view, CHAMPS_VENTE> c{};
   std::size_t n = 0;
   while (true) {
     const std::size_t tab = ligne.find('\t');
-    if (n == c.size()) return Genre::Autre;
+    if (n == c.size()) {
+      if (c[13] != FORMAT_2) return Genre::Autre;
+      break;
+    }
     c[n++] = ligne.substr(0, tab);
     if (tab == std::string_view::npos) break;
     ligne.remove_prefix(tab + 1);

@@ -242,7 +242,7 @@ Resultat StockageTexte::ajouterVente(const Vente& vente, const Panier& panier) {
   errno = 0;
   return ajouter_vente(
              console_, vente, panier, [this] { return horloge_.maintenant(); }, attendre_vraiment,
-             &suiviHorloge_)
+             &suiviHorloge_, reglages_)
              ? Resultat::reussi()
              : depuisErrno();
 }

@@ -7,6 +7,7 @@
 // applied to the file as stored at that moment.
 
 #include <string>
+#include <utility>
 
 #include "app/core_logic/fichier.h"
 #include "app/stockage/stockage.h"
@@ -18,7 +19,9 @@ class Console;
 class StockageTexte final : public Stockage {
  public:
   // `console` receives what the files' readers and writers report on the way.
-  StockageTexte(Console& console, Horloge& horloge) : console_(console), horloge_(horloge) {}
+  // `reglages`: the till and the closures' key, read once at start.
+  StockageTexte(Console& console, Horloge& horloge, ReglagesJournal reglages = {})
+      : console_(console), horloge_(horloge), reglages_(std::move(reglages)) {}
 
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;
@@ -68,6 +71,7 @@ class StockageTexte final : public Stockage {
 
   Console& console_;
   Horloge& horloge_;
+  ReglagesJournal reglages_;
   Verrous verrous_;
   // The journal as the session's start found it.
   ExamenJournal examen_;

@@ -25,8 +25,9 @@ for cible in "$@"; do
     # strace, man and a pseudo-terminal: the crash, manual page and terminal
     # tests run instead of being skipped.
     # libpq and the PostgreSQL server: drive-base and its tests, which start
-    # a throwaway server of their own.
-    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev postgresql" ;;
+    # a throwaway server of their own. chromium, xmllint and python3: the
+    # report's page opened in a real browser, its SVG and HTML read strictly.
+    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev postgresql chromium libxml2-utils python3" ;;
     lint) paquets="$paquets g++ cmake make libssl-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
     fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev" ;;
@@ -53,7 +54,9 @@ raison() {
     clang-format) echo "make format's formatter" ;;
     clang | libclang-rt-dev) echo "clang and its sanitizers (the fuzzing, the second compiler)" ;;
     libbenchmark-dev) echo "Google Benchmark" ;;
-    python3) echo "the benchmarks' comparison of whole sessions" ;;
+    python3) echo "the benchmarks' comparison of whole sessions, the report page's strict reading" ;;
+    chromium) echo "a real browser (headless) that opens, prints and shows the report's page" ;;
+    libxml2-utils) echo "xmllint, which reads the report page's charts (SVG) as XML" ;;
     postgresql) echo "a PostgreSQL server for the database's benchmarks and tests" ;;
     dpkg-dev | file | binutils) echo "the tools that build and read the package" ;;
     lintian) echo "the package's checks" ;;

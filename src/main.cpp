@@ -32,6 +32,14 @@ int rapport(Console& console, SortieFd& sortie, int statut) {
   return statut != 0 ? statut : ecrit;
 }
 
+// The journal's options, with the shop's and the articles' names for the
+// page and the chart (only decoration: a report goes on without them).
+OptionsJournal avec_libelles(Stockage& stockage, const OptionsJournal& options) {
+  OptionsJournal o = options;
+  if (o.html || o.graphique) (void)stockage.chargerLibelles(o.libelles, o.boutique);
+  return o;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -79,7 +87,11 @@ int main(int argc, char* argv[]) {
     switch (ligne.action) {
       case LigneDeCommande::Action::InitialiserBase: return initialiser_base(console, base);
       case LigneDeCommande::Action::Exporter: return exporter_base(console, base, ligne.exporter);
-      case LigneDeCommande::Action::Journal: return journal_base(console, base, ligne.journal);
+      case LigneDeCommande::Action::Journal: {
+        HorlogeSysteme horloge;
+        StockagePostgresql stockage(console, horloge, base);
+        return journal_base(console, base, avec_libelles(stockage, ligne.journal));
+      }
       case LigneDeCommande::Action::Evenements:
         return evenements_base(console, base, ligne.journal);
       default: {  // a session: the others never name a database
@@ -95,8 +107,12 @@ int main(int argc, char* argv[]) {
                               ligne.action == LigneDeCommande::Action::Evenements;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
-    case LigneDeCommande::Action::Journal:
-      return rapport(console, sortie, commande_journal(console, ligne.journal));
+    case LigneDeCommande::Action::Journal: {
+      HorlogeSysteme horloge;
+      StockageTexte stockage(console, horloge);
+      return rapport(console, sortie,
+                     commande_journal(console, avec_libelles(stockage, ligne.journal)));
+    }
     case LigneDeCommande::Action::Evenements:
       return rapport(console, sortie, commande_evenements(console, ligne.journal));
     case LigneDeCommande::Action::CreerCle:

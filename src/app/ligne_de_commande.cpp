@@ -44,6 +44,8 @@ constexpr int OPTION_ANCRE = 302;
 constexpr int OPTION_CLE_PUBLIQUE = 303;
 constexpr int OPTION_EMPREINTE_CLE = 304;
 constexpr int OPTION_CREER_CLE = 305;
+constexpr int OPTION_GRAPHIQUE = 306;
+constexpr int OPTION_PAR_HEURE = 307;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -62,6 +64,8 @@ constexpr option OPTIONS_LONGUES[] = {
     {"cle-publique", required_argument, nullptr, OPTION_CLE_PUBLIQUE},
     {"empreinte-cle", required_argument, nullptr, OPTION_EMPREINTE_CLE},
     {"creer-cle", required_argument, nullptr, OPTION_CREER_CLE},
+    {"graphique", no_argument, nullptr, OPTION_GRAPHIQUE},
+    {"par-heure", no_argument, nullptr, OPTION_PAR_HEURE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -84,6 +88,11 @@ constexpr char AIDE[] =
     "      --depuis=DATE     les enregistrements à partir du jour DATE (AAAA-MM-JJ)\n"
     "      --jusqu-a=DATE    les enregistrements jusqu'au jour DATE inclus\n"
     "      --format=csv      en CSV, sans tableau ni résumé (csv-fr : « ; », virgule)\n"
+    "      --format=html     avec -j : la période en une page HTML autonome (graphiques\n"
+    "                        et tableaux, imprimable sur A4), sur la sortie standard\n"
+    "      --graphique       avec -j : le chiffre d'affaires par jour en barres dans\n"
+    "                        le terminal (80 colonnes)\n"
+    "      --par-heure       avec --graphique : par heure de la journée\n"
     "      --ancre=HEX       avec -j : exiger un enregistrement dont l'empreinte\n"
     "                        commence par HEX (16 à 64 chiffres, notés à une clôture)\n"
     "      --cle-publique=FICHIER  avec -j : vérifier les signatures avec cette clé\n"
@@ -241,13 +250,29 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         if (sansRapport.empty()) sansRapport = sansValeur(mot);
         break;
       case OPTION_FORMAT:
+        if (std::string_view(optarg) == "html") {
+          // The page: the journal's only, the last --format given winning.
+          ligne.journal.html = true;
+          ligne.journal.csv = ligne.journal.csvFr = false;
+          if (sansJournal.empty()) sansJournal = "--format=html";
+          break;
+        }
         if (std::string_view(optarg) != "csv" && std::string_view(optarg) != "csv-fr") {
           refuser(ligne, "drive: format inconnu « %.*s » (csv ou csv-fr attendu)\n", optarg);
           return ligne;
         }
         ligne.journal.csv = true;
         ligne.journal.csvFr = std::string_view(optarg) == "csv-fr";
+        ligne.journal.html = false;
         if (sansRapport.empty()) sansRapport = sansValeur(mot);
+        break;
+      case OPTION_GRAPHIQUE:
+        ligne.journal.graphique = true;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      case OPTION_PAR_HEURE:
+        ligne.journal.parHeure = true;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
         break;
       case OPTION_EVENEMENTS:
         if (!demanderAction(ligne, commande, sansValeur(mot),
@@ -311,6 +336,11 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
              ligne.action != LigneDeCommande::Action::Evenements) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal ou --evenements\n",
             sansRapport);
+  } else if (ligne.journal.graphique && (ligne.journal.csv || ligne.journal.html)) {
+    refuser(ligne, "drive: l'option « --graphique » ne va pas avec « %.*s »\n",
+            ligne.journal.html ? "--format=html" : "--format=csv");
+  } else if (ligne.journal.parHeure && !ligne.journal.graphique) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --graphique\n", "--par-heure");
   }
   return ligne;
 }

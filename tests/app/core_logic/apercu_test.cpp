@@ -364,3 +364,98 @@ TEST(Apercu, GraphiqueDuTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records that hold their receipt's lines: each article's amount and name,
+// the VAT per rate, and a correction, as the journal's detailed records give
+// them.
+TEST(Apercu, VentesDetailleesParArticleTauxEtCorrections) {
+  essai::FuseauParis fuseau;
+  DossierDonnees d;
+  essai::ecrireVentesConnues();
+  std::vector<Enregistrement> ventes;
+  const std::string contenu = d.lire("donnee/journal.txt");
+  int nombre = 0;
+  int ligne = 0;
+  ASSERT_EQ(verifier_journal(contenu, nombre, ligne,
+                             [&](const Enregistrement& e) {
+                               if (!e.cloture) ventes.push_back(e);
+                             }),
+            Alteration::Aucune);
+  ASSERT_EQ(ventes.size(), 4U);
+  Recu premier;
+  premier.lignes = {{.reference = 7,
+                     .quantite = 2,
+                     .prixUnitaire = 500,
+                     .montant = 1000,
+                     .taux = 550,
+                     .nom = "Pâtes <fraîches>"},
+                    {.reference = 3,
+                     .quantite = 1,
+                     .prixUnitaire = 1000,
+                     .montant = 1000,
+                     .taux = 2000,
+                     .nom = "Vin"}};
+  premier.total = 2000;
+  premier.parTaux = {{.taux = 550, .ht = 948, .tva = 52, .ttc = 1000},
+                     {.taux = 2000, .ht = 833, .tva = 167, .ttc = 1000}};
+  Recu correction;
+  correction.venteCorrigee = 1;
+  correction.lignes = {{.reference = 7,
+                        .quantite = -1,
+                        .prixUnitaire = 500,
+                        .montant = -500,
+                        .taux = 550,
+                        .nom = "Pâtes <fraîches>"}};
+  correction.total = -500;
+  correction.parTaux = {{.taux = 550, .ht = -474, .tva = -26, .ttc = -500}};
+  ApercuVentes a;
+  a.ajouter(ventes[0], &premier);
+  a.ajouter(ventes[1]);  // a record of today's format beside them
+  a.ajouter(ventes[2]);
+  a.ajouter(ventes[1], &correction);
+
+  EXPECT_TRUE(a.lignesDetaillees());
+  EXPECT_EQ(a.corrections().nombre, 1);
+  EXPECT_EQ(a.corrections().montant, -500);
+  ASSERT_EQ(a.parTaux().size(), 2U);
+  EXPECT_EQ(a.parTaux().at(550).ttc, 500);
+  EXPECT_EQ(a.parTaux().at(550).ht + a.parTaux().at(550).tva, 500);
+  const std::vector<VentesArticle> parMontant = a.meilleurs(true);
+  ASSERT_EQ(parMontant.size(), 2U);
+  EXPECT_EQ(parMontant[0].reference, 3);  // 10.00 before 5.00 once corrected
+  EXPECT_EQ(parMontant[1].montant, 500);
+  const std::vector<VentesArticle> parQuantite = a.meilleurs(false);
+  EXPECT_EQ(parQuantite[0].reference, 7);  // 2 - 1 + 1 (the plain record's 7*1)
+  EXPECT_EQ(parQuantite[0].quantite, 2);
+
+  EnTeteApercu tete;
+  tete.verdict = "Journal intègre.";
+  Libelles libelles;
+  libelles.reference = {3};
+  libelles.taux = {2000};
+  libelles.nom = {"Nom du fichier, que le journal remplace"};
+  const std::string html = page_html(a, tete, libelles, Boutique{});
+  EXPECT_EQ(essai::tableauDeLaPage(html, "TVA par taux"),
+            (Lignes{{"5.5 %", "4,74" + E, "0,26" + E, "5,00" + E},
+                    {"20 %", "8,33" + E, "1,67" + E, "10,00" + E},
+                    {"Total", "13,07" + E, "1,93" + E, "15,00" + E}}));
+  EXPECT_EQ(essai::tableauDeLaPage(html, "Les dix premiers par chiffre d'affaires"),
+            (Lignes{{"1", "3", "Vin", "1", "10,00" + E},
+                    {"2", "7", "Pâtes <fraîches>", "2", "5,00" + E}}));
+  EXPECT_NE(html.find("Pâtes &lt;fraîches&gt;"), std::string::npos);
+  EXPECT_EQ(essai::tableauDeLaPage(html, "Corrections de la période"),
+            (Lignes{{"Corrections", "1"}, {"Montant corrigé", "-5,00" + E}}));
+  // An article the records do not name takes the names' file's.
+  Recu sansNom = premier;
+  for (LigneRecu& l : sansNom.lignes) l.nom.clear();
+  ApercuVentes b;
+  b.ajouter(ventes[0], &sansNom);
+  const std::string page = page_html(b, tete, libelles, Boutique{});
+  EXPECT_EQ(essai::tableauDeLaPage(page, "Les dix premiers par quantité"),
+            (Lignes{{"1", "7", "Article 7", "2"},
+                    {"2", "3", "Nom du fichier, que le journal remplace", "1"}}));
+}
+
+}  // namespace

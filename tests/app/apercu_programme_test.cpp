@@ -39,7 +39,7 @@ essai::Issue drive(const DossierDonnees& d, std::vector<std::string> arguments,
 // Where the test leaves what a person looks at: the page, its screenshot, its
 // print, the browser's text of it.
 fs::path sorties() {
-  const fs::path p = fs::path(DRIVE_CONSTRUCTION) / "sorties-essais" / "apercu";
+  fs::path p = fs::path(DRIVE_CONSTRUCTION) / "sorties-essais" / "apercu";
   fs::create_directories(p);
   return p;
 }

@@ -108,9 +108,9 @@ void ApercuVentes::ajouter(const Enregistrement& e, const Recu* recu) {
     const std::size_t blanc = panier.find(' ');
     const std::string_view article = panier.substr(0, blanc);
     const std::size_t etoile = article.find('*');
-    int reference = 0;
-    int quantite = 0;
     if (etoile != std::string_view::npos) {
+      int reference = 0;
+      int quantite = 0;
       std::from_chars(article.data(), article.data() + etoile, reference);
       std::from_chars(article.data() + etoile + 1, article.data() + article.size(), quantite);
       VentesArticle& a = articles_[reference];

@@ -44,9 +44,9 @@ struct Rangee {
 }  // namespace
 
 int colonnes(std::string_view texte) {
-  int n = 0;
-  for (char c : texte) n += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
-  return n;
+  return static_cast<int>(std::count_if(texte.begin(), texte.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+  }));
 }
 
 std::string graphique_terminal(const ApercuVentes& apercu, const EnTeteApercu& tete,

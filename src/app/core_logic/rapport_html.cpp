@@ -69,9 +69,9 @@ std::string barres_verticales(std::string_view titre, const std::vector<std::str
   for (const Serie& s : series) {
     for (long double v : s.valeurs) max = std::max(max, v);
   }
-  std::string r = "<svg class=\"graphique\" viewBox=\"0 0 " + nombre(largeur) + " " +
+  std::string r = R"(<svg class="graphique" viewBox="0 0 )" + nombre(largeur) + " " +
                   nombre(HAUT + HAUTEUR + BAS) + "\" width=\"" + nombre(largeur) + "\" height=\"" +
-                  nombre(HAUT + HAUTEUR + BAS) + "\" role=\"img\" aria-label=\"" + echapper(titre) +
+                  nombre(HAUT + HAUTEUR + BAS) + R"(" role="img" aria-label=")" + echapper(titre) +
                   "\">\n";
   // One label in so many, so that they never overlap (about 40 units each).
   const std::size_t pas = std::max<std::size_t>(1, static_cast<std::size_t>(40.0 / groupe + 0.999));
@@ -90,23 +90,23 @@ std::string barres_verticales(std::string_view titre, const std::vector<std::str
            (k > 1 ? " (" + echapper(series[s].nom) + ")" : "") + "</title></rect>\n";
     }
     if (vide && marquerVides) {
-      r += "<rect class=\"sans-vente\" x=\"" + nombre(x0) + "\" y=\"" + nombre(HAUT + HAUTEUR - 2) +
-           "\" width=\"" + nombre(barre * static_cast<double>(k)) + "\" height=\"2\"><title>" +
+      r += R"(<rect class="sans-vente" x=")" + nombre(x0) + "\" y=\"" + nombre(HAUT + HAUTEUR - 2) +
+           "\" width=\"" + nombre(barre * static_cast<double>(k)) + R"(" height="2"><title>)" +
            echapper(etiquettes[i]) + " : aucune vente</title></rect>\n";
     }
     if (i % pas == 0) {
-      r += "<text class=\"etiquette\" x=\"" + nombre(x0 + barre * static_cast<double>(k) / 2) +
-           "\" y=\"" + nombre(HAUT + HAUTEUR + 14) + "\" text-anchor=\"middle\">" +
+      r += R"(<text class="etiquette" x=")" + nombre(x0 + barre * static_cast<double>(k) / 2) +
+           "\" y=\"" + nombre(HAUT + HAUTEUR + 14) + R"(" text-anchor="middle">)" +
            echapper(etiquettes[i]) + "</text>\n";
     }
   }
-  r += "<line class=\"axe\" x1=\"" + nombre(GAUCHE) + "\" y1=\"" + nombre(HAUT + HAUTEUR) +
+  r += R"(<line class="axe" x1=")" + nombre(GAUCHE) + "\" y1=\"" + nombre(HAUT + HAUTEUR) +
        "\" x2=\"" + nombre(largeur - GAUCHE) + "\" y2=\"" + nombre(HAUT + HAUTEUR) + "\"/>\n";
   // The scale: the tallest bar's value.
   for (const Serie& s : series) {
     const auto it = std::max_element(s.valeurs.begin(), s.valeurs.end());
     if (it != s.valeurs.end() && *it == max && max > 0) {
-      r += "<text class=\"echelle\" x=\"" + nombre(GAUCHE) + "\" y=\"" + nombre(HAUT - 6) +
+      r += R"(<text class="echelle" x=")" + nombre(GAUCHE) + "\" y=\"" + nombre(HAUT - 6) +
            "\">maximum : " + echapper(s.textes[static_cast<std::size_t>(it - s.valeurs.begin())]) +
            "</text>\n";
       break;
@@ -126,20 +126,20 @@ std::string barres_horizontales(std::string_view titre, const std::vector<std::s
   const double hauteur = LIGNE * static_cast<double>(etiquettes.size()) + 8;
   long double max = 0;
   for (long double v : serie.valeurs) max = std::max(max, v);
-  std::string r = "<svg class=\"graphique\" viewBox=\"0 0 " + nombre(LARGEUR) + " " +
+  std::string r = R"(<svg class="graphique" viewBox="0 0 )" + nombre(LARGEUR) + " " +
                   nombre(hauteur) + "\" width=\"" + nombre(LARGEUR) + "\" height=\"" +
-                  nombre(hauteur) + "\" role=\"img\" aria-label=\"" + echapper(titre) + "\">\n";
+                  nombre(hauteur) + R"(" role="img" aria-label=")" + echapper(titre) + "\">\n";
   for (std::size_t i = 0; i < etiquettes.size(); ++i) {
     const long double v = serie.valeurs[i];
     const double l = max > 0 && v > 0 ? static_cast<double>(LONGUEUR * v / max) : 0.0;
     const double y = 4 + LIGNE * static_cast<double>(i);
-    r += "<text class=\"etiquette\" x=\"" + nombre(GAUCHE - 6) + "\" y=\"" + nombre(y + 15) +
-         "\" text-anchor=\"end\">" + echapper(etiquettes[i]) + "</text>\n";
+    r += R"(<text class="etiquette" x=")" + nombre(GAUCHE - 6) + "\" y=\"" + nombre(y + 15) +
+         R"(" text-anchor="end">)" + echapper(etiquettes[i]) + "</text>\n";
     r += "<rect class=\"barre " + serie.classe + "\" x=\"" + nombre(GAUCHE) + "\" y=\"" +
          nombre(y + 3) + "\" width=\"" + nombre(l) + "\" height=\"" + nombre(LIGNE - 6) +
          "\"><title>" + echapper(etiquettes[i]) + " : " + echapper(serie.textes[i]) +
          "</title></rect>\n";
-    r += "<text class=\"valeur\" x=\"" + nombre(GAUCHE + l + 6) + "\" y=\"" + nombre(y + 15) +
+    r += R"(<text class="valeur" x=")" + nombre(GAUCHE + l + 6) + "\" y=\"" + nombre(y + 15) +
          "\">" + echapper(serie.textes[i]) + "</text>\n";
   }
   r += "</svg>\n";
@@ -163,19 +163,16 @@ std::string tableau(const Tableau& t) {
   for (const std::string& c : t.colonnes) {
     const bool n = !c.empty() && c[0] == '#';
     nombres.push_back(n);
-    r += n ? "<th scope=\"col\" class=\"n\">" : "<th scope=\"col\">";
+    r += n ? R"(<th scope="col" class="n">)" : "<th scope=\"col\">";
     r += echapper(n ? std::string_view(c).substr(1) : std::string_view(c));
     r += "</th>";
   }
   r += "</tr></thead>\n<tbody>\n";
-  const auto rangee = [&](const std::vector<std::string>& cellules, bool entete) {
+  // The first cell of a row heads it.
+  const auto rangee = [&](const std::vector<std::string>& cellules) {
     for (std::size_t i = 0; i < cellules.size(); ++i) {
       const bool n = i < nombres.size() && nombres[i];
-      if (i == 0) {
-        r += entete ? "<th scope=\"row\"" : "<th scope=\"row\"";
-      } else {
-        r += "<td";
-      }
+      r += i == 0 ? "<th scope=\"row\"" : "<td";
       r += n ? " class=\"n\">" : ">";
       r += echapper(cellules[i]);
       r += i == 0 ? "</th>" : "</td>";
@@ -184,13 +181,13 @@ std::string tableau(const Tableau& t) {
   for (std::size_t i = 0; i < t.lignes.size(); ++i) {
     const bool classe = i < t.classesLignes.size() && !t.classesLignes[i].empty();
     r += classe ? "<tr class=\"" + t.classesLignes[i] + "\">" : "<tr>";
-    rangee(t.lignes[i], false);
+    rangee(t.lignes[i]);
     r += "</tr>\n";
   }
   r += "</tbody>\n";
   if (!t.total.empty()) {
     r += "<tfoot><tr>";
-    rangee(t.total, true);
+    rangee(t.total);
     r += "</tr></tfoot>\n";
   }
   r += "</table></div>\n";
@@ -302,7 +299,7 @@ std::string page_html(const ApercuVentes& apercu, const EnTeteApercu& tete,
       echapper(nom) + " — " + echapper(periode) + "</title>\n<style>" + std::string(STYLE) +
       "</style>\n</head>\n<body>\n<header>\n<h1>" + echapper(nom) + "</h1>\n" +
       paragraphe("periode", periode) + "<p class=\"verdict " +
-      (tete.integre ? "integre" : "altere") + "\" role=\"status\">" + echapper(tete.verdict) +
+      (tete.integre ? "integre" : "altere") + R"(" role="status">)" + echapper(tete.verdict) +
       "</p>\n";
   if (!tete.details.empty()) {
     r += "<ul class=\"details\">\n";
@@ -376,8 +373,7 @@ std::string page_html(const ApercuVentes& apercu, const EnTeteApercu& tete,
     r +=
         figure(barres_verticales("Chiffre d'affaires par jour", etiquettes, {chiffre}, true),
                std::to_string(jours.size()) + (jours.size() == 1 ? " jour" : " jours") + ", dont " +
-                   std::to_string(sansVente) + (sansVente == 1 ? " sans vente" : " sans vente") +
-                   " (un trait gris sur l'axe).");
+                   std::to_string(sansVente) + " sans vente (un trait gris sur l'axe).");
     r += tableau(tJours);
   }
   r += "</section>\n";

@@ -260,7 +260,7 @@ void copier(std::string_view empreinte, Empreinte& vers) {
   std::copy_n(empreinte.data(), std::min(empreinte.size(), vers.size()), vers.data());
 }
 
-std::string seize(const Empreinte& e) { return std::string(e.data(), 16); }
+std::string seize(const Empreinte& e) { return {e.data(), 16}; }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,19 @@ TEST(Apercu, JournalAltereLaPageQuandMeme) {
       << html.substr(0, 3000);
   EXPECT_EQ(essai::tableauDeLaPage(html, "Totaux de la période")[2][1], "20,00" + E);
   EXPECT_TRUE(html.ends_with("</html>\n"));
+}
+
+// A journal that cannot be read: the system's word on standard error as -j
+// says it, and a page that says so.
+TEST(Apercu, JournalIllisibleLaPageLeDit) {
+  DossierDonnees d;
+  std::filesystem::create_directory("donnee/journal.txt");
+  const essai::Rapport r = essai::rapport(page());
+  EXPECT_EQ(r.statut, 1);
+  EXPECT_EQ(r.journal.erreur, "donnee/journal.txt: Is a directory\n");
+  EXPECT_NE(r.journal.sortie.find("<p class=\"verdict altere\" role=\"status\">Le journal "
+                                  "donnee/journal.txt n&#39;a pas pu être lu.</p>"),
+            std::string::npos);
 }
 
 TEST(Apercu, GraphiqueDuTerminal) {

@@ -27,7 +27,7 @@ for cible in "$@"; do
     # libpq and the PostgreSQL server: drive-base and its tests, which start
     # a throwaway server of their own. chromium, xmllint and python3: the
     # report's page opened in a real browser, its SVG and HTML read strictly.
-    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev postgresql chromium libxml2-utils python3" ;;
+    test | sanitize) paquets="$paquets g++ cmake make libssl-dev libgtest-dev strace man-db libpq-dev postgresql chromium fonts-dejavu-core libxml2-utils python3" ;;
     lint) paquets="$paquets g++ cmake make libssl-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
     fuzz) paquets="$paquets g++ clang libclang-rt-dev cmake make libssl-dev" ;;
@@ -57,6 +57,7 @@ raison() {
     python3) echo "the benchmarks' comparison of whole sessions, the report page's strict reading" ;;
     chromium) echo "a real browser (headless) that opens, prints and shows the report's page" ;;
     libxml2-utils) echo "xmllint, which reads the report page's charts (SVG) as XML" ;;
+    fonts-dejavu-core) echo "a font for the browser's screenshot of the report page" ;;
     postgresql) echo "a PostgreSQL server for the database's benchmarks and tests" ;;
     dpkg-dev | file | binutils) echo "the tools that build and read the package" ;;
     lintian) echo "the package's checks" ;;

@@ -77,11 +77,11 @@ void BM_EmpreinteLigne(benchmark::State& state) {
 }
 BENCHMARK(BM_EmpreinteLigne);
 
-// A sale a day for a year, DRIVE_CLE set: every day, month and year closed
+// A sale a day for a year, with the key: every day, month and year closed
 // and signed (about 380 signatures), then the whole report verifies them.
 void BM_CommandeJournalSigne(benchmark::State& state) {
   Cles cles;
-  if (!cles.pret || ::setenv("DRIVE_CLE", "cle.pem", 1) != 0) {
+  if (!cles.pret) {
     state.SkipWithError("clé");
     return;
   }
@@ -100,16 +100,18 @@ void BM_CommandeJournalSigne(benchmark::State& state) {
                     .deduit = 1.0f,
                     .cagnotteFinale = 5.75f};
   constexpr int JOURS = 366;
+  ReglagesJournal reglages;
+  reglages.cle = "cle.pem";
   {
     banc::ConsoleBanc cb;
     for (int jour = 0; jour < JOURS; ++jour) {
-      if (!ajouter_vente(cb.console, vente, panier, std::time_t{1767268800} + 86400 * jour)) {
+      if (!ajouter_vente(cb.console, vente, panier, std::time_t{1767268800} + 86400 * jour,
+                         attendre_vraiment, nullptr, reglages)) {
         state.SkipWithError("journal");
         break;
       }
     }
   }
-  ::unsetenv("DRIVE_CLE");
   HorlogeSysteme horloge;
   for (auto _ : state) {
     banc::ConsoleBanc cb;

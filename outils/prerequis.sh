@@ -26,8 +26,10 @@ for cible in "$@"; do
     # tests run instead of being skipped.
     # libpq and the PostgreSQL server: drive-base and its tests, which start
     # a throwaway server of their own. OpenSSL's libcrypto: the tests check
-    # the signatures and digests against it.
-    test | sanitize) paquets="$paquets g++ cmake make libsodium-dev libssl-dev libgtest-dev strace man-db libpq-dev postgresql" ;;
+    # the signatures and digests against it. chromium, xmllint and python3:
+    # the report's page opened in a real browser, its SVG and HTML read
+    # strictly.
+    test | sanitize) paquets="$paquets g++ cmake make libsodium-dev libssl-dev libgtest-dev strace man-db libpq-dev postgresql chromium fonts-dejavu-core libxml2-utils python3" ;;
     lint) paquets="$paquets g++ cmake make libsodium-dev clang-tidy cppcheck" ;;
     format) paquets="$paquets clang-format" ;;
     # openssl makes the keys the fuzzing starts from.
@@ -57,7 +59,10 @@ raison() {
     clang-format) echo "make format's formatter" ;;
     clang | libclang-rt-dev) echo "clang and its sanitizers (the fuzzing, the second compiler)" ;;
     libbenchmark-dev) echo "Google Benchmark" ;;
-    python3) echo "the benchmarks' comparison of whole sessions" ;;
+    python3) echo "the benchmarks' comparison of whole sessions, the report page's strict reading" ;;
+    chromium) echo "a real browser (headless) that opens, prints and shows the report's page" ;;
+    libxml2-utils) echo "xmllint, which reads the report page's charts (SVG) as XML" ;;
+    fonts-dejavu-core) echo "a font for the browser's screenshot of the report page" ;;
     postgresql) echo "a PostgreSQL server for the database's benchmarks and tests" ;;
     dpkg-dev | file | binutils) echo "the tools that build and read the package" ;;
     lintian) echo "the package's checks" ;;

@@ -64,11 +64,19 @@ int rapport(Console& console, SortieFd& sortie, int statut) {
   return statut != 0 ? statut : ecrit;
 }
 
+// The journal's options, with the shop's and the articles' names for the
+// page and the chart (only decoration: a report goes on without them).
+OptionsJournal avec_libelles(Stockage& stockage, const OptionsJournal& options) {
+  OptionsJournal o = options;
+  if (o.html || o.graphique) (void)stockage.chargerLibelles(o.libelles, o.boutique);
+  return o;
+}
+
 // --journal or --evenements on `stockage`, whichever it is.
 int rapport(Console& console, SortieFd& sortie, Stockage& stockage, const LigneDeCommande& ligne) {
   return rapport(console, sortie,
                  ligne.action == LigneDeCommande::Action::Journal
-                     ? commande_journal(console, stockage, ligne.journal)
+                     ? commande_journal(console, stockage, avec_libelles(stockage, ligne.journal))
                      : commande_evenements(console, stockage, ligne.journal));
 }
 

@@ -53,6 +53,8 @@ constexpr int OPTION_VERS = 321;
 constexpr int OPTION_VERIFIER_ARCHIVE = 322;
 constexpr int OPTION_IMPORTER_CATALOGUE = 330;
 constexpr int OPTION_EXPORTER_CATALOGUE = 331;
+constexpr int OPTION_GRAPHIQUE = 340;
+constexpr int OPTION_PAR_HEURE = 341;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -79,6 +81,8 @@ constexpr option OPTIONS_LONGUES[] = {
     {"verifier-archive", required_argument, nullptr, OPTION_VERIFIER_ARCHIVE},
     {"importer-catalogue", required_argument, nullptr, OPTION_IMPORTER_CATALOGUE},
     {"exporter-catalogue", required_argument, nullptr, OPTION_EXPORTER_CATALOGUE},
+    {"graphique", no_argument, nullptr, OPTION_GRAPHIQUE},
+    {"par-heure", no_argument, nullptr, OPTION_PAR_HEURE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -101,6 +105,11 @@ constexpr char AIDE[] =
     "      --depuis=DATE     les enregistrements à partir du jour DATE (AAAA-MM-JJ)\n"
     "      --jusqu-a=DATE    les enregistrements jusqu'au jour DATE inclus\n"
     "      --format=csv      en CSV, sans tableau ni résumé (csv-fr : « ; », virgule)\n"
+    "      --format=html     avec -j : la période en une page HTML autonome\n"
+    "                        (graphiques et tableaux, imprimable sur A4)\n"
+    "      --graphique       avec -j : le chiffre d'affaires par jour en barres dans\n"
+    "                        le terminal (80 colonnes)\n"
+    "      --par-heure       avec --graphique : par heure de la journée\n"
     "      --ancre=HEX       avec -j : exiger un enregistrement dont l'empreinte\n"
     "                        commence par HEX (16 à 64 chiffres, notés à une clôture)\n"
     "      --cle-publique=FICHIER  avec -j : vérifier les signatures avec cette clé\n"
@@ -320,6 +329,13 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         if (sansRapport.empty()) sansRapport = sansValeur(mot);
         break;
       case OPTION_FORMAT:
+        if (std::string_view(optarg) == "html") {
+          // The page: the journal's only, the last --format given winning.
+          ligne.journal.html = true;
+          ligne.journal.csv = ligne.journal.csvFr = false;
+          if (sansJournal.empty()) sansJournal = "--format=html";
+          break;
+        }
         // A receipt's formats are the text and the printer's bytes.
         if (std::string_view(optarg) == "texte" || std::string_view(optarg) == "escpos") {
           ligne.ticket.escpos = std::string_view(optarg) == "escpos";
@@ -336,7 +352,16 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         }
         ligne.journal.csv = true;
         ligne.journal.csvFr = std::string_view(optarg) == "csv-fr";
+        ligne.journal.html = false;
         if (sansRapport.empty()) sansRapport = sansValeur(mot);
+        break;
+      case OPTION_GRAPHIQUE:
+        ligne.journal.graphique = true;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      case OPTION_PAR_HEURE:
+        ligne.journal.parHeure = true;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
         break;
       case OPTION_EVENEMENTS:
         if (!demanderAction(ligne, commande, sansValeur(mot),
@@ -478,6 +503,11 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
              ligne.action != LigneDeCommande::Action::Evenements) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal ou --evenements\n",
             sansRapport);
+  } else if (ligne.journal.graphique && (ligne.journal.csv || ligne.journal.html)) {
+    refuser(ligne, "drive: l'option « --graphique » ne va pas avec « %.*s »\n",
+            ligne.journal.html ? "--format=html" : "--format=csv");
+  } else if (ligne.journal.parHeure && !ligne.journal.graphique) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --graphique\n", "--par-heure");
   }
   return ligne;
 }

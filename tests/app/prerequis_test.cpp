@@ -99,7 +99,8 @@ Resultat prerequis(const essai::DossierDonnees& d, const std::string& variables,
 
 // run and test together lack g++ and libgtest-dev.
 constexpr char INSTALLES[] =
-    "FAUX_INSTALLES='cmake make libsodium-dev libssl-dev strace man-db libpq-dev postgresql'";
+    "FAUX_INSTALLES='cmake make libsodium-dev libssl-dev strace man-db libpq-dev postgresql "
+    "chromium fonts-dejavu-core libxml2-utils python3'";
 const std::string LISTE =
     "make run test needs Debian packages that are not installed:\n"
     "  g++               the C++ compiler\n"

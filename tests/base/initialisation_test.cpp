@@ -181,9 +181,9 @@ TEST(Base, VenteInacheveeTermineeAvantLImport) {
   EXPECT_NE(d.lire("copie/donnee/journal.txt").find("\tREPRISE\t"), std::string::npos);
 }
 
-// drive --journal (and --evenements) on the database prints what it prints
-// on the files, byte for byte, for a sound journal and for one altered in the
-// same way.
+// drive --journal (its page and its chart too, and --evenements) on the
+// database prints what it prints on the files, byte for byte, for a sound journal and for one
+// altered in the same way.
 TEST(Base, JournalDeLaBaseCommeCeluiDesFichiers) {
   EXIGER_GRAPPE();
   DossierDonnees d;
@@ -194,6 +194,8 @@ TEST(Base, JournalDeLaBaseCommeCeluiDesFichiers) {
       {"-j"},
       {"--journal", "--format=csv"},
       {"-j", "--depuis=2000-01-01", "--jusqu-a=2000-01-02"},
+      {"-j", "--format=html"},
+      {"-j", "--graphique", "--par-heure"},
       {"--evenements"}};
   for (const auto& options : rapports) {
     SCOPED_TRACE(options.back());

@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/console/console.h"
+#include "app/core_logic/apercu.h"
 #include "app/core_logic/evenements.h"
+#include "app/core_logic/graphique.h"
 #include "app/core_logic/journal.h"
+#include "app/core_logic/rapport_html.h"
+#include "app/core_logic/recu.h"
 #include "app/core_logic/signature.h"
 #include "app/stockage/stockage.h"
 
@@ -252,6 +258,31 @@ bool charger_cle(Console& console, Stockage& stockage, const OptionsJournal& opt
   return aCle;
 }
 
+// The whole line a sound record was read from: its fields lie in it in order.
+// Whatever its format, a record ends with its digest, or its signature.
+std::string_view ligne_de(const Enregistrement& e) {
+  const std::string_view premier = e.champs[0];
+  const std::string_view dernier = e.signature.empty() ? e.empreinte : e.signature;
+  return {premier.data(),
+          static_cast<std::size_t>(dernier.data() + dernier.size() - premier.data())};
+}
+
+// What the page and the chart need beside the sums: the last closure, whose
+// digest is the anchor to note, and the last record's.
+struct Ancres {
+  int sequenceCloture = 0;
+  std::string cloture;  // "clôture du jour 2026-12-22"
+  Empreinte empreinteCloture{};
+  int sequence = 0;
+  Empreinte empreinte{};
+};
+
+void copier(std::string_view empreinte, Empreinte& vers) {
+  std::copy_n(empreinte.data(), std::min(empreinte.size(), vers.size()), vers.data());
+}
+
+std::string seize(const Empreinte& e) { return {e.data(), 16}; }
+
 }  // namespace
 
 int commande_journal(Console& console, Stockage& stockage, const OptionsJournal& options) {
@@ -276,6 +307,11 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
   }
 
   VerificationJournal verification(aCle ? &cle : nullptr);
+  // The page or the chart sums the chosen days instead of listing them.
+  std::optional<ApercuVentes> apercu;
+  if (options.html || options.graphique) apercu.emplace();
+  Ancres ancres;
+  Recu recu;
   std::map<std::string, Sommes, std::less<>> jours;
   Sommes total;
   int ancre = 0;  // the record whose digest begins with the anchor
@@ -286,7 +322,7 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
   const Parcours parcours = parcourir<Enregistrement>(
       console, stockage, TypeJournal::Ventes, verification,
       [&] {
-        if (entete) return;
+        if (entete || apercu) return;
         if (options.csv) {
           en_tete_csv(console, options, COLONNES_JOURNAL);
         } else {
@@ -303,7 +339,25 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
           derniereCloture = e.sequence;
           derniereSignee = !e.signature.empty();
         }
+        if (apercu) {
+          if (e.cloture) {
+            static constexpr const char* QUOI[] = {"du jour", "du mois", "de l'année"};
+            ancres.sequenceCloture = e.sequence;
+            ancres.cloture = std::string("clôture ") + QUOI[static_cast<int>(e.bilan.periode)] +
+                             " " + e.bilan.nom;
+            copier(e.empreinte, ancres.empreinteCloture);
+          }
+          ancres.sequence = e.sequence;
+          copier(e.empreinte, ancres.empreinte);
+        }
         if (!dans_les_jours(options, e.jour)) return;
+        if (apercu) {
+          // A record without lines (one written before they were recorded)
+          // counts by its cart.
+          const bool detaille = recu_de_ligne(ligne_de(e), recu) && !recu.lignes.empty();
+          if (!e.cloture) apercu->ajouter(e, detaille ? &recu : nullptr);
+          return;
+        }
         if (options.csv) {
           csv_journal(console, options, e);
         } else if (e.cloture) {
@@ -316,63 +370,117 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
           total.ajouter(e.effet);
         }
       });
-  if (!parcours.lu) return 1;
+  // The page or the chart, whatever the check found: its verdict on top.
+  const auto presenter = [&](int statut, const std::string& verdict,
+                             std::vector<std::string> details) {
+    if (!apercu) return statut;
+    const EnTeteApercu tete{.boutique = options.boutique.nom,
+                            .depuis = options.depuis,
+                            .jusqua = options.jusqua,
+                            .integre = statut == 0,
+                            .verdict = verdict,
+                            .details = std::move(details)};
+    if (options.html) {
+      console.ecrire(page_html(*apercu, tete, options.libelles, options.boutique));
+    } else {
+      console.ecrire(graphique_terminal(*apercu, tete, options.parHeure));
+      // Below the chart, what -j says of the check.
+      if (statut == 0) {
+        for (const std::string& d : tete.details) console.ecrire(d + "\n");
+        console.ecrire(verdict + "\n");
+      }
+    }
+    return statut;
+  };
+  const std::string precedant = "Les chiffres portent sur les " +
+                                pluriel(verification.nombre(), "enregistrement") +
+                                " vérifiés avant lui.";
+  if (!parcours.lu) {
+    return presenter(1, std::string("Le journal ") + CHEMIN_JOURNAL + " n'a pas pu être lu.", {});
+  }
   if (parcours.alteration != Alteration::Aucune) {
-    console.imprimerErreur("\033[31mERREUR : Journal altéré à l'enregistrement %d (%s).\033[0m\n",
-                           verification.nombre() + 1, texte_alteration(parcours.alteration));
-    return 1;
+    const std::string texte = "Journal altéré à l'enregistrement " +
+                              std::to_string(verification.nombre() + 1) + " (" +
+                              texte_alteration(parcours.alteration) + ").";
+    erreur_rouge(console, texte);
+    return presenter(1, texte, {precedant});
   }
   // A journal said to be signed by that key: its last closure must be, or
   // the closures were made again by someone without the key.
   if (!options.empreinteCle.empty() && derniereCloture > 0 && !derniereSignee) {
-    console.imprimerErreur(
-        "\033[31mERREUR : Journal altéré à l'enregistrement %d (clôture non signée alors que la "
-        "clé est attendue).\033[0m\n",
-        derniereCloture);
-    return 1;
+    const std::string texte = "Journal altéré à l'enregistrement " +
+                              std::to_string(derniereCloture) +
+                              " (clôture non signée alors que la clé est attendue).";
+    erreur_rouge(console, texte);
+    return presenter(1, texte, {});
   }
   const int nombre = verification.nombre();
-  if (!entete) {
+  if (!entete && !apercu) {
     if (options.csv) {
       en_tete_csv(console, options, COLONNES_JOURNAL);
     } else if (nombre == 0) {
       console.ecrire("Aucune vente enregistrée.\n");
     }
   }
+  // What the check found, in words: printed under -j's summary, the page's
+  // and the chart's verdict.
+  std::vector<std::string> bilan;
+  std::string verdict = "Aucune vente enregistrée.";
   if (!options.csv && nombre > 0) {
-    for (const auto& [jour, somme] : jours) imprimer_somme(console, jour, somme);
-    imprimer_somme(console, "Total", total);
-    console.imprimer("Grand total perpétuel : %s euros\n",
-                     texte_total(verification.grandTotal()).c_str());
-    if (verification.cloturesSignees() > 0 && aCle) {
-      console.imprimer("Clôtures signées : %d, vérifiées avec la clé d'empreinte %s.\n",
-                       verification.cloturesSignees(), cle.empreinte().c_str());
-    } else if (verification.cloturesSignees() > 0) {
-      console.imprimer("Clôtures signées : %d, non vérifiées (aucune clé publique).\n",
-                       verification.cloturesSignees());
-    } else if (clotures > 0) {
-      console.imprimer("Clôtures : %d, non signées.\n", clotures);
+    if (!apercu) {
+      for (const auto& [jour, somme] : jours) imprimer_somme(console, jour, somme);
+      imprimer_somme(console, "Total", total);
     }
-    console.imprimer("Journal intègre : %d enregistrements, chaîne vérifiée.\n", nombre);
+    // The page and the chart write their amounts the French way.
+    bilan.push_back("Grand total perpétuel : " +
+                    (apercu ? texte_euros(verification.grandTotal())
+                            : texte_total(verification.grandTotal()) + " euros"));
+    if (verification.cloturesSignees() > 0 && aCle) {
+      bilan.push_back("Clôtures signées : " + std::to_string(verification.cloturesSignees()) +
+                      ", vérifiées avec la clé d'empreinte " + cle.empreinte() + ".");
+    } else if (verification.cloturesSignees() > 0) {
+      bilan.push_back("Clôtures signées : " + std::to_string(verification.cloturesSignees()) +
+                      ", non vérifiées (aucune clé publique).");
+    } else if (clotures > 0) {
+      bilan.push_back("Clôtures : " + std::to_string(clotures) + ", non signées.");
+    }
+    verdict = "Journal intègre : " + std::to_string(nombre) + " enregistrements, chaîne vérifiée.";
+    if (!apercu) {
+      for (const std::string& b : bilan) console.ecrire(b + "\n");
+      console.ecrire(verdict + "\n");
+    }
+  }
+  if (apercu && ancres.sequenceCloture > 0) {
+    bilan.push_back("Dernière ancre : " + seize(ancres.empreinteCloture) + ", " + ancres.cloture +
+                    " (n° " + std::to_string(ancres.sequenceCloture) + ").");
+  } else if (apercu && ancres.sequence > 0) {
+    bilan.push_back("Aucune clôture encore ; dernière empreinte : " + seize(ancres.empreinte) +
+                    " (n° " + std::to_string(ancres.sequence) + ").");
   }
   if (parcours.incomplete > 0) {
     console.imprimerErreur(
         "Attention : %s : dernière ligne incomplète (%llu octets, une écriture interrompue), "
         "déplacée dans %s au prochain passage en caisse.\n",
         stockage.nom(Donnee::Journal), parcours.incomplete, stockage.nom(Donnee::JournalPartiel));
+    if (apercu) {
+      bilan.push_back("Dernière ligne incomplète (" + std::to_string(parcours.incomplete) +
+                      " octets, une écriture interrompue), laissée de côté.");
+    }
   }
   if (!options.ancre.empty()) {
     if (ancre == 0) {
       console.vider();
-      erreur_rouge(console, "Ancre " + options.ancre +
-                                " absente du journal : il a été coupé avant elle ou réécrit.");
-      return 1;
+      const std::string texte =
+          "Ancre " + options.ancre + " absente du journal : il a été coupé avant elle ou réécrit.";
+      erreur_rouge(console, texte);
+      return presenter(1, texte, std::move(bilan));
     }
-    if (!options.csv) {
-      console.imprimer("Ancre %s trouvée : enregistrement %d.\n", options.ancre.c_str(), ancre);
-    }
+    const std::string trouvee =
+        "Ancre " + options.ancre + " trouvée : enregistrement " + std::to_string(ancre) + ".";
+    if (!options.csv && !apercu) console.ecrire(trouvee + "\n");
+    bilan.push_back(trouvee);
   }
-  return 0;
+  return presenter(0, verdict, std::move(bilan));
 }
 
 // ---------------------------------------------------------------- events

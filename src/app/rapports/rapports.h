@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "app/core_logic/libelles.h"
+
 class Console;
 class Stockage;
 
@@ -19,12 +21,22 @@ struct OptionsJournal {
   std::string ancre = {};         // 16 to 64 hex digits a digest must begin with
   std::string clePublique = {};   // a key file, instead of the shop's public key
   std::string empreinteCle = {};  // the fingerprint the key must have
+  // --format=html, --graphique: the period at a glance (apercu.h) instead of
+  // the records; --par-heure: the chart per hour of the day.
+  bool html = false;
+  bool graphique = false;
+  bool parHeure = false;
+  // Their headings: the shop and the articles' names, as stored.
+  Boutique boutique = {};
+  Libelles libelles = {};
 };
 
 // `drive --journal`: checks the whole chain, the closures and their
 // signatures, and prints the records of the chosen days, then a summary per
 // day and for the period (or the records as CSV). Returns the exit status:
 // 0, or 1 when the journal is altered, cannot be read, or misses the anchor.
+// With `html` or `graphique`, the page or the chart of the chosen days
+// instead, written whatever the check finds (its verdict at the top).
 int commande_journal(Console& console, Stockage& stockage, const OptionsJournal& options);
 
 // `drive --evenements`: the same over the events log.

@@ -101,6 +101,8 @@ bool Verrous::lireGeneration(std::uint64_t& generation) const {
   return true;
 }
 
+// Changes what the sessions share, not the object: not const.
+// NOLINTNEXTLINE(readability-make-member-function-const)
 bool Verrous::ecrireGeneration(std::uint64_t generation) {
   unsigned char octets[sizeof generation];
   for (unsigned char& o : octets) {

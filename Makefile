@@ -156,6 +156,9 @@ bench:
 	$(BENCH_BUILD)/drive_bench
 	$(BENCH_BUILD)/drive_bench --exhaustif
 	@if [ -x $(BENCH_BUILD)/drive_bench_base ]; then $(BENCH_BUILD)/drive_bench_base; fi
+	@cc -O2 -o $(BENCH_BUILD)/plancher_visite bench/plancher_visite.c
+	@echo "The short visit against its floor (a program making only its system calls):"
+	python3 bench/comparer.py $(BENCH_BUILD)/plancher_visite --drive $(BENCH_BUILD)/drive --sessions visite
 	@if [ -n "$(BASELINE)" ]; then \
 	  python3 bench/comparer.py "$(BASELINE)" --drive $(BENCH_BUILD)/drive; \
 	else \

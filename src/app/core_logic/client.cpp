@@ -135,15 +135,31 @@ bool ecrire_clients(Console& console, const TableClients& clients) {
                                     });
 }
 
+int charger_lignes_clients(Console& console, std::vector<LigneClient>& lignes, bool& tronquee) {
+  LigneClient ligne;
+  lignes.clear();
+  return chargerEnregistrements(
+      console, CHEMIN_CLIENTS, 3, CAPACITE_REGISTRE, tronquee,
+      [&](LecteurChamps& lecteur) {
+        return lecteur.lire(ligne.numero, ligne.cagnotte, ligne.etat);
+      },
+      [&](int) { lignes.push_back(ligne); }, [&](std::size_t n) { lignes.reserve(n); });
+}
+
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
                       const std::function<void(std::vector<LigneClient>&)>& completer,
-                      const AvantSynchro& avantSynchro) {
+                      const AvantSynchro& avantSynchro, const std::vector<LigneClient>* stockees) {
   return reecrireFichierDonnees(
       console, CHEMIN_CLIENTS,
       [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
+        if (stockees != nullptr) {
+          for (LigneClient ligne : *stockees) {
+            if (garder(ligne)) ecrire_ligne(sortie, ligne);
+          }
+        }
         // The records a load would take, and no more.
         LigneClient ligne;
-        for (int n = 0;; ++n) {
+        for (int n = 0; stockees == nullptr; ++n) {
           const int lus = lecteur.lire(ligne.numero, ligne.cagnotte, ligne.etat);
           if (lus != 3) {
             tronquee = lus != EOF || lecteur.erreur();

@@ -67,9 +67,17 @@ struct LigneClient {
 // only in part is kept as client.txt.bak first, as at a save. Prints
 // nothing but the backup line; false on failure, errno telling why.
 // `avantSynchro` as for reecrireFichierDonnees.
+// `stockees`, when given, are the records the file holds, read whole and
+// known unchanged since: they are taken instead of reading it again.
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
                       const std::function<void(std::vector<LigneClient>&)>& completer,
-                      const AvantSynchro& avantSynchro = {});
+                      const AvantSynchro& avantSynchro = {},
+                      const std::vector<LigneClient>* stockees = nullptr);
+
+// Loads donnee/client.txt's records into `lignes` as charger_clients loads
+// them, with the same reports and result, for a session that only reads
+// them row by row: no index is built.
+int charger_lignes_clients(Console& console, std::vector<LigneClient>& lignes, bool& tronquee);
 
 void verifInt(Console& console, int& valeur);
 void verifFloat(Console& console, float& valeur);

@@ -297,7 +297,16 @@ char* TamponEcriture::place() {
 bool TamponEcriture::vider() {
   // After a failure nothing more is written: the save has failed already.
   if (!echec_ && !toutEcrire(fd_, std::string_view(tampon_.data(), rempli_))) echec_ = true;
+  ecrits_ += static_cast<off_t>(rempli_);
   rempli_ = 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Best effort: the sync that follows is what makes the file durable.
+  constexpr off_t PAS_ECRITURE_DISQUE = off_t{1} << 20;
+  if (!echec_ && ecrits_ - lances_ >= PAS_ECRITURE_DISQUE) {
+    ::sync_file_range(fd_, lances_, ecrits_ - lances_, SYNC_FILE_RANGE_WRITE);
+    lances_ = ecrits_;
+  }
+#endif
   return !echec_;
 }
 

@@ -243,6 +243,11 @@ class TamponEcriture {
   int fd_;
   std::size_t rempli_ = 0;
   bool echec_ = false;
+  // Bytes written, and those whose writeback was started: a large file's
+  // blocks go to the disk while the rest is formatted, so that the sync
+  // before its rename finds little left to wait for.
+  off_t ecrits_ = 0;
+  off_t lances_ = 0;
   // Left uninitialised: only the bytes below rempli_ are written.
   std::array<char, std::size_t{1} << 16> tampon_;
 };

@@ -47,6 +47,17 @@ void ColonneCles::ajouter(int valeur) {
     reindexer(casesPour(valeurs_.size()));
     return;
   }
+  if (dense_) {
+    const std::int64_t rang = std::int64_t{valeur} - base_;
+    if (rang < 0 || rang >= static_cast<std::int64_t>(index_.size())) {
+      // Outside the array: built again, dense around the new key or hashed.
+      reindexer(index_.size());
+      return;
+    }
+    int& place = index_[static_cast<std::size_t>(rang)];
+    if (place < 0) place = static_cast<int>(valeurs_.size() - 1);
+    return;
+  }
   std::size_t sondages = 0;
   const std::size_t i = caseDe(index_, valeurs_, valeur, melange_, sondages);
   if (sondages > SONDAGE_MAX && melanges_ < MELANGES_MAX) {
@@ -66,15 +77,40 @@ void ColonneCles::retirer(int ligne) {
 void ColonneCles::vider() {
   valeurs_.clear();
   index_.clear();
+  dense_ = false;
 }
 
 int ColonneCles::trouver(int valeur) const {
   if (index_.empty()) return -1;
+  if (dense_) {
+    const std::int64_t rang = std::int64_t{valeur} - base_;
+    if (rang < 0 || rang >= static_cast<std::int64_t>(index_.size())) return -1;
+    return index_[static_cast<std::size_t>(rang)];
+  }
   std::size_t sondages = 0;
   return index_[caseDe(index_, valeurs_, valeur, melange_, sondages)];
 }
 
+bool ColonneCles::indexerDense(std::size_t cases) {
+  if (valeurs_.empty()) return false;
+  const auto [plusPetite, plusGrande] = std::minmax_element(valeurs_.begin(), valeurs_.end());
+  const std::int64_t etendue = std::int64_t{*plusGrande} - *plusPetite + 1;
+  if (etendue > static_cast<std::int64_t>(cases)) return false;
+  dense_ = true;
+  base_ = *plusPetite;
+  index_.assign(cases, -1);
+  const int n = static_cast<int>(valeurs_.size());
+  for (int ligne = 0; ligne < n; ++ligne) {
+    int& place =
+        index_[static_cast<std::size_t>(valeurs_[static_cast<std::size_t>(ligne)] - base_)];
+    if (place < 0) place = ligne;
+  }
+  return true;
+}
+
 void ColonneCles::reindexer(std::size_t cases, bool autreMelange) {
+  if (!autreMelange && indexerDense(cases)) return;
+  dense_ = false;
   const std::size_t masque = cases - 1;
   const std::size_t n = valeurs_.size();
   while (true) {

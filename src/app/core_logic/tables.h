@@ -64,14 +64,23 @@ class ColonneCles {
 
  private:
   // Builds the index of every row in `cases` slots, under another mixing
-  // first when asked.
+  // first when asked; dense keys get the direct array instead.
   void reindexer(std::size_t cases, bool autreMelange = false);
+  // The direct array over the keys from `base_` on, when they all fit in
+  // `cases` slots (no more than the open addressing would take): false
+  // otherwise, nothing done.
+  bool indexerDense(std::size_t cases);
   // Twice the rows, so the index is never more than half full.
   static std::size_t casesPour(std::size_t lignes);
 
   std::vector<int> valeurs_;
-  // Open addressing: each slot a row, or -1; a power of two, at most half used.
+  // Open addressing: each slot a row, or -1; a power of two, at most half
+  // used. Or, for dense keys (references 1 to N), a direct array: slot
+  // k - base_ holds key k's first row, or -1; no hashing, no probe, and a
+  // build in the rows' order when they are in the keys' order.
   std::vector<int> index_;
+  bool dense_ = false;
+  std::int64_t base_ = 0;
   std::uint32_t melange_ = 0;
   int melanges_ = 0;
 };

@@ -78,19 +78,76 @@ Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) 
 }
 
 Resultat StockageTexte::chargerPourClient(TableArticles& articles, bool& registreVide) {
+  const Resultat illisible{.echec = Echec::Illisible, .signale = true};
+  registreVide = true;
+  registreLu_ = false;
+  if (!fin_du_journal(finAuChargement_)) finAuChargement_ = 0;
+  if (chargementArticles(console_, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) {
+    return illisible;
+  }
   // The register is read whole as always, for what its reading reports; the
-  // visit itself takes only its customer's row, once held.
-  TableClients clients;
-  const Resultat r = charger(articles, clients);
-  registreVide = clients.nbClients <= 0;
-  return r;
+  // visit itself takes only its customer's row, once held. The rows are
+  // kept: while the file stays the one read, the look-ups and the checkout's
+  // rewrite take them instead of reading it again. A save between the two
+  // readings of the generation, or one in progress, leaves them unused.
+  std::uint64_t avant = 0;
+  const bool generationLue = verrous_.lireGeneration(avant);
+  bool tronque = false;
+  const int n = charger_lignes_clients(console_, registre_, tronque);
+  if (n == CHARGEMENT_IMPOSSIBLE) {
+    registre_ = {};
+    return illisible;
+  }
+  registreVide = n <= 0;
+  std::uint64_t apres = 0;
+  registreLu_ = generationLue && n >= 0 && !tronque && avant % 2 == 0 &&
+                ::stat(CHEMIN_CLIENTS, &etatRegistre_) == 0 && verrous_.lireGeneration(apres) &&
+                apres == avant;
+  generationRegistre_ = avant;
+  if (!registreLu_) registre_ = {};
+  return Resultat::reussi();
+}
+
+bool StockageTexte::registreIntact() const {
+  if (!registreLu_) return false;
+  std::uint64_t g = 0;
+  struct stat st {};
+  return verrous_.lireGeneration(g) && g == generationRegistre_ &&
+         ::stat(CHEMIN_CLIENTS, &st) == 0 && st.st_ino == etatRegistre_.st_ino &&
+         st.st_dev == etatRegistre_.st_dev && st.st_size == etatRegistre_.st_size &&
+         st.st_mtim.tv_sec == etatRegistre_.st_mtim.tv_sec &&
+         st.st_mtim.tv_nsec == etatRegistre_.st_mtim.tv_nsec &&
+         st.st_ctim.tv_sec == etatRegistre_.st_ctim.tv_sec &&
+         st.st_ctim.tv_nsec == etatRegistre_.st_ctim.tv_nsec;
+}
+
+bool StockageTexte::lireLignesStockees(std::unordered_map<int, LigneStockee>& lignes) const {
+  if (!registreIntact()) return lire_lignes_stockees(lignes);
+  if (lignes.size() == 1) {
+    // One number, the usual case: compared in place, no hashing a row.
+    auto& [numero, stockee] = *lignes.begin();
+    const auto trouve = std::find_if(registre_.begin(), registre_.end(),
+                                     [n = numero](const LigneClient& l) { return l.numero == n; });
+    if (trouve != registre_.end() && !stockee.trouvee)
+      stockee = {.ligne = *trouve, .trouvee = true};
+    return true;
+  }
+  std::size_t restantes = lignes.size();
+  for (const LigneClient& ligne : registre_) {
+    if (restantes == 0) break;
+    const auto trouve = lignes.find(ligne.numero);
+    if (trouve == lignes.end() || trouve->second.trouvee) continue;
+    trouve->second = {.ligne = ligne, .trouvee = true};
+    --restantes;
+  }
+  return true;
 }
 
 Resultat StockageTexte::lireClient(int numero, LigneClient& ligne) {
   std::unordered_map<int, LigneStockee> lignes;
   lignes[numero];
   errno = 0;
-  if (!lire_lignes_stockees(lignes)) return depuisErrno();
+  if (!lireLignesStockees(lignes)) return depuisErrno();
   const LigneStockee& lue = lignes[numero];
   if (!lue.trouvee) return {.echec = Echec::Absent, .cause = ENOENT};
   ligne = lue.ligne;
@@ -123,7 +180,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
   std::unordered_map<int, LigneStockee> stockees;
   if (numero >= 0) {
     stockees[numero];
-    if (!lire_lignes_stockees(stockees)) return faites;  // the checkout will say so
+    if (!lireLignesStockees(stockees)) return faites;  // the checkout will say so
   }
   const LigneStockee tenu = numero >= 0 ? stockees[numero] : LigneStockee{};
   if (tenu.trouvee) {
@@ -254,6 +311,7 @@ Resultat StockageTexte::completer(const VenteJournal& v, float& cagnotte) {
   // becomes the sale's; one that reached the file meanwhile stays.
   bool vu = false;
   bool pose = false;
+  ModificationMarquee modification(verrous_);
   errno = 0;
   const bool fait = reecrire_clients(
       console_,
@@ -269,7 +327,7 @@ Resultat StockageTexte::completer(const VenteJournal& v, float& cagnotte) {
         }
         return true;
       },
-      [](std::vector<LigneClient>& /*ajouts*/) {});
+      [](std::vector<LigneClient>& /*ajouts*/) {}, [&] { return modification.avantSynchro(); });
   if (!fait) return depuisErrno();
   // Done by someone else, or gone: nothing to record.
   if (!pose) return {.echec = Echec::Aucun, .cause = EALREADY};
@@ -329,6 +387,11 @@ void StockageTexte::ecrireCagnotte(const Vente& vente, Encaissement& etat,
   // The first row with that number, as a look-up finds it, gets the pot;
   // every other row stays as stored now.
   bool pose = false;
+  // The file still the one loaded: its rows are the ones kept.
+  const std::vector<LigneClient>* stockees = registreIntact() ? &registre_ : nullptr;
+  // Whatever this rewrite does, the rows kept are the file's no more.
+  registreLu_ = false;
+  ModificationMarquee modification(verrous_);
   errno = 0;
   const bool fait = reecrire_clients(
       console_,
@@ -349,7 +412,8 @@ void StockageTexte::ecrireCagnotte(const Vente& vente, Encaissement& etat,
       [](std::vector<LigneClient>& /*ajouts*/) {},
       // The record written, a rename lost in a crash is redone from it by the
       // next session: the directory's sync can go. Without it, it stays.
-      avantSynchro);
+      [&] { return modification.avantSynchro([&] { return !avantSynchro || avantSynchro(); }); },
+      stockees);
   if (!fait) {
     etat.cagnotte = depuisErrno();
   } else {
@@ -400,10 +464,12 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
     return depuisErrno();
   }
   FusionRegistre fusion(modifications);
+  ModificationMarquee modification(verrous_);
   errno = 0;
   const bool fait = reecrire_clients(
       console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
-      [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); });
+      [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); },
+      [&] { return modification.avantSynchro(); });
   return fait ? Resultat::reussi() : depuisErrno();
 }
 

@@ -6,8 +6,13 @@
 // share them: holds and a short write lock (verrous.h), and every save
 // applied to the file as stored at that moment.
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "app/core_logic/fichier.h"
 #include "app/stockage/stockage.h"
@@ -69,6 +74,13 @@ class StockageTexte final : public Stockage {
   // the caller holds; `avantSynchro` as for reecrire_clients.
   void ecrireCagnotte(const Vente& vente, Encaissement& etat, const AvantSynchro& avantSynchro);
 
+  // Whether donnee/client.txt is still the file the customer's load read
+  // whole: the same generation, the same status.
+  bool registreIntact() const;
+  // The first stored row of each number asked, as lire_lignes_stockees
+  // gives them: from the rows loaded while the file is the one read.
+  bool lireLignesStockees(std::unordered_map<int, LigneStockee>& lignes) const;
+
   Console& console_;
   Horloge& horloge_;
   ReglagesJournal reglages_;
@@ -88,4 +100,11 @@ class StockageTexte final : public Stockage {
   // What the catalogue's save waited for the write lock, taken from the
   // register's save that follows it.
   int attenteEnregistrementMs_ = 0;
+  // The register as a customer's session loaded it, whole, with the
+  // generation and status it had then; `registreLu_` when all of it was
+  // read at one even generation.
+  std::vector<LigneClient> registre_;
+  bool registreLu_ = false;
+  std::uint64_t generationRegistre_ = 0;
+  struct stat etatRegistre_ {};
 };

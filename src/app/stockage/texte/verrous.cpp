@@ -3,11 +3,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
@@ -74,6 +77,52 @@ int Verrous::prendreClient(int numero) {
 
 void Verrous::rendreClient(int numero) {
   if (numero >= 0) rendre(OCTET_PREMIER_CLIENT + numero);
+}
+
+namespace {
+
+// An extended attribute of the lock file, whose content stays empty.
+constexpr const char* ATTRIBUT_GENERATION = "user.drive.generation";
+
+}  // namespace
+
+bool Verrous::lireGeneration(std::uint64_t& generation) const {
+  if (fd_ < 0) return false;
+  unsigned char octets[sizeof generation];
+  const ssize_t n = ::fgetxattr(fd_, ATTRIBUT_GENERATION, octets, sizeof octets);
+  if (n < 0 && errno == ENODATA) {
+    generation = 0;  // never written
+    return true;
+  }
+  // A file system without extended attributes tells nothing.
+  if (n != static_cast<ssize_t>(sizeof octets)) return false;
+  generation = 0;
+  for (std::size_t i = sizeof octets; i-- > 0;) generation = generation << 8 | octets[i];
+  return true;
+}
+
+// Changes what the sessions share, not the object: not const.
+// NOLINTNEXTLINE(readability-make-member-function-const)
+bool Verrous::ecrireGeneration(std::uint64_t generation) {
+  unsigned char octets[sizeof generation];
+  for (unsigned char& o : octets) {
+    o = static_cast<unsigned char>(generation & 0xff);
+    generation >>= 8;
+  }
+  return ::fsetxattr(fd_, ATTRIBUT_GENERATION, octets, sizeof octets, 0) == 0;
+}
+
+bool Verrous::commencerModification() {
+  std::uint64_t g = 0;
+  // Unreadable: the next odd number past anything a session may have seen
+  // is unknown, and a rewrite still goes (the files' status is checked too).
+  if (!lireGeneration(g)) return false;
+  return ecrireGeneration(g | 1U);
+}
+
+void Verrous::finirModification() {
+  std::uint64_t g = 0;
+  if (lireGeneration(g)) ecrireGeneration((g | 1U) + 1);
 }
 
 int Verrous::prendreEcriture(Horloge& horloge, int delaiMs, int* attenduMs) {

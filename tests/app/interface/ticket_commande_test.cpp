@@ -421,3 +421,34 @@ TEST(ProgrammeTicket, UneVenteDuJournal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A customer's real checkout, then its receipt and a copy through the
+// program: the record holds what the receipt prints.
+TEST(ProgrammeTicket, LeTicketDUnPassageEnCaisse) {
+  DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n");
+  d.ecrire("donnee/client.txt", "2 12.50 0\n");
+  d.ecrire("donnee/boutique.txt", "nom = Drive des Lilas\nadresse = 1 rue des Lilas\n");
+  // Customer 2, no budget, article 1 twice, checkout without the pot.
+  essai::lancer("2\n2\n0\n1000\n1000\n3\n1\n2\n9\n0\n");
+  const essai::Issue original = essai::lancerProgramme(
+      {.dossier = d.racine(), .arguments = {"--ticket=1"}, .fluxSepares = true});
+  ASSERT_EQ(original.statut, 0) << original.erreur;
+  for (const char* ligne : {"Drive des Lilas\n", "1 rue des Lilas\n",
+                            "Article 1                    2 3,25    6,50 5,5%\n",
+                            "TOTAL                                     6,50 €\n",
+                            "5,5%           6,16          0,34          6,50\n",
+                            "Cagnotte créditée                           0,65\n",
+                            "Cagnotte après                             13,15\n"}) {
+    EXPECT_NE(original.sortie.find(ligne), std::string::npos) << ligne << original.sortie;
+  }
+  EXPECT_EQ(original.sortie.find("DUPLICATA"), std::string::npos);
+  const essai::Issue copie = essai::lancerProgramme(
+      {.dossier = d.racine(), .arguments = {"--ticket=client:2"}, .fluxSepares = true});
+  ASSERT_EQ(copie.statut, 0) << copie.erreur;
+  EXPECT_NE(copie.sortie.find("DUPLICATA 1"), std::string::npos) << copie.sortie;
+}
+
+}  // namespace

@@ -463,8 +463,9 @@ bool StockagePostgresql::appliquerCatalogue(const ModificationsCatalogue& tout,
   const ModificationsCatalogue modifications(tout.begin() + static_cast<std::ptrdiff_t>(depuis),
                                              tout.end());
   if (modifications.empty()) return true;
-  std::vector<int> cles;
-  for (const ModificationArticle& m : modifications) cles.push_back(m.reference);
+  std::vector<int> cles(modifications.size());
+  std::transform(modifications.begin(), modifications.end(), cles.begin(),
+                 [](const ModificationArticle& m) { return m.reference; });
   const std::string tableau = tableauEntiers(cles);
   const postgresql::Resultat total = connexion_.executer("SELECT count(*) FROM drive.articles");
   if (!etape(total)) return false;
@@ -518,8 +519,9 @@ bool StockagePostgresql::appliquerRegistre(const ModificationsRegistre& tout, st
   const ModificationsRegistre modifications(tout.begin() + static_cast<std::ptrdiff_t>(depuis),
                                             tout.end());
   if (modifications.empty()) return true;
-  std::vector<int> cles;
-  for (const ModificationClient& m : modifications) cles.push_back(m.numero);
+  std::vector<int> cles(modifications.size());
+  std::transform(modifications.begin(), modifications.end(), cles.begin(),
+                 [](const ModificationClient& m) { return m.numero; });
   const std::string tableau = tableauEntiers(cles);
   const postgresql::Resultat total = connexion_.executer("SELECT count(*) FROM drive.clients");
   if (!etape(total)) return false;

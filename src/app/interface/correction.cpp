@@ -76,8 +76,7 @@ Resultat lire(Stockage& stockage, LectureVente& lecture) {
 
 float euros(Centimes c) { return static_cast<float>(static_cast<double>(c) / 100.0); }
 
-constexpr std::string_view REFUS_OUI_NON =
-    "\033[31mERREUR : Répondez 1 (oui) ou 0 (non).\033[0m\n";
+constexpr std::string_view REFUS_OUI_NON = "\033[31mERREUR : Répondez 1 (oui) ou 0 (non).\033[0m\n";
 constexpr std::string_view REFUS_QUANTITE =
     "\033[31mERREUR : Cette quantité dépasse ce qui reste de la ligne vendue.\033[0m\n";
 
@@ -151,7 +150,9 @@ int corriger_vente(Console& console, Stockage& stockage, int numero) {
     console.ecrire("Corriger toute la vente ? (1 : oui, 0 : non) : ");
     int toute = 0;
     console.lireValide(toute, [](int v) { return v == 0 || v == 1; },
-                       {.message = REFUS_OUI_NON, .flux = Flux::Erreur, .purgerAvant = true,
+                       {.message = REFUS_OUI_NON,
+                        .flux = Flux::Erreur,
+                        .purgerAvant = true,
                         .relance = "Corriger toute la vente ? (1 : oui, 0 : non) : "});
     for (std::size_t i = 0; i < n; ++i) {
       const int reste = vente.lignes[i].quantite - deja[i];
@@ -163,7 +164,9 @@ int corriger_vente(Console& console, Stockage& stockage, int numero) {
                                    std::to_string(reste) + ") : ";
       console.ecrire(question);
       console.lireValide(corrigee[i], [reste](int v) { return v >= 0 && v <= reste; },
-                         {.message = REFUS_QUANTITE, .flux = Flux::Erreur, .purgerAvant = true,
+                         {.message = REFUS_QUANTITE,
+                          .flux = Flux::Erreur,
+                          .purgerAvant = true,
                           .relance = question});
     }
   } catch (const FinDeSaisie&) {

@@ -93,6 +93,13 @@ TEST(ProgrammeCorrection, ToutLaVente) {
   EXPECT_NE(ticket.sortie.find("Vin rouge                  -1 24,90  -24,90  20%\n"),
             std::string::npos)
       << ticket.sortie;
+  // The customer's next session keeps the pot given back: the sale before
+  // the correction is no unfinished checkout, though the pot is the one it
+  // started from.
+  const essai::Issue visite = m.drive({}, "2\n2\n0\n1000\n1000\n9\n0\n");
+  EXPECT_EQ(visite.statut, 0) << visite.erreur;
+  EXPECT_EQ(m.lire("donnee/client.txt"), "2 12.50 0\n");
+  for (const std::string& e : m.enregistrements()) EXPECT_FALSE(e.starts_with("REPRISE")) << e;
   // Nothing left to correct.
   const essai::Issue encore = m.drive({"--corriger=1"}, "patron\n");
   EXPECT_EQ(encore.statut, 1);

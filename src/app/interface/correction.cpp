@@ -60,7 +60,9 @@ class LectureVente : public VisiteurJournal {
     return true;
   }
 
-  bool trouve = false, paiement = false, detaillee = false;
+  bool trouve = false;
+  bool paiement = false;
+  bool detaillee = false;
   Recu vente;
   std::map<int, int> dejaCorrigee;  // by reference, positive
   int derniereCorrection = 0;
@@ -182,7 +184,9 @@ int corriger_vente(Console& console, Stockage& stockage, int numero) {
   Panier panier;
   DetailVente detail;
   detail.traitement = vente.traitement;
-  Centimes montant = 0, rendue = 0, reprise = 0;
+  Centimes montant = 0;
+  Centimes rendue = 0;
+  Centimes reprise = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (corrigee[i] == 0) continue;
     const LigneRecu& l = vente.lignes[i];

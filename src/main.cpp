@@ -13,6 +13,7 @@
 #include "app/core_logic/signature.h"
 #include "app/interface/accueil.h"
 #include "app/interface/catalogue.h"
+#include "app/interface/correction.h"
 #include "app/interface/initialisation.h"
 #include "app/ligne_de_commande.h"
 #include "app/rapports/rapports.h"
@@ -40,6 +41,8 @@ int lancer(Console& console, Stockage& stockage, const LigneDeCommande& ligne) {
       return importer_catalogue(console, stockage, ligne.fichierCatalogue);
     case LigneDeCommande::Action::ExporterCatalogue:
       return exporter_catalogue(console, stockage, ligne.fichierCatalogue);
+    case LigneDeCommande::Action::Corriger:
+      return corriger_vente(console, stockage, ligne.venteACorriger);
     default: return demarrer(console, stockage);
   }
 }
@@ -113,7 +116,8 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::Archiver:
     case LigneDeCommande::Action::VerifierArchive:
     case LigneDeCommande::Action::ImporterCatalogue:
-    case LigneDeCommande::Action::ExporterCatalogue: break;
+    case LigneDeCommande::Action::ExporterCatalogue:
+    case LigneDeCommande::Action::Corriger: break;
   }
   // The environment, read once here and handed down, before anything is read.
   ReglagesJournal reglages;
@@ -167,7 +171,8 @@ int main(int argc, char* argv[]) {
                               ligne.action == LigneDeCommande::Action::Ticket ||
                               ligne.action == LigneDeCommande::Action::Archiver ||
                               ligne.action == LigneDeCommande::Action::ImporterCatalogue ||
-                              ligne.action == LigneDeCommande::Action::ExporterCatalogue;
+                              ligne.action == LigneDeCommande::Action::ExporterCatalogue ||
+                              ligne.action == LigneDeCommande::Action::Corriger;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
     case LigneDeCommande::Action::CreerCle:

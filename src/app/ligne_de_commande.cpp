@@ -53,6 +53,7 @@ constexpr int OPTION_VERS = 321;
 constexpr int OPTION_VERIFIER_ARCHIVE = 322;
 constexpr int OPTION_IMPORTER_CATALOGUE = 330;
 constexpr int OPTION_EXPORTER_CATALOGUE = 331;
+constexpr int OPTION_CORRIGER = 332;
 constexpr int OPTION_GRAPHIQUE = 340;
 constexpr int OPTION_PAR_HEURE = 341;
 
@@ -81,6 +82,7 @@ constexpr option OPTIONS_LONGUES[] = {
     {"verifier-archive", required_argument, nullptr, OPTION_VERIFIER_ARCHIVE},
     {"importer-catalogue", required_argument, nullptr, OPTION_IMPORTER_CATALOGUE},
     {"exporter-catalogue", required_argument, nullptr, OPTION_EXPORTER_CATALOGUE},
+    {"corriger", required_argument, nullptr, OPTION_CORRIGER},
     {"graphique", no_argument, nullptr, OPTION_GRAPHIQUE},
     {"par-heure", no_argument, nullptr, OPTION_PAR_HEURE},
     {nullptr, 0, nullptr, 0},
@@ -140,6 +142,8 @@ constexpr char AIDE[] =
     "                        poids, volume, prix, tva), après le mot de passe\n"
     "      --exporter-catalogue=FICHIER.csv  écrire le catalogue et les libellés\n"
     "                        dans FICHIER.csv (csv-fr : « ; », virgule décimale)\n"
+    "      --corriger=N      corriger la vente N par une contre-passation (toute la\n"
+    "                        vente ou des lignes choisies), après le mot de passe\n"
     "\n"
     "Fichiers, dans donnee/ sous le répertoire de travail :\n"
     "  articles.txt  le catalogue : référence, poids (kg), volume (l), prix (€)\n"
@@ -169,6 +173,7 @@ constexpr char AIDE[] =
     "si --archiver n'a rien écrit, si --verifier-archive trouve l'archive altérée,\n"
     "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue,\n"
     "si --importer-catalogue ou --exporter-catalogue n'a rien changé ni écrit,\n"
+    "si --corriger n'a rien enregistré (ou pas la cagnotte),\n"
     "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
     "incorrecte.\n";
 
@@ -317,6 +322,15 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
           return ligne;
         }
         ligne.fichierCatalogue = optarg;
+        break;
+      case OPTION_CORRIGER:
+        if (!demanderAction(ligne, commande, sansValeur(mot), LigneDeCommande::Action::Corriger)) {
+          return ligne;
+        }
+        if (!lire_positif(optarg, ligne.venteACorriger)) {
+          refuser(ligne, "drive: vente invalide « %.*s » (numéro de vente attendu)\n", optarg);
+          return ligne;
+        }
         break;
       case OPTION_INITIALISER: ligne.action = LigneDeCommande::Action::Initialiser; break;
       case OPTION_DEPUIS:

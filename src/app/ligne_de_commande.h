@@ -32,6 +32,7 @@ struct LigneDeCommande {
     VerifierArchive,
     ImporterCatalogue,
     ExporterCatalogue,
+    Corriger,
   };
   Action action = Action::Session;
 
@@ -65,6 +66,8 @@ struct LigneDeCommande {
   const char* fichierArchive = nullptr;
   // --importer-catalogue, --exporter-catalogue: the spreadsheet.
   const char* fichierCatalogue = nullptr;
+  // --corriger=N: the sale a counter-entry corrects.
+  int venteACorriger = 0;
 
   // A new option adds its field here, an entry in the option table and a
   // line in the help text (ligne_de_commande.cpp).

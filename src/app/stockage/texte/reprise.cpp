@@ -56,8 +56,9 @@ bool lire_reel(std::string_view texte, float& valeur) {
 
 enum class Genre { Autre, Vente, Reprise };
 
-// A sale's line (PAIEMENT or REFUS) read into `v`; a REPRISE gives its
-// customer in `v.vente.numeroClient`; any other line is Autre.
+// A sale's line (PAIEMENT or REFUS) read into `v`; a REPRISE or a
+// CORRECTION gives its customer in `v.vente.numeroClient`; any other line is
+// Autre.
 Genre lire_vente(std::string_view ligne, VenteJournal& v) {
   // Format 2 keeps format 1's first 13 fields where they were, then "v2".
   std::array<std::string_view, CHAMPS_VENTE> c{};
@@ -78,7 +79,9 @@ Genre lire_vente(std::string_view ligne, VenteJournal& v) {
     w.type = TypeVente::Paiement;
   } else if (c[2] == "REFUS") {
     w.type = TypeVente::Refus;
-  } else if (c[2] == "REPRISE") {
+  } else if (c[2] == "REPRISE" || c[2] == "CORRECTION") {
+    // A correction moves the pot after the sale it follows: that sale is
+    // settled, even where the correction gave the pot back as it was.
     return lire_nombre(c[3], w.numeroClient) ? Genre::Reprise : Genre::Autre;
   } else {
     return Genre::Autre;

@@ -22,10 +22,7 @@ constexpr char ARTICLES[] =
 constexpr char LIBELLES[] = "1\t5.5\tLait\n1x\tligne abîmée\n";
 constexpr char CLIENTS[] = "1 0.00 0\n";
 constexpr char INVITE[] = "Entrer le mot de passe responsable : ";
-constexpr char BIENVENUE[] =
-    "+--------------------------------------------+\n"
-    "|| Mot de passe correct, bienvenue patron ! ||\n"
-    "+--------------------------------------------+\n";
+const std::string BIENVENUE(essai::BIENVENUE_RESPONSABLE);
 constexpr char REFUSE[] =
     "+--------------------------------------------------+\n"
     "|| \tMot de passe incorrect, Au revoir ! \t||\n"

@@ -16,10 +16,7 @@ namespace {
 using essai::DossierDonnees;
 
 constexpr char INVITE[] = "Entrer le mot de passe responsable : ";
-constexpr char BIENVENUE[] =
-    "+--------------------------------------------+\n"
-    "|| Mot de passe correct, bienvenue patron ! ||\n"
-    "+--------------------------------------------+\n";
+const std::string BIENVENUE(essai::BIENVENUE_RESPONSABLE);
 constexpr char REFUSE[] =
     "+--------------------------------------------------+\n"
     "|| \tMot de passe incorrect, Au revoir ! \t||\n"

@@ -38,8 +38,10 @@ constexpr const char* NOMS[] = {
     "ARCHIVE_ECRITE",
     "CATALOGUE_IMPORTE",
     "CATALOGUE_EXPORTE",
+    "CAGNOTTE_MODIFIEE_HORS_CAISSE",
 };
-static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::CatalogueExporte) + 1);
+static_assert(std::size(NOMS) ==
+              static_cast<std::size_t>(TypeEvenement::CagnotteModifieeHorsCaisse) + 1);
 
 // A field never holds a tab or a newline, and is never empty.
 void ajouter_texte(std::string& ligne, std::string_view texte) {

@@ -49,6 +49,10 @@ enum class TypeEvenement {
   // file; value after: what it held), or written to one.
   CatalogueImporte,
   CatalogueExporte,
+  // A customer's pot as stored found, at the start of the customer's
+  // session, other than the pot after that customer's last record, with no
+  // manager's act to tell why (cagnotte_hors_caisse.h).
+  CagnotteModifieeHorsCaisse,
 };
 const char* nom_evenement(TypeEvenement type);
 

@@ -140,6 +140,10 @@ int corriger_vente(Console& console, Stockage& stockage, int numero) {
     signaler(console, tenu, Operation::ClientEnSession, client);
     return 1;
   }
+  // This customer's unfinished checkout or correction first: the pot this
+  // correction moves is the one they left, never one from before them.
+  TableClients enSuspens;
+  if (!annoncerReprises(console, stockage.reprendre(client, enSuspens))) return 1;
 
   std::vector<int> corrigee(n, 0);
   try {

@@ -11,6 +11,7 @@
 #include "app/core_logic/argent.h"
 #include "app/core_logic/caisse.h"
 #include "app/interface/interface_resp.h"
+#include "app/stockage/controle_cagnotte.h"
 #include "app/stockage/stockage.h"
 
 namespace {
@@ -309,9 +310,11 @@ void global_client(Console& console, Stockage& stockage) {
   // A checkout of this customer's last visit that did not reach the register
   // is completed first: this visit starts from its pot.
   if (!annoncerReprises(console, stockage.reprendre(session.numeroClient, clients))) return;
+  const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
+  // Then a pot that no record explains is logged, the screens unchanged.
+  if (client >= 0) controler_cagnotte(stockage, session.numeroClient, clients.cagnotte[client]);
   configurer_limites(console, session);
   const auto budget = static_cast<float>(session.budget);
-  const int client = trouver_index_client(session.numeroClient, clients.numero, clients.nbClients);
   // What a refused payment gives back: the pot before this cart's credits.
   const float cagnotteInitiale = client >= 0 ? clients.cagnotte[client] : 0.0f;
 

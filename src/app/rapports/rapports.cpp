@@ -10,6 +10,8 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/apercu.h"
+#include "app/core_logic/cagnotte_hors_caisse.h"
+#include "app/core_logic/controle_corrections.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/graphique.h"
 #include "app/core_logic/journal.h"
@@ -283,6 +285,46 @@ void copier(std::string_view empreinte, Empreinte& vers) {
 
 std::string seize(const Empreinte& e) { return {e.data(), 16}; }
 
+// The pots found changed outside the till, as the events log tells them:
+// warnings, the journal being sound. Only the log's sound events count.
+class PotsHorsCaisse final : public VisiteurJournal {
+ public:
+  PotsHorsCaisse(Console& console, const OptionsJournal& options, const char* registre)
+      : console_(console), options_(options), registre_(registre) {}
+  bool ligne(std::string_view texte, bool tropLongue) override {
+    EnregistrementEvenement e;
+    if (tropLongue || verification_.lire(texte, e) != Alteration::Aucune) return false;
+    const auto& c = e.champs;
+    Signalement s;
+    if (dans_les_jours(options_, e.jour) && lire_signalement(c[2], c[3], c[4], c[5], s)) {
+      console_.imprimerErreur(
+          "Attention : la cagnotte du client %d a été modifiée hors caisse : %s euros au journal "
+          "(enregistrement %d), %s euros dans %s, constaté le %.10s à %.5s.\n",
+          s.client, texte_centimes(s.journal).c_str(), s.sequence,
+          texte_centimes(s.stockee).c_str(), registre_, c[1].data(), c[1].data() + 11);
+    }
+    return true;
+  }
+
+ private:
+  Console& console_;
+  const OptionsJournal& options_;
+  const char* registre_;
+  VerificationEvenements verification_;
+};
+
+// The second reading of the corrections' check: the sales they name.
+class RelectureCorrections final : public VisiteurJournal {
+ public:
+  explicit RelectureCorrections(ControleCorrections& controle) : controle_(controle) {}
+  bool ligne(std::string_view texte, bool tropLongue) override {
+    return tropLongue || controle_.relire(texte);
+  }
+
+ private:
+  ControleCorrections& controle_;
+};
+
 }  // namespace
 
 int commande_journal(Console& console, Stockage& stockage, const OptionsJournal& options) {
@@ -319,6 +361,7 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
   int derniereCloture = 0;
   bool derniereSignee = false;
   bool entete = false;
+  ControleCorrections corrections;
   const Parcours parcours = parcourir<Enregistrement>(
       console, stockage, TypeJournal::Ventes, verification,
       [&] {
@@ -331,6 +374,7 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
         entete = true;
       },
       [&](const Enregistrement& e) {
+        corrections.noter(e);
         if (ancre == 0 && !options.ancre.empty() && e.empreinte.starts_with(options.ancre)) {
           ancre = e.sequence;
         }
@@ -405,6 +449,25 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
     erreur_rouge(console, texte);
     return presenter(1, texte, {precedant});
   }
+  // No counter-entry beyond its sale: the sales they name, read again.
+  if (corrections.aRelire()) {
+    RelectureCorrections relecture(corrections);
+    unsigned long long incomplete = 0;
+    const Resultat relu = stockage.lireJournal(TypeJournal::Ventes, relecture, incomplete);
+    if (!relu.ok()) {
+      if (!relu.signale) {
+        console.vider();
+        console.signalerErreurSysteme(stockage.nom(Donnee::Journal), relu.cause);
+      }
+      return presenter(1, std::string("Le journal ") + CHEMIN_JOURNAL + " n'a pas pu être lu.", {});
+    }
+    if (const int fautive = corrections.fautive(); fautive > 0) {
+      const std::string texte = "Journal altéré à l'enregistrement " + std::to_string(fautive) +
+                                " (" + corrections.raison() + ").";
+      erreur_rouge(console, texte);
+      return presenter(1, texte, {});
+    }
+  }
   // A journal said to be signed by that key: its last closure must be, or
   // the closures were made again by someone without the key.
   if (!options.empreinteCle.empty() && derniereCloture > 0 && !derniereSignee) {
@@ -456,6 +519,11 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
   } else if (apercu && ancres.sequence > 0) {
     bilan.push_back("Aucune clôture encore ; dernière empreinte : " + seize(ancres.empreinte) +
                     " (n° " + std::to_string(ancres.sequence) + ").");
+  }
+  {
+    PotsHorsCaisse pots(console, options, stockage.nom(Donnee::Clients));
+    unsigned long long incomplete = 0;
+    (void)stockage.lireJournal(TypeJournal::Evenements, pots, incomplete);
   }
   if (parcours.incomplete > 0) {
     console.imprimerErreur(

@@ -62,15 +62,15 @@ bool annoncerReprises(Console& console, const std::vector<Reprise>& reprises) {
     }
     if (!r.cagnotte.ok()) {
       console.imprimerErreur(
-          "\033[31mERREUR : La vente n°%d du client %d n'a pas pu être terminée ; la session "
+          "\033[31mERREUR : La %s n°%d du client %d n'a pas pu être terminée ; la session "
           "s'arrête sans rien modifier.\033[0m\n",
-          r.sequence, r.numeroClient);
+          r.correction ? "correction" : "vente", r.sequence, r.numeroClient);
       return false;
     }
     console.imprimerErreur(
-        "Attention : la vente n°%d du client %d n'avait pas été enregistrée dans "
+        "Attention : la %s n°%d du client %d n'avait pas été enregistrée dans "
         "donnee/client.txt ; c'est fait.\n",
-        r.sequence, r.numeroClient);
+        r.correction ? "correction" : "vente", r.sequence, r.numeroClient);
     if (!r.vente.ok()) {
       console.ecrireErreur(
           "\033[31mERREUR : Le journal des ventes n'a pas pu être écrit.\033[0m\n");

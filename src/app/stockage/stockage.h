@@ -52,8 +52,9 @@ struct Encaissement {
 struct Reprise {
   int sequence = 0;  // the sale's, in the journal
   int numeroClient = 0;
-  Resultat cagnotte;  // the sale's pot written into the register
-  Resultat vente;     // the record of the completion
+  bool correction = false;  // the record is a CORRECTION, not a sale
+  Resultat cagnotte;        // the sale's pot written into the register
+  Resultat vente;           // the record of the completion
 };
 
 // The two chained journals.
@@ -185,6 +186,12 @@ class Stockage {
   // it were handed out) is EntreeSortie with its cause, or `signale`.
   virtual Resultat lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
                                unsigned long long& incomplete) = 0;
+  // The same lines from the last complete one back to the first, for the
+  // look-ups of a session's start (a customer's last record, the events
+  // since), which stop near the end as a rule. A storage that cannot says so.
+  virtual Resultat lireJournalALEnvers(TypeJournal /*journal*/, VisiteurJournal& /*visiteur*/) {
+    return Resultat::es(ENOTSUP);
+  }
   // The public key that verifies the closures' signatures (core_logic/
   // signature.h), as its PEM text; Absent when the shop has none.
   virtual Resultat lireClePublique(std::string& texte) = 0;

@@ -57,6 +57,7 @@ class StockagePostgresql final : public Stockage {
   // The journal's rows through a cursor, in one snapshot, a batch at a time.
   Resultat lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
                        unsigned long long& incomplete) override;
+  Resultat lireJournalALEnvers(TypeJournal journal, VisiteurJournal& visiteur) override;
   Resultat lireClePublique(std::string& texte) override;
   Resultat chargerLibelles(Libelles& libelles, Boutique& boutique) override;
   Resultat remplacerCatalogue(const TableArticles& articles, const Libelles& libelles) override;

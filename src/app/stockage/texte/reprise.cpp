@@ -56,9 +56,8 @@ bool lire_reel(std::string_view texte, float& valeur) {
 
 enum class Genre { Autre, Vente, Reprise };
 
-// A sale's line (PAIEMENT or REFUS) read into `v`; a REPRISE or a
-// CORRECTION gives its customer in `v.vente.numeroClient`; any other line is
-// Autre.
+// A sale's line (PAIEMENT, REFUS or CORRECTION) read into `v`; a REPRISE
+// gives its customer in `v.vente.numeroClient`; any other line is Autre.
 Genre lire_vente(std::string_view ligne, VenteJournal& v) {
   // Format 2 keeps format 1's first 13 fields where they were, then "v2".
   std::array<std::string_view, CHAMPS_VENTE> c{};
@@ -79,9 +78,13 @@ Genre lire_vente(std::string_view ligne, VenteJournal& v) {
     w.type = TypeVente::Paiement;
   } else if (c[2] == "REFUS") {
     w.type = TypeVente::Refus;
-  } else if (c[2] == "REPRISE" || c[2] == "CORRECTION") {
+  } else if (c[2] == "CORRECTION") {
     // A correction moves the pot after the sale it follows: that sale is
-    // settled, even where the correction gave the pot back as it was.
+    // settled, even where the correction gave the pot back as it was. Its
+    // own pot may not have reached the register: it is then completed as a
+    // sale is.
+    w.type = TypeVente::Correction;
+  } else if (c[2] == "REPRISE") {
     return lire_nombre(c[3], w.numeroClient) ? Genre::Reprise : Genre::Autre;
   } else {
     return Genre::Autre;
@@ -93,7 +96,10 @@ Genre lire_vente(std::string_view ligne, VenteJournal& v) {
                    lire_reel(c[7], w.poids) && (c[8] == "-" || lire_reel(c[8], w.budget)) &&
                    lire_reel(c[9], w.cagnotteInitiale) && lire_reel(c[10], w.credits) &&
                    lire_reel(c[11], w.deduit) && lire_reel(c[12], w.cagnotteFinale);
-  return lue ? Genre::Vente : Genre::Autre;
+  if (lue) return Genre::Vente;
+  // A correction that cannot be read still settles its customer's sale.
+  if (w.type == TypeVente::Correction && lire_nombre(c[3], w.numeroClient)) return Genre::Reprise;
+  return Genre::Autre;
 }
 
 bool lire_a(int fd, off_t position, char* tampon, std::size_t taille, std::size_t& lu) {

@@ -60,7 +60,7 @@ struct ExamenJournal {
 // telling why, when the journal cannot be read; a missing one is empty.
 bool examiner_journal(ExamenJournal& examen, bool attendre);
 
-// A PAIEMENT or REFUS record read back for its completion.
+// A PAIEMENT, REFUS or CORRECTION record read back for its completion.
 struct VenteJournal {
   int sequence = 0;
   off_t debut = 0;      // where its line starts in the journal

@@ -253,6 +253,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
     Reprise r;
     r.sequence = v.sequence;
     r.numeroClient = client;
+    r.correction = v.vente.type == TypeVente::Correction;
     // A customer added after this session's load is in the file only.
     const int i = trouver_index_client(client, clients.numero, clients.nbClients);
     float completee = i >= 0 ? clients.cagnotte[static_cast<std::size_t>(i)] : 0.0f;

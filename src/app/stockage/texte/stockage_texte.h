@@ -45,6 +45,7 @@ class StockageTexte final : public Stockage {
   // The journal's file streamed under its shared lock, as an append waits for.
   Resultat lireJournal(TypeJournal journal, VisiteurJournal& visiteur,
                        unsigned long long& incomplete) override;
+  Resultat lireJournalALEnvers(TypeJournal journal, VisiteurJournal& visiteur) override;
   Resultat lireClePublique(std::string& texte) override;
   Resultat chargerLibelles(Libelles& libelles, Boutique& boutique) override;
   Resultat remplacerCatalogue(const TableArticles& articles, const Libelles& libelles) override;

@@ -55,7 +55,7 @@ bool ControleCorrections::relire(std::string_view ligne) {
   return relues_ < static_cast<int>(ventes_.size());
 }
 
-int ControleCorrections::premiere_faute(const VenteCorrigee& vente, Faute& faute) const {
+int ControleCorrections::premiere_faute(const VenteCorrigee& vente, Faute& faute) {
   std::map<int, long long> reprise;
   for (const Correction& c : vente.corrections) {
     if (!vente.payee) {

@@ -49,8 +49,8 @@ class ControleCorrections {
     std::map<int, long long> vendue;  // by reference
   };
   enum class Faute { Aucune, Depasse, PasUneVente, AutreClient };
-  // The first correction of `vente` (numbered `numero`) at fault.
-  int premiere_faute(const VenteCorrigee& vente, Faute& faute) const;
+  // The first correction of `vente` at fault, 0 for none.
+  static int premiere_faute(const VenteCorrigee& vente, Faute& faute);
 
   std::map<int, VenteCorrigee> ventes_;  // by the sale's number
   int relues_ = 0;

@@ -43,8 +43,9 @@ Resultat StockagePostgresql::lireJournalALEnvers(TypeJournal journal, VisiteurJo
     if (connexion_.vivante()) connexion_.executer("ROLLBACK");
     return Resultat::es(EIO);
   };
-  for (const char* sql : {"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", requete.c_str()}) {
-    if (!connexion_.executer(sql).ok()) return echoue();
+  if (!connexion_.executer("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY").ok() ||
+      !connexion_.executer(requete.c_str()).ok()) {
+    return echoue();
   }
   const std::string lot = "FETCH " + std::to_string(LOT_INVERSE) + " FROM inverse";
   std::string octets;

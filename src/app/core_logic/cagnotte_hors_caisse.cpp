@@ -25,6 +25,18 @@ bool lire_objet(std::string_view objet, int& client) {
 }  // namespace
 
 bool pot_du_journal(std::string_view ligne, int client, PotDuJournal& pot) {
+  // The customer's field first: most lines are another's, and are left at that.
+  std::size_t debut = 0;
+  for (int i = 0; i < 3; ++i) {
+    debut = ligne.find('\t', debut);
+    if (debut == std::string_view::npos) return false;
+    ++debut;
+  }
+  int numero = 0;
+  if (!lire_entier(ligne.substr(debut, ligne.find('\t', debut) - debut), numero) ||
+      numero != client) {
+    return false;
+  }
   // Every format keeps a sale's first 13 fields where format 1 has them.
   std::array<std::string_view, CHAMPS_MAX> c{};
   if (decouper(ligne, c.data(), CHAMPS_MAX) < CHAMPS_JOURNAL) return false;
@@ -34,9 +46,8 @@ bool pot_du_journal(std::string_view ligne, int client, PotDuJournal& pot) {
       type != "CORRECTION") {
     return false;
   }
-  int numero = 0;
-  return lire_entier(c[3], numero) && numero == client && lire_entier(c[0], pot.sequence) &&
-         lire_date_iso(c[1], pot.quand) && lire_centimes(abandon ? c[9] : c[12], pot.cagnotte);
+  return lire_entier(c[0], pot.sequence) && lire_date_iso(c[1], pot.quand) &&
+         lire_centimes(abandon ? c[9] : c[12], pot.cagnotte);
 }
 
 Evenement evenement_cagnotte_hors_caisse(int client, const PotDuJournal& journal,

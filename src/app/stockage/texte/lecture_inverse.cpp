@@ -28,6 +28,13 @@ class LigneInverse {
     longueur_ += taille;
     if (longueur_ <= LIGNE_MAX) texte_.insert(0, debut, taille);
   }
+  // The line's first bytes, `debut`, then the line handed out: in place when
+  // it lies whole in the block, the usual case.
+  bool rendre(VisiteurJournal& visiteur, std::string_view debut) {
+    if (longueur_ == 0 && debut.size() <= LIGNE_MAX) return visiteur.ligne(debut, false);
+    prefixer(debut.data(), debut.size());
+    return rendre(visiteur);
+  }
   // Hands the line out and starts the next one.
   bool rendre(VisiteurJournal& visiteur) {
     const bool tropLongue = longueur_ > LIGNE_MAX;
@@ -88,8 +95,9 @@ Resultat StockageTexte::lireJournalALEnvers(TypeJournal journal, VisiteurJournal
       }
       const auto i = static_cast<std::size_t>(static_cast<const char*>(nl) - tampon.get());
       if (!dansLaFin) {
-        ligne.prefixer(tampon.get() + i + 1, bout - i - 1);
-        if (!ligne.rendre(visiteur)) return Resultat::reussi();
+        if (!ligne.rendre(visiteur, {tampon.get() + i + 1, bout - i - 1})) {
+          return Resultat::reussi();
+        }
       }
       dansLaFin = false;
       bout = i;

@@ -10,6 +10,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/apercu.h"
+#include "app/core_logic/completude.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/graphique.h"
 #include "app/core_logic/journal.h"
@@ -306,7 +307,7 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
     }
   }
 
-  VerificationJournal verification(aCle ? &cle : nullptr);
+  VerificationComplete verification(aCle ? &cle : nullptr);
   // The page or the chart sums the chosen days instead of listing them.
   std::optional<ApercuVentes> apercu;
   if (options.html || options.graphique) apercu.emplace();
@@ -404,6 +405,14 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
                               texte_alteration(parcours.alteration) + ").";
     erreur_rouge(console, texte);
     return presenter(1, texte, {precedant});
+  }
+  // The last record's day requires every period before it closed.
+  if (verification.terminer() != Alteration::Aucune) {
+    const std::string texte =
+        "Journal altéré après l'enregistrement " + std::to_string(verification.nombre()) + " (" +
+        texte_alteration(Alteration::ClotureManquante) + " : " + verification.manquante() + ").";
+    erreur_rouge(console, texte);
+    return presenter(1, texte, {});
   }
   // A journal said to be signed by that key: its last closure must be, or
   // the closures were made again by someone without the key.

@@ -16,6 +16,7 @@
 #include "app/rapports/rapports.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
+#include "outils.h"
 
 namespace {
 
@@ -47,17 +48,8 @@ std::string journalDe(int nombre) {
                     .credits = 3.75f,
                     .deduit = 1.0f,
                     .cagnotteFinale = 5.75f};
-  CalculEmpreinte calcul;
-  std::string contenu, ligne;
-  Empreinte empreinte{};
-  std::string precedente(TAILLE_EMPREINTE, '0');
-  for (int i = 1; i <= nombre; ++i) {
-    formater_enregistrement(calcul, i, 1797944709 + 79 * i, vente, panier, precedente, ligne,
-                            empreinte);
-    contenu += ligne;
-    precedente.assign(empreinte.data(), empreinte.size());
-  }
-  return contenu;
+  // The closures of its days too, as the program writes them.
+  return banc::journalAvecClotures(vente, panier, nombre, 1797944709, 79);
 }
 
 // The command reads donnee/journal.txt below the working directory.

@@ -15,6 +15,7 @@
 #include "app/rapports/rapports.h"
 #include "app/stockage/horloge.h"
 #include "app/stockage/texte/stockage_texte.h"
+#include "outils.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ class SansSortie final : public Sortie {
   void ecrire(std::string_view texte) override { benchmark::DoNotOptimize(texte.data()); }
 };
 
-// A journal of NOMBRE records of a four-line cart, one a minute.
-std::string journalDe(int nombre) {
+// A journal of `nombre` payments of a four-line cart, one a minute, and the
+// closures of their days; `enregistrements` receives the records written.
+std::string journalDe(int nombre, int* enregistrements = nullptr) {
   Panier panier;
   for (int i = 0; i < 4; ++i) {
     panier.reference[static_cast<std::size_t>(i)] = 10 + i;
@@ -48,26 +50,17 @@ std::string journalDe(int nombre) {
                     .credits = 3.75f,
                     .deduit = 1.0f,
                     .cagnotteFinale = 5.75f};
-  CalculEmpreinte calcul;
-  std::string contenu, ligne;
-  Empreinte empreinte{};
-  std::string precedente(TAILLE_EMPREINTE, '0');
-  for (int i = 1; i <= nombre; ++i) {
-    formater_enregistrement(calcul, i, 1797944709 + 60 * i, vente, panier, precedente, ligne,
-                            empreinte);
-    contenu += ligne;
-    precedente.assign(empreinte.data(), empreinte.size());
-  }
-  return contenu;
+  return banc::journalAvecClotures(vente, panier, nombre, 1797944709, 60, enregistrements);
 }
 
 void BM_VerifierJournal(benchmark::State& state) {
-  const std::string contenu = journalDe(NOMBRE);
+  int enregistrements = 0;
+  const std::string contenu = journalDe(NOMBRE, &enregistrements);
   for (auto _ : state) {
     int nombre = 0, ligne = 0;
     const Alteration a = verifier_journal(
         contenu, nombre, ligne, [](const Enregistrement& e) { benchmark::DoNotOptimize(e.prix); });
-    if (a != Alteration::Aucune || nombre != NOMBRE) state.SkipWithError("journal altéré");
+    if (a != Alteration::Aucune || nombre != enregistrements) state.SkipWithError("journal altéré");
   }
   state.SetItemsProcessed(state.iterations() * NOMBRE);
 }

@@ -66,4 +66,37 @@ std::string registrePlein(int n) {
   return texte;
 }
 
+std::string journalAvecClotures(const Vente& vente, const Panier& panier, int nombre,
+                                std::time_t debut, int pas, int* enregistrements) {
+  CalculEmpreinte calcul;
+  std::string contenu;
+  std::string ligne;
+  Empreinte empreinte{};
+  std::string precedente(EMPREINTE_INITIALE);
+  VerificationJournal verification;
+  int sequence = 0;
+  std::string jour;
+  const auto ajouter = [&] {
+    contenu += ligne;
+    precedente.assign(empreinte.data(), empreinte.size());
+    Enregistrement e;
+    verification.lire(std::string_view(ligne).substr(0, ligne.size() - 1), e);
+  };
+  for (int i = 1; i <= nombre; ++i) {
+    const std::time_t quand = debut + static_cast<std::time_t>(pas) * i;
+    const std::string aujourdhui = date_iso(quand).substr(0, 10);
+    if (!jour.empty() && aujourdhui != jour) {
+      for (const Cloture& c : verification.cloturesDues(aujourdhui)) {
+        formater_cloture(calcul, ++sequence, quand, c, precedente, nullptr, ligne, empreinte);
+        ajouter();
+      }
+    }
+    jour = aujourdhui;
+    formater_enregistrement(calcul, ++sequence, quand, vente, panier, precedente, ligne, empreinte);
+    ajouter();
+  }
+  if (enregistrements != nullptr) *enregistrements = sequence;
+  return contenu;
+}
+
 }  // namespace banc

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/console/console.h"
+#include "app/core_logic/journal.h"
 #include "support/dossier.h"
 
 namespace banc {
@@ -49,6 +50,12 @@ using DossierTemporaire = essai::DossierDonnees;
 std::string cataloguePlein(int n = 100);
 // A register of `n` customers, numbers 1 to `n`, as donnee/client.txt holds it.
 std::string registrePlein(int n);
+
+// A journal of `nombre` records of `vente`, one every `pas` seconds from
+// `debut`, each new day's first after the closures it owes, as the program
+// writes them; `enregistrements` receives the records written.
+std::string journalAvecClotures(const Vente& vente, const Panier& panier, int nombre,
+                                std::time_t debut, int pas, int* enregistrements = nullptr);
 
 // Runs `verifier(premier, pas, ecarts)` on every core, each thread taking the
 // cases from its number `premier` on, every `pas`-th, and counting the

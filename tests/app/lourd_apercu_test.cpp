@@ -16,11 +16,14 @@ namespace {
 constexpr int MILLION = 1'000'000;
 
 // A million payments of a four-line cart, one every 86 seconds (some three
-// years of days), written as they are made so that the test process stays
-// small (the program's peak counts it).
-void ecrireJournal(const char* chemin) {
+// years of days), each new day's first one after the closures it owes, as
+// the program writes them; written as they are made so that the test
+// process stays small (the program's peak counts it). Gives the records
+// written.
+int ecrireJournal(const char* chemin) {
   std::FILE* f = std::fopen(chemin, "w");
-  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return 0;
   CalculEmpreinte calcul;
   std::string ligne;
   Empreinte empreinte{};
@@ -32,18 +35,38 @@ void ecrireJournal(const char* chemin) {
   }
   panier.nbLignes = 4;
   const Vente vente{.numeroClient = 1, .prix = 12.5f, .credits = 1.25f, .cagnotteFinale = 1.25f};
-  for (int i = 1; i <= MILLION; ++i) {
-    ASSERT_TRUE(formater_enregistrement(calcul, i, 1798621200 + 86LL * i, vente, panier, precedente,
-                                        ligne, empreinte));
+  VerificationJournal verification;
+  int sequence = 0;
+  std::string jour;
+  const auto ecrire = [&] {
     std::fputs(ligne.c_str(), f);
     precedente.assign(empreinte.data(), empreinte.size());
+    Enregistrement e;
+    EXPECT_EQ(verification.lire(std::string_view(ligne).substr(0, ligne.size() - 1), e),
+              Alteration::Aucune);
+  };
+  for (int i = 1; i <= MILLION; ++i) {
+    const std::time_t quand = 1798621200 + 86LL * i;
+    const std::string aujourdhui = date_iso(quand).substr(0, 10);
+    if (!jour.empty() && aujourdhui != jour) {
+      for (const Cloture& c : verification.cloturesDues(aujourdhui)) {
+        EXPECT_TRUE(
+            formater_cloture(calcul, ++sequence, quand, c, precedente, nullptr, ligne, empreinte));
+        ecrire();
+      }
+    }
+    jour = aujourdhui;
+    EXPECT_TRUE(formater_enregistrement(calcul, ++sequence, quand, vente, panier, precedente, ligne,
+                                        empreinte));
+    ecrire();
   }
-  ASSERT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(std::fclose(f), 0);
+  return sequence;
 }
 
 TEST(LourdApercu, PageEtGraphiqueDUnMillionDEnregistrementsEnMemoireBornee) {
   essai::DossierDonnees d;
-  ecrireJournal("donnee/journal.txt");
+  const int enregistrements = ecrireJournal("donnee/journal.txt");
   const std::string f = "\u202F";
   for (const char* forme : {"--format=html", "--graphique"}) {
     SCOPED_TRACE(forme);
@@ -53,7 +76,8 @@ TEST(LourdApercu, PageEtGraphiqueDUnMillionDEnregistrementsEnMemoireBornee) {
     l.fluxSepares = true;
     const essai::Issue r = essai::lancerProgramme(l);
     EXPECT_EQ(r.statut, 0) << r.erreur.substr(0, 500);
-    EXPECT_NE(r.sortie.find("Journal intègre : 1000000 enregistrements, chaîne vérifiée."),
+    EXPECT_NE(r.sortie.find("Journal intègre : " + std::to_string(enregistrements) +
+                            " enregistrements, chaîne vérifiée."),
               std::string::npos)
         << r.sortie.substr(0, 500);
     // Every record a payment of 12.50.

@@ -33,7 +33,8 @@ Issue drive(const essai::DossierDonnees& d, const std::vector<std::string>& argu
 
 // A journal whose closures are signed, its key then unset: a new day's
 // first sale is recorded and its closures wait, as they do on the files,
-// rather than follow signed ones unsigned.
+// rather than follow signed ones unsigned. Until they are written, the
+// report says which is missing, the same on both.
 TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
   EXIGER_GRAPPE();
   essai::DossierDonnees d;
@@ -60,9 +61,15 @@ TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
   EXPECT_EQ(fichiers.erreur, CLE_ILLISIBLE);
   EXPECT_EQ(base.erreur, CLE_ILLISIBLE);
   EXPECT_EQ(base.sortie, fichiers.sortie);
-  EXPECT_EQ(drive(d, {"-j"}).statut, 0);
+  const Issue rapportFichiers = drive(d, {"-j"});
   const Issue rapport = drive(d, {"-j", uri});
-  EXPECT_EQ(rapport.statut, 0) << rapport.erreur;
+  EXPECT_EQ(rapportFichiers.statut, 1);
+  EXPECT_EQ(rapport.statut, 1);
+  EXPECT_EQ(rapport.erreur,
+            "\033[31mERREUR : Journal altéré après l'enregistrement 4 (clôture manquante : "
+            "CLOTURE_JOUR 2026-01-11).\033[0m\n");
+  EXPECT_EQ(rapport.erreur, rapportFichiers.erreur);
+  EXPECT_EQ(rapport.sortie, rapportFichiers.sortie);
 }
 
 // A journal whose last record is later than the clock: the sale takes that
@@ -89,6 +96,42 @@ TEST(Base, HorlogeQuiReculeNoteeCommeSurLesFichiers) {
     const Issue r = drive(d, options);
     EXPECT_EQ(r.statut, 0) << r.erreur;
     EXPECT_NE(r.sortie.find("HORLOGE_RECULEE"), std::string::npos) << r.sortie;
+  }
+}
+
+// A day's first session closes the days before it on the database as on
+// the files, with no sale: a customer's that stops at its number, then a
+// manager's, which finds nothing more owed.
+TEST(Base, LaPremiereSessionDuJourClotCommeSurLesFichiers) {
+  EXIGER_GRAPPE();
+  essai::DossierDonnees d;
+  d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n");
+  d.ecrire("donnee/client.txt", "1 0.00 0\n2 12.50 0\n");
+  d.ecrire("donnee/mdp.txt", "sdwurq 3");  // "patron"
+  {
+    essai::ConsoleMemoire cm("");
+    ASSERT_TRUE(ajouter_vente(cm.console,
+                              {.type = TypeVente::Paiement, .numeroClient = 2, .prix = 3.25f},
+                              Panier{}, LE_10_JANVIER));
+  }
+  const std::string uri = "--base=" + essai::grappe().nouvelleBase();
+  ASSERT_EQ(drive(d, {uri, "--initialiser-base"}).statut, 0);
+  // The reports only read.
+  EXPECT_EQ(drive(d, {"-j", uri}).statut, 0);
+  const Issue fichiers = drive(d, {}, "2\n");
+  const Issue base = drive(d, {uri}, "2\n");
+  EXPECT_EQ(base.sortie, fichiers.sortie);
+  EXPECT_EQ(base.erreur, fichiers.erreur);
+  EXPECT_EQ(drive(d, {uri}, "1\npatron\n12\n").statut, 0);
+  const Issue rapportFichiers = drive(d, {"-j"});
+  const Issue rapport = drive(d, {"-j", uri});
+  // The records' times are each session's: the digests differ, not the records.
+  for (const Issue* r : {&rapportFichiers, &rapport}) {
+    EXPECT_EQ(r->statut, 0) << r->erreur;
+    for (const char* attendu : {"Clôture du jour 2026-01-10", "Clôture du mois 2026-01",
+                                "Journal intègre : 3 enregistrements, chaîne vérifiée."}) {
+      EXPECT_NE(r->sortie.find(attendu), std::string::npos) << attendu << r->sortie;
+    }
   }
 }
 

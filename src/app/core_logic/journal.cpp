@@ -406,6 +406,8 @@ const char* texte_alteration(Alteration alteration) {
     case Alteration::GrandTotal: return "grand total";
     case Alteration::Signature: return "signature invalide";
     case Alteration::NonSignee: return "clôture non signée après une clôture signée";
+    case Alteration::ClotureManquante: return "clôture manquante";
+    case Alteration::DateAnterieure: return "date antérieure à celle de l'enregistrement précédent";
   }
   return "";
 }
@@ -745,6 +747,19 @@ std::vector<Cloture> VerificationJournal::cloturesDues(std::string_view jour) co
   return dues;
 }
 
+bool VerificationJournal::premiereDue(std::string_view jour, Periode& periode,
+                                      std::string_view& nom) const {
+  const std::string_view bornes[NOMBRE_PERIODES] = {jour, jour.substr(0, 7), jour.substr(0, 4)};
+  for (std::size_t p = 0; p < NOMBRE_PERIODES; ++p) {
+    if (!enCours_[p].empty() && enCours_[p].begin()->first < bornes[p]) {
+      periode = static_cast<Periode>(p);
+      nom = enCours_[p].begin()->first;
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- appending
 
 bool suite_du_journal(std::string_view derniere, int& sequence, std::string_view& precedente) {
@@ -786,6 +801,75 @@ CleSignature* SignataireClotures::cle() {
   }
   return cle_.get();
 }
+
+namespace {
+
+// Appends to `ajout` the closures a record at `quand` owes when the last
+// record's day is `jourDernier`: those of the earlier days, months and years
+// not closed yet, from the whole journal read again (none when it does not
+// verify: its report says why), chained from `sequence` and `precedente`,
+// which move past them. A key named but unreadable, or none after signed
+// closures, leaves them owed (said in red when `dire`). False when a digest
+// or a signature cannot be made.
+bool ecrire_clotures_dues(Console& console, std::string_view jourDernier, std::time_t quand,
+                          SignataireClotures& signataire, const RelireJournal& relire, bool dire,
+                          int& sequence, std::string& precedente, AjoutJournal& ajout) {
+  const std::string jour = date_iso(quand).substr(0, 10);
+  if (jourDernier >= jour) return true;
+  VerificationJournal verification;
+  const bool sain = relire(verification);
+  const std::vector<Cloture> dues = sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
+  CleSignature* cle = dues.empty() ? nullptr : signataire.cle();
+  if (!dues.empty() && (signataire.demande() || verification.signe()) && cle == nullptr) {
+    // Closures owed stay owed, to be written signed at the next day's
+    // first sale: an unsigned one after a signed one would be an alteration.
+    if (dire) {
+      console.ecrireErreur(
+          "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
+          "attendront la prochaine journée.\033[0m\n");
+    }
+    return true;
+  }
+  CalculEmpreinte calcul;
+  std::string ligne;
+  Empreinte empreinte{};
+  for (const Cloture& cloture : dues) {
+    if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cle, ligne, empreinte)) {
+      return false;
+    }
+    ++sequence;
+    ajout.lignes += ligne;
+    ++ajout.nombre;
+    precedente.assign(empreinte.data(), empreinte.size());
+  }
+  return true;
+}
+
+// The sequence, the previous digest, the time and the day of the record
+// that follows `derniere` (empty for none); false, errno EINVAL, when it is
+// no record to chain to or leaves no room for a day's closures and a sale.
+bool suite_pour_ajout(std::string_view derniere, int& sequence, std::string& precedente,
+                      std::time_t& dernier, bool& aDernier, std::string_view& jourDernier) {
+  sequence = 1;
+  precedente = EMPREINTE_INITIALE;
+  dernier = 0;
+  aDernier = false;
+  jourDernier = {};
+  if (derniere.empty()) return true;
+  std::string_view suite;
+  if (!suite_du_journal(derniere, sequence, suite) ||
+      sequence > std::numeric_limits<int>::max() - 16) {
+    errno = EINVAL;
+    return false;
+  }
+  precedente = suite;
+  const std::string_view date = derniere.substr(derniere.find('\t') + 1, LONGUEUR_DATE_ISO);
+  aDernier = lire_date_iso(date, dernier);
+  if (aDernier) jourDernier = date.substr(0, 10);
+  return true;
+}
+
+}  // namespace
 
 bool preparer_ajout(Console& console, std::string_view derniere, std::time_t maintenant,
                     const Vente& vente, const Panier& panier, const ReglagesJournal& reglages,
@@ -830,33 +914,9 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
   CalculEmpreinte calcul;
   std::string ligne;
   Empreinte empreinte{};
-  const std::string jour = date_iso(quand).substr(0, 10);
-  if (aDernier && jourDernier < jour) {
-    // The closures owed come from the whole journal read again; none when
-    // it does not verify (its report says why).
-    VerificationJournal verification;
-    const bool sain = relire(verification);
-    const std::vector<Cloture> dues =
-        sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
-    CleSignature* cle = dues.empty() ? nullptr : signataire.cle();
-    if (!dues.empty() && (signataire.demande() || verification.signe()) && cle == nullptr) {
-      // Closures owed stay owed, to be written signed at the next day's
-      // first sale: an unsigned one after a signed one would be an alteration.
-      console.ecrireErreur(
-          "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
-          "attendront la prochaine journée.\033[0m\n");
-    } else {
-      for (const Cloture& cloture : dues) {
-        if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cle, ligne,
-                              empreinte)) {
-          return false;
-        }
-        ++sequence;
-        ajout.lignes += ligne;
-        ++ajout.nombre;
-        precedente.assign(empreinte.data(), empreinte.size());
-      }
-    }
+  if (aDernier && !ecrire_clotures_dues(console, jourDernier, quand, signataire, relire, true,
+                                        sequence, precedente, ajout)) {
+    return false;
   }
   if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne, empreinte,
                                reglages)) {
@@ -867,10 +927,28 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
   return true;
 }
 
-namespace {
+bool preparer_clotures(Console& console, std::string_view derniere, std::time_t maintenant,
+                       SignataireClotures& signataire, const RelireJournal& relire,
+                       AjoutJournal& ajout) {
+  ajout.lignes.clear();
+  ajout.nombre = 0;
+  int sequence = 1;
+  std::string precedente;
+  std::time_t dernier = 0;
+  bool aDernier = false;
+  std::string_view jourDernier;
+  if (!suite_pour_ajout(derniere, sequence, precedente, dernier, aDernier, jourDernier)) {
+    return false;
+  }
+  // A clock put back or out of range closes nothing: the next sale, dated
+  // by the last record, says so.
+  if (!aDernier || !date_acceptee(maintenant) || maintenant < dernier) return true;
+  ajout.quand = maintenant;
+  return ecrire_clotures_dues(console, jourDernier, maintenant, signataire, relire, false, sequence,
+                              precedente, ajout);
+}
 
-// The files' journal read again, whole, for the closures owed.
-bool relire_fichier(VerificationJournal& verification) {
+bool relire_journal_fichier(VerificationJournal& verification) {
   const int fd = ouvrirFichierRegulier(CHEMIN_JOURNAL, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return false;
   LecteurLignes lecteur(fd);
@@ -885,8 +963,6 @@ bool relire_fichier(VerificationJournal& verification) {
   ::close(fd);
   return sain;
 }
-
-}  // namespace
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,
                    Attendre attendre, SuiviHorloge* suivi, const ReglagesJournal& reglages) {
@@ -914,7 +990,7 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
   SignataireClotures signataire(reglages.cle);
   // The time under the lock: the records' order is time's.
   if (!preparer_ajout(console, fichier.derniere(), maintenant(), vente, panier, reglages,
-                      signataire, horloge, relire_fichier, ajout)) {
+                      signataire, horloge, relire_journal_fichier, ajout)) {
     return false;
   }
   // One write of all the lines: a crash leaves them whole or an unfinished

@@ -250,6 +250,9 @@ enum class Alteration {
   GrandTotal,
   Signature,
   NonSignee,
+  // The checks of a whole journal (completude.h).
+  ClotureManquante,
+  DateAnterieure,
 };
 const char* texte_alteration(Alteration alteration);
 
@@ -283,6 +286,8 @@ class VerificationJournal {
   // day with records not closed yet, then each earlier month, then each
   // earlier year, in that order.
   std::vector<Cloture> cloturesDues(std::string_view jour) const;
+  // The first of those, without building them: false when none is owed.
+  bool premiereDue(std::string_view jour, Periode& periode, std::string_view& nom) const;
 
  private:
   Alteration lire_vente(Enregistrement& e);
@@ -377,6 +382,20 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
                     const Vente& vente, const Panier& panier, const ReglagesJournal& reglages,
                     SignataireClotures& signataire, const SuiviHorloge& suivi,
                     const RelireJournal& relire, AjoutJournal& ajout);
+
+// The closures owed alone, by preparer_ajout's rule, for a session's start:
+// the first session of a day closes the days before it without waiting for
+// a sale. Nothing when none is owed, when the clock is put back or outside
+// years 1970-9999 (the next sale, dated by the last record, says so), or
+// when the key cannot be read (the next sale says that in red). False as
+// preparer_ajout.
+bool preparer_clotures(Console& console, std::string_view derniere, std::time_t maintenant,
+                       SignataireClotures& signataire, const RelireJournal& relire,
+                       AjoutJournal& ajout);
+
+// The files' journal read again, whole, through `verification`: the
+// RelireJournal of donnee/journal.txt.
+bool relire_journal_fichier(VerificationJournal& verification);
 
 // Appends the record of `vente` to donnee/journal.txt (created 0600) by
 // preparer_ajout's rule, with one write of the lines, then flushes it to

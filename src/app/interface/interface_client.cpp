@@ -283,6 +283,9 @@ void global_client(Console& console, Stockage& stockage) {
     signaler(console, ouverte, Operation::SessionClient);
     return;
   }
+  // The first session of a day closes the days before it; what stops that
+  // is the next sale's to tell.
+  stockage.cloturerJournees();
 
   TableArticles articles;
   // The visit's customer alone, as stored once held.

@@ -244,6 +244,9 @@ void global_resp(Console& console, Stockage& stockage) {
     signaler(console, ouverte, Operation::SessionResponsable);
     return;
   }
+  // The first session of a day closes the days before it; what stops that
+  // is the next sale's to tell.
+  stockage.cloturerJournees();
   TableArticles articles;
   TableClients clients;
   if (!stockage.charger(articles, clients).ok()) return;

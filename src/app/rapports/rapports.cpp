@@ -10,6 +10,8 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/apercu.h"
+#include "app/core_logic/completude.h"
+  }
 #include "app/core_logic/cagnotte_hors_caisse.h"
 #include "app/core_logic/controle_corrections.h"
 #include "app/core_logic/evenements.h"
@@ -348,7 +350,7 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
     }
   }
 
-  VerificationJournal verification(aCle ? &cle : nullptr);
+  VerificationComplete verification(aCle ? &cle : nullptr);
   // The page or the chart sums the chosen days instead of listing them.
   std::optional<ApercuVentes> apercu;
   if (options.html || options.graphique) apercu.emplace();
@@ -448,6 +450,14 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
                               texte_alteration(parcours.alteration) + ").";
     erreur_rouge(console, texte);
     return presenter(1, texte, {precedant});
+  }
+  // The last record's day requires every period before it closed.
+  if (verification.terminer() != Alteration::Aucune) {
+    const std::string texte =
+        "Journal altéré après l'enregistrement " + std::to_string(verification.nombre()) + " (" +
+        texte_alteration(Alteration::ClotureManquante) + " : " + verification.manquante() + ").";
+    erreur_rouge(console, texte);
+    return presenter(1, texte, {});
   }
   // No counter-entry beyond its sale: the sales they name, read again.
   if (corrections.aRelire()) {

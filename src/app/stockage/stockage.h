@@ -100,6 +100,11 @@ class Stockage {
   virtual Resultat ouvrirSessionResponsable() = 0;
   // Lets go of a customer this session took and no longer needs.
   virtual void libererClient(int numero) = 0;
+  // Right after a customer's or the manager's session opened: the days
+  // before today are closed in the sales journal (the closures a record
+  // owes, journal.h), under its lock, without waiting for the next sale.
+  // Says nothing on the screen: the next sale tells what stopped it.
+  virtual Resultat cloturerJournees() { return Resultat::reussi(); }
 
   // ---- data
 

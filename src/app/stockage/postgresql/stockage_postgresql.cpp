@@ -326,6 +326,71 @@ bool StockagePostgresql::finDuJournal(const char* nom, long long& position, std:
   return etape(r) && r.lignes() == 1 && postgresql::decoderOctets(r.valeur(0, 0), derniere);
 }
 
+bool StockagePostgresql::relireJournal(VerificationJournal& verification) {
+  bool sain = true;
+  std::string erreur;
+  const bool lu = lireCopie(connexion_,
+                            "COPY (SELECT ligne FROM drive.journaux WHERE journal = "
+                            "'journal.txt' AND complete ORDER BY position) TO STDOUT",
+                            {true}, erreur, [&](const std::string* c) {
+                              Enregistrement e;
+                              sain = sain && verification.lire(c[0], e) == Alteration::Aucune;
+                            });
+  return lu && sain;
+}
+
+Resultat StockagePostgresql::cloturerJournees() {
+  if (!ouverte_) return Resultat::reussi();
+  // A look without the lock first: most sessions of a day owe nothing, and
+  // a line a crash left unfinished is the next sale's to move aside.
+  const std::time_t avant = horloge_.maintenant();
+  if (!date_acceptee(avant)) return Resultat::reussi();
+  const postgresql::Resultat tete =
+      connexion_.executer("SELECT derniere, complete FROM drive.tetes WHERE journal = $1",
+                          {postgresql::JOURNAL_VENTES});
+  if (!tete.ok()) return echec();
+  std::string derniere;
+  if (tete.lignes() == 0 || tete.nul(0, 0) || tete.valeur(0, 1) != "t" ||
+      !postgresql::decoderOctets(tete.valeur(0, 0), derniere)) {
+    return Resultat::reussi();
+  }
+  const std::size_t tab = derniere.find('\t');
+  if (tab != std::string::npos &&
+      std::string_view(derniere).substr(tab + 1, 10) >= date_iso(avant).substr(0, 10)) {
+    return Resultat::reussi();
+  }
+  return transaction([&] {
+    long long position = 0;
+    std::size_t deplaces = 0;
+    if (!finDuJournal(postgresql::JOURNAL_VENTES, position, derniere, deplaces)) return false;
+    if (deplaces > 0) avis_ = AVIS_PARTIEL;
+    AjoutJournal ajout;
+    const auto relire = [this](VerificationJournal& v) { return relireJournal(v); };
+    if (!preparer_clotures(console_, derniere, horloge_.maintenant(), signataire_, relire, ajout)) {
+      return false;
+    }
+    std::string_view lignes = ajout.lignes;
+    std::string ligne;
+    while (!lignes.empty()) {
+      const std::size_t fin = lignes.find('\n');
+      ligne.assign(lignes.substr(0, fin));
+      lignes.remove_prefix(fin + 1);
+      const std::string p = std::to_string(++position);
+      if (!etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
+                                     "complete) VALUES ('journal.txt', $1, $2, true)",
+                                     {p.c_str()}, ligne))) {
+        return false;
+      }
+    }
+    if (ajout.nombre == 0) return true;
+    const std::string p = std::to_string(position);
+    return etape(connexion_.executer(
+        "UPDATE drive.tetes SET position = $1, derniere = $2, complete = true WHERE journal = "
+        "'journal.txt'",
+        {p.c_str()}, ligne));
+  });
+}
+
 bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) {
   // The lock of the journal's end: records chain one after the other. It is
   // taken last in the transaction and held for a few statements and the
@@ -336,18 +401,7 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
   if (!finDuJournal(postgresql::JOURNAL_VENTES, position, derniere, deplaces)) return false;
   if (deplaces > 0) avis_ = AVIS_PARTIEL;
   AjoutJournal ajout;
-  const auto relire = [&](VerificationJournal& verification) {
-    bool sain = true;
-    std::string erreur;
-    const bool lu = lireCopie(connexion_,
-                              "COPY (SELECT ligne FROM drive.journaux WHERE journal = "
-                              "'journal.txt' AND complete ORDER BY position) TO STDOUT",
-                              {true}, erreur, [&](const std::string* c) {
-                                Enregistrement e;
-                                sain = sain && verification.lire(c[0], e) == Alteration::Aucune;
-                              });
-    return lu && sain;
-  };
+  const auto relire = [this](VerificationJournal& v) { return relireJournal(v); };
   if (!preparer_ajout(console_, derniere, horloge_.maintenant(), vente, panier, reglages_,
                       signataire_, SuiviHorloge{}, relire, ajout)) {
     return false;

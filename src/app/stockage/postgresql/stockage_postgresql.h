@@ -43,6 +43,8 @@ class StockagePostgresql final : public Stockage {
   Resultat prendreClient(int numero) override;
   Resultat ouvrirSessionResponsable() override;
   void libererClient(int numero) override;
+  // The closures owed, in one transaction under the lock of the journal's end.
+  Resultat cloturerJournees() override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
   // The catalogue, and one question for the register: never its rows.
   Resultat chargerPourClient(TableArticles& articles, bool& registreVide) override;
@@ -100,6 +102,9 @@ class StockagePostgresql final : public Stockage {
                     std::size_t& deplaces);
   // Appends the record of `vente` under the lock of the journal's end.
   bool ajouterVente(const Vente& vente, const Panier& panier);
+  // The whole sales journal read again through `verification`, in the
+  // caller's transaction: the closures owed.
+  bool relireJournal(VerificationJournal& verification);
 
   Console& console_;
   Horloge& horloge_;

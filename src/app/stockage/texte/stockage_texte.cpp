@@ -17,6 +17,7 @@
 #include "app/core_logic/impressions.h"
 #include "app/core_logic/responsable.h"
 #include "app/core_logic/signature.h"
+#include "app/stockage/texte/clotures_jour.h"
 #include "app/stockage/texte/remplacement.h"
 #include "app/stockage/texte/reprise.h"
 
@@ -56,6 +57,14 @@ Resultat StockageTexte::prendreClient(int numero) {
 }
 
 void StockageTexte::libererClient(int numero) { verrous_.rendreClient(numero); }
+
+Resultat StockageTexte::cloturerJournees() {
+  errno = 0;
+  return cloturer_journal(
+             console_, [this] { return horloge_.maintenant(); }, attendre_vraiment, reglages_)
+             ? Resultat::reussi()
+             : depuisErrno();
+}
 
 Resultat StockageTexte::ouvrirSessionResponsable() {
   const Resultat ouvert = ouvrir();

@@ -32,6 +32,7 @@ class StockageTexte final : public Stockage {
   Resultat prendreClient(int numero) override;
   Resultat ouvrirSessionResponsable() override;
   void libererClient(int numero) override;
+  Resultat cloturerJournees() override;
   int examinerJournal() override;
   Resultat charger(TableArticles& articles, TableClients& clients) override;
   Resultat chargerPourClient(TableArticles& articles, bool& registreVide) override;

@@ -10,9 +10,8 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/apercu.h"
-#include "app/core_logic/completude.h"
-  }
 #include "app/core_logic/cagnotte_hors_caisse.h"
+#include "app/core_logic/completude.h"
 #include "app/core_logic/controle_corrections.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/graphique.h"

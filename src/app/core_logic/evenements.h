@@ -49,6 +49,9 @@ enum class TypeEvenement {
   // file; value after: what it held), or written to one.
   CatalogueImporte,
   CatalogueExporte,
+  // A day's Z report written whole (`drive --rapport-z`): object "jour
+  // AAAA-MM-JJ", value after "original" or "duplicata n", as a receipt's.
+  RapportZImprime,
 };
 const char* nom_evenement(TypeEvenement type);
 

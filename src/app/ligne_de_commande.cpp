@@ -184,7 +184,7 @@ constexpr char AIDE[] =
     "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue,\n"
     "si --importer-catalogue ou --exporter-catalogue n'a rien changé ni écrit,\n"
     "si --corriger n'a rien enregistré (ou pas la cagnotte),\n"
-    "si --rapport-z ne trouve pas la clôture du jour,\n"
+    "si --rapport-z ou --rapport-x n'a rien imprimé (jour non clos, journal altéré),\n"
     "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
     "incorrecte.\n";
 

@@ -140,8 +140,9 @@ struct LigneEssai {
 };
 
 // One record through the program's own append, its lines named and rated.
-void vendre(Console& console, std::time_t quand, TypeVente type, std::vector<LigneEssai> lignes,
-            float deduit = 0.0f, int corrigee = 0, const ReglagesJournal& reglages = {}) {
+void vendre(Console& console, std::time_t quand, TypeVente type,
+            const std::vector<LigneEssai>& lignes, float deduit = 0.0f, int corrigee = 0,
+            const ReglagesJournal& reglages = {}) {
   Panier panier;
   DetailVente detail;
   float prix = 0.0f;

@@ -66,7 +66,7 @@ struct Journee : DossierDonnees {
   }
   std::string jour() const { return enregistrements().front()[1].substr(0, 10); }
   // A record the next day closes this one, as the next day's first sale does.
-  void clore() const {
+  static void clore() {
     essai::ConsoleMemoire cm("");
     ASSERT_TRUE(
         ajouter_vente(cm.console, Vente{.numeroClient = 3}, Panier{}, std::time(nullptr) + 86400));
@@ -118,7 +118,9 @@ long long montant(const std::vector<std::string>& texte, const std::string& libe
 }
 
 struct Taux {
-  long long ht = 0, tva = 0, ttc = 0;
+  long long ht = 0;
+  long long tva = 0;
+  long long ttc = 0;
   bool operator==(const Taux&) const = default;
 };
 using TableTaux = std::map<std::string, Taux>;
@@ -135,7 +137,10 @@ TableTaux table_taux(const std::vector<std::string>& texte) {
     if (!dedans) continue;
     if (l.starts_with("---")) break;
     std::istringstream flux(l);
-    std::string taux, ht, tva, ttc;
+    std::string taux;
+    std::string ht;
+    std::string tva;
+    std::string ttc;
     flux >> taux >> ht >> tva >> ttc;
     if (taux == "Total") continue;
     t[taux] = {centimes(ht), centimes(tva), centimes(ttc)};
@@ -173,7 +178,7 @@ TEST(ProgrammeRapportZ, LeXPuisLeZEgalALaSommeDesTickets) {
                                  " n'est pas encore close ; pour la journée en cours : drive "
                                  "--rapport-x\n");
 
-  j.clore();
+  Journee::clore();
   const essai::Issue z = j.drive({"--rapport-z=" + jour});
   ASSERT_EQ(z.statut, 0) << z.erreur;
   EXPECT_EQ(z.erreur, "");
@@ -192,8 +197,13 @@ TEST(ProgrammeRapportZ, LeXPuisLeZEgalALaSommeDesTickets) {
 
   // Every receipt of the day, printed, summed.
   TableTaux taux;
-  long long ventes = 0, cagnotte = 0, paye = 0, creditee = 0;
-  int paiements = 0, corrections = 0, refus = 0;
+  long long ventes = 0;
+  long long cagnotte = 0;
+  long long paye = 0;
+  long long creditee = 0;
+  int paiements = 0;
+  int corrections = 0;
+  int refus = 0;
   for (const auto& champs : journal) {
     if (champs[2] == "REFUS") ++refus;
     if (champs[2] != "PAIEMENT" && champs[2] != "CORRECTION") continue;

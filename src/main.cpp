@@ -117,7 +117,9 @@ int main(int argc, char* argv[]) {
     case LigneDeCommande::Action::VerifierArchive:
     case LigneDeCommande::Action::ImporterCatalogue:
     case LigneDeCommande::Action::ExporterCatalogue:
-    case LigneDeCommande::Action::Corriger: break;
+    case LigneDeCommande::Action::Corriger:
+    case LigneDeCommande::Action::RapportZ:
+    case LigneDeCommande::Action::RapportX: break;
   }
   // The environment, read once here and handed down, before anything is read.
   ReglagesJournal reglages;
@@ -153,6 +155,12 @@ int main(int argc, char* argv[]) {
         StockagePostgresql stockage(console, horloge, base, reglages);
         return commande_ticket(console, stockage, sortie, ligne.ticket, reglages.poste);
       }
+      case LigneDeCommande::Action::RapportZ:
+      case LigneDeCommande::Action::RapportX: {
+        HorlogeSysteme horloge;
+        StockagePostgresql stockage(console, horloge, base, reglages);
+        return commande_rapport_jour(console, stockage, sortie, ligne.rapportJour);
+      }
       default: {  // a session or a report: the others never name a database
         HorlogeSysteme horloge;
         StockagePostgresql stockage(console, horloge, base, reglages);
@@ -172,7 +180,9 @@ int main(int argc, char* argv[]) {
                               ligne.action == LigneDeCommande::Action::Archiver ||
                               ligne.action == LigneDeCommande::Action::ImporterCatalogue ||
                               ligne.action == LigneDeCommande::Action::ExporterCatalogue ||
-                              ligne.action == LigneDeCommande::Action::Corriger;
+                              ligne.action == LigneDeCommande::Action::Corriger ||
+                              ligne.action == LigneDeCommande::Action::RapportZ ||
+                              ligne.action == LigneDeCommande::Action::RapportX;
   if (rapportDemande && signalerSansDossierDonnees(console)) return rapport(console, sortie, 1);
   switch (ligne.action) {
     case LigneDeCommande::Action::CreerCle:
@@ -204,6 +214,10 @@ int main(int argc, char* argv[]) {
   if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
   if (ligne.action == LigneDeCommande::Action::Ticket) {
     return commande_ticket(console, stockage, sortie, ligne.ticket, reglages.poste);
+  }
+  if (ligne.action == LigneDeCommande::Action::RapportZ ||
+      ligne.action == LigneDeCommande::Action::RapportX) {
+    return commande_rapport_jour(console, stockage, sortie, ligne.rapportJour);
   }
   return lancer(console, stockage, ligne);
 }

@@ -56,6 +56,8 @@ constexpr int OPTION_EXPORTER_CATALOGUE = 331;
 constexpr int OPTION_CORRIGER = 332;
 constexpr int OPTION_GRAPHIQUE = 340;
 constexpr int OPTION_PAR_HEURE = 341;
+constexpr int OPTION_RAPPORT_Z = 350;
+constexpr int OPTION_RAPPORT_X = 351;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -85,6 +87,8 @@ constexpr option OPTIONS_LONGUES[] = {
     {"corriger", required_argument, nullptr, OPTION_CORRIGER},
     {"graphique", no_argument, nullptr, OPTION_GRAPHIQUE},
     {"par-heure", no_argument, nullptr, OPTION_PAR_HEURE},
+    {"rapport-z", required_argument, nullptr, OPTION_RAPPORT_Z},
+    {"rapport-x", no_argument, nullptr, OPTION_RAPPORT_X},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -120,10 +124,16 @@ constexpr char AIDE[] =
     "                        publique de cette empreinte\n"
     "      --ticket=N        imprimer le ticket de la vente N (dernier : la dernière\n"
     "                        de cette caisse ; client:C : la dernière du client C)\n"
-    "      --largeur=COL     avec --ticket : 32, 48 (par défaut) ou 80 colonnes\n"
-    "      --format=escpos   avec --ticket : en ESC/POS, pour une imprimante de tickets\n"
-    "      --imprimante=FICHIER  avec --ticket : écrire sur ce périphérique au lieu\n"
-    "                        de la sortie standard\n"
+    "      --rapport-z=DATE  imprimer le rapport Z du jour DATE (AAAA-MM-JJ) : sa\n"
+    "                        clôture, ses totaux par taux et les grands totaux\n"
+    "      --rapport-x       imprimer le rapport X de la journée en cours, sans rien\n"
+    "                        clore ni noter\n"
+    "      --largeur=COL     avec --ticket ou un rapport Z ou X : 32, 48 (par défaut)\n"
+    "                        ou 80 colonnes\n"
+    "      --format=escpos   avec --ticket ou un rapport Z ou X : en ESC/POS, pour une\n"
+    "                        imprimante de tickets\n"
+    "      --imprimante=FICHIER  avec --ticket ou un rapport Z ou X : écrire sur ce\n"
+    "                        périphérique au lieu de la sortie standard\n"
     "      --creer-cle=FICHIER  créer une paire de clés Ed25519 : la privée dans\n"
     "                        FICHIER (hors de donnee/), la publique dans\n"
     "                        donnee/journal.pub\n"
@@ -174,6 +184,7 @@ constexpr char AIDE[] =
     "si --initialiser n'a rien créé, si --initialiser-base ou --exporter échoue,\n"
     "si --importer-catalogue ou --exporter-catalogue n'a rien changé ni écrit,\n"
     "si --corriger n'a rien enregistré (ou pas la cagnotte),\n"
+    "si --rapport-z ou --rapport-x n'a rien imprimé (jour non clos, journal altéré),\n"
     "ou si un texte n'a pu être écrit en entier, ou 2 si la ligne de commande est\n"
     "incorrecte.\n";
 
@@ -332,6 +343,20 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
           return ligne;
         }
         break;
+      case OPTION_RAPPORT_Z:
+        if (!date_valide(optarg)) {
+          refuser(ligne, "drive: date invalide « %.*s » (AAAA-MM-JJ attendu)\n", optarg);
+          return ligne;
+        }
+        ligne.rapportJour.jour = optarg;
+        [[fallthrough]];
+      case OPTION_RAPPORT_X:
+        if (!demanderAction(ligne, commande, sansValeur(mot),
+                            c == OPTION_RAPPORT_Z ? LigneDeCommande::Action::RapportZ
+                                                  : LigneDeCommande::Action::RapportX)) {
+          return ligne;
+        }
+        break;
       case OPTION_INITIALISER: ligne.action = LigneDeCommande::Action::Initialiser; break;
       case OPTION_DEPUIS:
       case OPTION_JUSQUA:
@@ -358,7 +383,9 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         }
         if (std::string_view(optarg) != "csv" && std::string_view(optarg) != "csv-fr") {
           refuser(ligne,
-                  ligne.action == LigneDeCommande::Action::Ticket
+                  ligne.action == LigneDeCommande::Action::Ticket ||
+                          ligne.action == LigneDeCommande::Action::RapportZ ||
+                          ligne.action == LigneDeCommande::Action::RapportX
                       ? "drive: format inconnu « %.*s » (texte ou escpos attendu)\n"
                       : "drive: format inconnu « %.*s » (csv ou csv-fr attendu)\n",
                   optarg);
@@ -488,6 +515,14 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
       }
     }
   }
+  // A day's report prints as a receipt does.
+  const bool jour = ligne.action == LigneDeCommande::Action::RapportZ ||
+                    ligne.action == LigneDeCommande::Action::RapportX;
+  if (jour) {
+    ligne.rapportJour.largeur = ligne.ticket.largeur;
+    ligne.rapportJour.escpos = ligne.ticket.escpos;
+    ligne.rapportJour.imprimante = ligne.ticket.imprimante;
+  }
   const bool ticket = ligne.action == LigneDeCommande::Action::Ticket;
   const bool rapport = ligne.action == LigneDeCommande::Action::Journal ||
                        ligne.action == LigneDeCommande::Action::Evenements;
@@ -496,14 +531,19 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   } else if (ticket && ligne.journal.csv) {
     refuser(ligne, "drive: le format « %.*s » ne va pas avec « --ticket »\n",
             ligne.journal.csvFr ? "csv-fr" : "csv");
+  } else if (jour && ligne.journal.csv) {
+    char texte[200];
+    std::snprintf(texte, sizeof texte, "drive: le format « %%.*s » ne va pas avec « %.*s »\n",
+                  static_cast<int>(std::min<std::size_t>(commande.size(), 64)), commande.data());
+    refuser(ligne, texte, ligne.journal.csvFr ? "csv-fr" : "csv");
   } else if (!formatTicket.empty() && rapport) {
     char texte[200];
     std::snprintf(texte, sizeof texte, "drive: le format « %%.*s » ne va pas avec « %.*s »\n",
                   static_cast<int>(std::min<std::size_t>(commande.size(), 64)), commande.data());
     refuser(ligne, texte, formatTicket);
-  } else if (!formatTicket.empty() && !ticket) {
+  } else if (!formatTicket.empty() && !ticket && !jour) {
     refuser(ligne, "drive: le format « %.*s » ne sert qu'avec --ticket\n", formatTicket);
-  } else if (!sansTicket.empty() && !ticket) {
+  } else if (!sansTicket.empty() && !ticket && !jour) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --ticket\n", sansTicket);
   } else if (!sansJournal.empty() && ligne.action != LigneDeCommande::Action::Journal) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal\n", sansJournal);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/core_logic/journal.h"
+#include "app/interface/commande_rapport_z.h"
 #include "app/interface/commande_ticket.h"
 #include "app/rapports/rapports.h"
 
@@ -33,6 +34,8 @@ struct LigneDeCommande {
     ImporterCatalogue,
     ExporterCatalogue,
     Corriger,
+    RapportZ,
+    RapportX,
   };
   Action action = Action::Session;
 
@@ -44,6 +47,8 @@ struct LigneDeCommande {
 
   // --ticket and the choices of its print (--largeur, --format, --imprimante).
   OptionsTicket ticket;
+  // --rapport-z=AAAA-MM-JJ, --rapport-x: printed with the same choices.
+  OptionsRapportJour rapportJour;
 
   // --creer-cle: where the private key goes.
   const char* fichierCle = nullptr;

@@ -39,9 +39,9 @@ constexpr const char* NOMS[] = {
     "CATALOGUE_IMPORTE",
     "CATALOGUE_EXPORTE",
     "CAGNOTTE_MODIFIEE_HORS_CAISSE",
+    "RAPPORT_Z_IMPRIME",
 };
-static_assert(std::size(NOMS) ==
-              static_cast<std::size_t>(TypeEvenement::CagnotteModifieeHorsCaisse) + 1);
+static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::RapportZImprime) + 1);
 
 // A field never holds a tab or a newline, and is never empty.
 void ajouter_texte(std::string& ligne, std::string_view texte) {

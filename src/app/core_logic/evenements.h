@@ -53,6 +53,9 @@ enum class TypeEvenement {
   // session, other than the pot after that customer's last record, with no
   // manager's act to tell why (cagnotte_hors_caisse.h).
   CagnotteModifieeHorsCaisse,
+  // A day's Z report written whole (`drive --rapport-z`): object "jour
+  // AAAA-MM-JJ", value after "original" or "duplicata n", as a receipt's.
+  RapportZImprime,
 };
 const char* nom_evenement(TypeEvenement type);
 

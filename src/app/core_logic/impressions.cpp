@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "app/core_logic/enregistrement.h"
 #include "app/core_logic/fichier.h"
@@ -18,10 +19,14 @@ std::string objet_vente(int vente) { return "vente " + std::to_string(vente); }
 
 }  // namespace
 
-bool est_impression(std::string_view ligne, int vente) {
+bool est_impression(std::string_view ligne, TypeEvenement type, std::string_view objet) {
   std::array<std::string_view, CHAMPS_MAX> c{};
-  return decouper(ligne, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT &&
-         c[2] == nom_evenement(TypeEvenement::TicketImprime) && c[3] == objet_vente(vente);
+  return decouper(ligne, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT && c[2] == nom_evenement(type) &&
+         c[3] == objet;
+}
+
+bool est_impression(std::string_view ligne, int vente) {
+  return est_impression(ligne, TypeEvenement::TicketImprime, objet_vente(vente));
 }
 
 int impressions_anterieures(std::string_view evenements, int vente) {
@@ -37,7 +42,11 @@ int impressions_anterieures(std::string_view evenements, int vente) {
 }
 
 Evenement evenement_impression(int vente, int duplicata) {
-  return {TypeEvenement::TicketImprime, objet_vente(vente), "-",
+  return evenement_impression(TypeEvenement::TicketImprime, objet_vente(vente), duplicata);
+}
+
+Evenement evenement_impression(TypeEvenement type, std::string objet, int duplicata) {
+  return {type, std::move(objet), "-",
           duplicata == 0 ? std::string("original") : "duplicata " + std::to_string(duplicata)};
 }
 

@@ -10,6 +10,9 @@
 
 #include "app/core_logic/evenements.h"
 
+// Whether an events log's line is a print of kind `type` (TICKET_IMPRIME,
+// RAPPORT_Z_IMPRIME) naming `objet`.
+bool est_impression(std::string_view ligne, TypeEvenement type, std::string_view objet);
 // Whether an events log's line is a print of sale `vente`.
 bool est_impression(std::string_view ligne, int vente);
 // How many prints of sale `vente` the events log's text `evenements` holds.
@@ -17,6 +20,8 @@ int impressions_anterieures(std::string_view evenements, int vente);
 
 // The event of a print of sale `vente`, copy `duplicata` (0: the original).
 Evenement evenement_impression(int vente, int duplicata);
+// The same of a print of kind `type` naming `objet`.
+Evenement evenement_impression(TypeEvenement type, std::string objet, int duplicata);
 
 // Opens the printer at `chemin` for writing: a character device, a FIFO (a
 // spooler's) or a regular file (created 0600, appended to). A symbolic link

@@ -40,12 +40,6 @@ std::string texte_sain(std::string_view texte) {
   return sain;
 }
 
-std::string texte_taux_ticket(TauxTva taux) {
-  std::string texte = texte_taux(taux);
-  std::replace(texte.begin(), texte.end(), '.', ',');
-  return texte + "%";
-}
-
 // "22/12/2026" and "14:05:09" from the record's "2026-12-22T14:05:09+01:00":
 // the time of the till that sold, wherever the receipt is printed.
 void date_et_heure(const Recu& recu, std::string& date, std::string& heure) {
@@ -70,60 +64,7 @@ void date_et_heure(const Recu& recu, std::string& date, std::string& heure) {
   heure = tampon;
 }
 
-class Mise {
- public:
-  Mise(int largeur, bool pc858) : largeur_(largeur), pc858_(pc858) {}
-
-  // A text from the data (names, the shop): made printable first.
-  std::string donnee(std::string_view texte) const {
-    std::string sain = texte_sain(texte);
-    return pc858_ ? translitterer_pc858(sain) : sain;
-  }
-
-  void ligne(std::string texte, bool gras = false) {
-    while (!texte.empty() && texte.back() == ' ') texte.pop_back();
-    lignes_.push_back({std::move(texte), gras});
-  }
-  void separateur() { ligne(std::string(static_cast<std::size_t>(largeur_), '-')); }
-  void centre(std::string_view texte, bool gras = false) {
-    for (const std::string& morceau : couper_texte(texte, largeur_, 0)) {
-      ligne(blancs((largeur_ - largeur_texte(morceau)) / 2) + morceau, gras);
-    }
-  }
-  // A label on the left, its value on the right; the value under it when
-  // both do not fit.
-  void deux(const std::string& gauche, const std::string& droite, bool gras = false) {
-    const int place = largeur_ - largeur_texte(gauche) - largeur_texte(droite);
-    if (place >= 1) {
-      ligne(gauche + blancs(place) + droite, gras);
-    } else {
-      ligne(gauche, gras);
-      ligne(a_droite(droite, largeur_), gras);
-    }
-  }
-
-  int largeur() const { return largeur_; }
-  std::vector<LigneImprimee> lignes() && { return std::move(lignes_); }
-
- private:
-  int largeur_;
-  bool pc858_;
-  std::vector<LigneImprimee> lignes_;
-};
-
-void entete(Mise& m, const Boutique& boutique, int duplicata) {
-  if (!boutique.nom.empty()) m.centre(m.donnee(boutique.nom), true);
-  for (const std::string& adresse : boutique.adresse) {
-    if (!adresse.empty()) m.centre(m.donnee(adresse));
-  }
-  if (!boutique.siret.empty()) m.centre("SIRET " + m.donnee(boutique.siret));
-  if (!boutique.tvaIntracommunautaire.empty()) {
-    m.centre("TVA intracom. " + m.donnee(boutique.tvaIntracommunautaire));
-  }
-  if (duplicata > 0) m.centre("DUPLICATA " + std::to_string(duplicata), true);
-}
-
-void identite(Mise& m, const Recu& recu) {
+void identite(MiseEnPage& m, const Recu& recu) {
   m.separateur();
   m.deux("Ticket n° " + std::to_string(recu.numero), "Caisse " + std::to_string(recu.poste));
   std::string date;
@@ -140,7 +81,7 @@ void identite(Mise& m, const Recu& recu) {
   }
 }
 
-void lignes(Mise& m, const Recu& recu) {
+void lignes(MiseEnPage& m, const Recu& recu) {
   struct Chiffres {
     std::string quantite, prix, montant, taux;
   };
@@ -188,7 +129,7 @@ void lignes(Mise& m, const Recu& recu) {
   }
 }
 
-void totaux(Mise& m, const Recu& recu) {
+void totaux(MiseEnPage& m, const Recu& recu) {
   m.separateur();
   if (recu.ecartArrondi != 0) m.deux("Écart d'arrondi", texte_montant_ticket(recu.ecartArrondi));
   const bool remise = recu.traitement == TraitementCagnotte::Remise && recu.cagnotteUtilisee != 0;
@@ -203,13 +144,87 @@ void totaux(Mise& m, const Recu& recu) {
   }
 }
 
-void tva(Mise& m, const Recu& recu) {
+void tva(MiseEnPage& m, const Recu& recu) {
   if (recu.parTaux.empty()) return;
+  m.separateur();
+  tableau_taux(m, recu.parTaux);
+}
+
+void reglement(MiseEnPage& m, const Recu& recu) {
+  m.separateur();
+  if (recu.traitement == TraitementCagnotte::Paiement && recu.cagnotteUtilisee != 0) {
+    m.deux("Réglé avec la cagnotte", texte_montant_ticket(recu.cagnotteUtilisee));
+  }
+  m.deux("Montant payé", texte_montant_ticket(recu.reste));
+  m.deux("Cagnotte créditée", texte_montant_ticket(recu.cagnotteCreditee));
+  m.deux("Cagnotte après", texte_montant_ticket(recu.cagnotteApres));
+}
+
+void pied(MiseEnPage& m, const Recu& recu) {
+  m.separateur();
+  m.centre(recu.version.empty() ? std::string("drive") : "drive " + m.donnee(recu.version));
+  const std::string ancre = m.donnee(recu.empreinte.substr(
+      0, std::min<std::size_t>(recu.empreinte.size(), CHIFFRES_ANCRE_TICKET)));
+  if (!ancre.empty()) m.centre("Empreinte " + ancre);
+}
+
+}  // namespace
+
+MiseEnPage::MiseEnPage(int largeur, bool pc858) : largeur_(largeur), pc858_(pc858) {}
+
+std::string MiseEnPage::donnee(std::string_view texte) const {
+  std::string sain = texte_sain(texte);
+  return pc858_ ? translitterer_pc858(sain) : sain;
+}
+
+void MiseEnPage::ligne(std::string texte, bool gras) {
+  while (!texte.empty() && texte.back() == ' ') texte.pop_back();
+  lignes_.push_back({std::move(texte), gras});
+}
+
+void MiseEnPage::separateur() { ligne(std::string(static_cast<std::size_t>(largeur_), '-')); }
+
+void MiseEnPage::centre(std::string_view texte, bool gras) {
+  for (const std::string& morceau : couper_texte(texte, largeur_, 0)) {
+    ligne(blancs((largeur_ - largeur_texte(morceau)) / 2) + morceau, gras);
+  }
+}
+
+void MiseEnPage::deux(const std::string& gauche, const std::string& droite, bool gras) {
+  const int place = largeur_ - largeur_texte(gauche) - largeur_texte(droite);
+  if (place >= 1) {
+    ligne(gauche + blancs(place) + droite, gras);
+  } else {
+    ligne(gauche, gras);
+    ligne(a_droite(droite, largeur_), gras);
+  }
+}
+
+std::string texte_taux_ticket(TauxTva taux) {
+  std::string texte = texte_taux(taux);
+  std::replace(texte.begin(), texte.end(), '.', ',');
+  return texte + "%";
+}
+
+void entete_ticket(MiseEnPage& m, const Boutique& boutique, int duplicata) {
+  if (!boutique.nom.empty()) m.centre(m.donnee(boutique.nom), true);
+  for (const std::string& adresse : boutique.adresse) {
+    if (!adresse.empty()) m.centre(m.donnee(adresse));
+  }
+  if (!boutique.siret.empty()) m.centre("SIRET " + m.donnee(boutique.siret));
+  if (!boutique.tvaIntracommunautaire.empty()) {
+    m.centre("TVA intracom. " + m.donnee(boutique.tvaIntracommunautaire));
+  }
+  if (duplicata > 0) m.centre("DUPLICATA " + std::to_string(duplicata), true);
+}
+
+void tableau_taux(MiseEnPage& m, const std::vector<TotalTaux>& parTaux) {
+  if (parTaux.empty()) return;
   std::vector<std::string> taux;
   int lt = largeur_texte("Total");
   int la = 3;
   TotalTaux somme;
-  for (const TotalTaux& t : recu.parTaux) {
+  for (const TotalTaux& t : parTaux) {
     taux.push_back(texte_taux_ticket(t.taux));
     lt = std::max(lt, largeur_texte(taux.back()));
     somme.ht += t.ht;
@@ -219,7 +234,7 @@ void tva(Mise& m, const Recu& recu) {
   for (const Centimes c : {somme.ht, somme.tva, somme.ttc}) {
     la = std::max(la, largeur_texte(texte_montant_ticket(c)));
   }
-  for (const TotalTaux& t : recu.parTaux) {
+  for (const TotalTaux& t : parTaux) {
     for (const Centimes c : {t.ht, t.tva, t.ttc}) {
       la = std::max(la, largeur_texte(texte_montant_ticket(c)));
     }
@@ -230,38 +245,17 @@ void tva(Mise& m, const Recu& recu) {
     return a_gauche(premier, lt) + a_droite(ht, colonne) + a_droite(montantTva, colonne) +
            a_droite(ttc, colonne);
   };
-  m.separateur();
   m.ligne(rangee("Taux", "HT", "TVA", "TTC"));
-  for (std::size_t i = 0; i < recu.parTaux.size(); ++i) {
-    const TotalTaux& t = recu.parTaux[i];
+  for (std::size_t i = 0; i < parTaux.size(); ++i) {
+    const TotalTaux& t = parTaux[i];
     m.ligne(rangee(taux[i], texte_montant_ticket(t.ht), texte_montant_ticket(t.tva),
                    texte_montant_ticket(t.ttc)));
   }
-  if (recu.parTaux.size() > 1) {
+  if (parTaux.size() > 1) {
     m.ligne(rangee("Total", texte_montant_ticket(somme.ht), texte_montant_ticket(somme.tva),
                    texte_montant_ticket(somme.ttc)));
   }
 }
-
-void reglement(Mise& m, const Recu& recu) {
-  m.separateur();
-  if (recu.traitement == TraitementCagnotte::Paiement && recu.cagnotteUtilisee != 0) {
-    m.deux("Réglé avec la cagnotte", texte_montant_ticket(recu.cagnotteUtilisee));
-  }
-  m.deux("Montant payé", texte_montant_ticket(recu.reste));
-  m.deux("Cagnotte créditée", texte_montant_ticket(recu.cagnotteCreditee));
-  m.deux("Cagnotte après", texte_montant_ticket(recu.cagnotteApres));
-}
-
-void pied(Mise& m, const Recu& recu) {
-  m.separateur();
-  m.centre(recu.version.empty() ? std::string("drive") : "drive " + m.donnee(recu.version));
-  const std::string ancre = m.donnee(recu.empreinte.substr(
-      0, std::min<std::size_t>(recu.empreinte.size(), CHIFFRES_ANCRE_TICKET)));
-  if (!ancre.empty()) m.centre("Empreinte " + ancre);
-}
-
-}  // namespace
 
 bool largeur_ticket_valide(int largeur) {
   return std::find(std::begin(LARGEURS_TICKET), std::end(LARGEURS_TICKET), largeur) !=
@@ -323,8 +317,8 @@ std::vector<std::string> couper_texte(std::string_view texte, int largeur, int r
 
 std::vector<LigneImprimee> composer_ticket(const Recu& recu, const Boutique& boutique,
                                            int duplicata, int largeur, bool pc858) {
-  Mise m(largeur, pc858);
-  entete(m, boutique, duplicata);
+  MiseEnPage m(largeur, pc858);
+  entete_ticket(m, boutique, duplicata);
   identite(m, recu);
   lignes(m, recu);
   totaux(m, recu);

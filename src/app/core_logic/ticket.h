@@ -12,6 +12,8 @@
 // rates likewise ("5,5%"). A width is counted in characters, not bytes.
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/core_logic/escpos.h"
@@ -22,6 +24,38 @@ inline constexpr int LARGEUR_TICKET_DEFAUT = 48;
 inline constexpr int LARGEURS_TICKET[] = {32, 48, 80};
 // The digest's digits a receipt prints.
 inline constexpr int CHIFFRES_ANCRE_TICKET = 16;
+
+// The layout receipts and the day's reports share: lines within a width,
+// every text from the data made printable first (and, for a printer,
+// transliterated to what PC858 holds, so the columns stay aligned on paper).
+class MiseEnPage {
+ public:
+  MiseEnPage(int largeur, bool pc858);
+  // A text from the data (names, the shop), as it is to be printed.
+  std::string donnee(std::string_view texte) const;
+  void ligne(std::string texte, bool gras = false);
+  void separateur();
+  void centre(std::string_view texte, bool gras = false);
+  // A label on the left, its value on the right; the value under it when
+  // both do not fit.
+  void deux(const std::string& gauche, const std::string& droite, bool gras = false);
+  int largeur() const { return largeur_; }
+  std::vector<LigneImprimee> lignes() && { return std::move(lignes_); }
+
+ private:
+  int largeur_;
+  bool pc858_;
+  std::vector<LigneImprimee> lignes_;
+};
+
+// The shop's name, address, SIRET and VAT number, then "DUPLICATA n" for
+// the n-th copy (0: the original).
+void entete_ticket(MiseEnPage& m, const Boutique& boutique, int duplicata);
+// The table per rate (rate, HT, TVA, TTC), a total row under more than one
+// rate; nothing for none.
+void tableau_taux(MiseEnPage& m, const std::vector<TotalTaux>& parTaux);
+// "5,5%", "20%".
+std::string texte_taux_ticket(TauxTva taux);
 
 // Whether `largeur` is one of LARGEURS_TICKET.
 bool largeur_ticket_valide(int largeur);

@@ -98,28 +98,28 @@ void signaler_introuvable(Console& console, const OptionsTicket& options, int po
   }
 }
 
-// Writes `octets` whole to the printer or to standard output; false after
-// saying why.
-bool imprimer(Console& console, SortieFd& sortie, const OptionsTicket& options,
-              std::string_view octets) {
+}  // namespace
+
+bool imprimer_document(Console& console, SortieFd& sortie, const char* chemin,
+                       std::string_view octets) {
   console.vider();
-  if (options.imprimante == nullptr) {
+  if (chemin == nullptr) {
     sortie.ecrire(octets);
     if (sortie.fermer() && sortie.erreur() == 0) return true;
     console.imprimerErreur("drive: erreur d'écriture : %s\n", std::strerror(sortie.erreur()));
     return false;
   }
   int erreur = 0;
-  const int fd = ouvrir_imprimante(options.imprimante, erreur);
+  const int fd = ouvrir_imprimante(chemin, erreur);
   if (fd < 0) {
     if (erreur == ELOOP) {
       console.imprimerErreur(
           "drive: imprimante refusée « %s » : un lien symbolique n'est suivi "
           "que vers un périphérique\n",
-          options.imprimante);
+          chemin);
     } else {
-      console.imprimerErreur("drive: impossible d'ouvrir l'imprimante « %s » : %s\n",
-                             options.imprimante, std::strerror(erreur));
+      console.imprimerErreur("drive: impossible d'ouvrir l'imprimante « %s » : %s\n", chemin,
+                             std::strerror(erreur));
     }
     return false;
   }
@@ -129,8 +129,6 @@ bool imprimer(Console& console, SortieFd& sortie, const OptionsTicket& options,
   console.imprimerErreur("drive: erreur d'écriture : %s\n", std::strerror(imprimante.erreur()));
   return false;
 }
-
-}  // namespace
 
 int commande_ticket(Console& console, Stockage& stockage, SortieFd& sortie,
                     const OptionsTicket& options, int poste, LecteurRecu lecteur) {
@@ -175,7 +173,7 @@ int commande_ticket(Console& console, Stockage& stockage, SortieFd& sortie,
   const std::string octets = options.escpos
                                  ? ticket_escpos(recu, boutique, duplicata, options.largeur)
                                  : ticket_texte(recu, boutique, duplicata, options.largeur);
-  if (!imprimer(console, sortie, options, octets)) return 1;
+  if (!imprimer_document(console, sortie, options.imprimante, octets)) return 1;
   if (!stockage.ajouterEvenements({evenement_impression(recu.numero, duplicata)},
                                   stockage.horloge().maintenant())) {
     console.imprimerErreur(

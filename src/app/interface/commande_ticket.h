@@ -29,6 +29,12 @@ struct OptionsTicket {
   const char* imprimante = nullptr;
 };
 
+// Writes `octets` whole to the printer at `chemin` (impressions.h's rule)
+// or, with none, to `sortie` (standard output, closed afterwards); false
+// after saying why on standard error ("drive: erreur d'écriture : ...").
+bool imprimer_document(Console& console, SortieFd& sortie, const char* chemin,
+                       std::string_view octets);
+
 // Reads a journal's record into a receipt (recu.h's recu_de_ligne).
 using LecteurRecu = bool (*)(std::string_view ligne, Recu& recu);
 

@@ -51,6 +51,9 @@ bool SignataireDistant::echanger(const std::string& requete, std::string& repons
   while (!reste.empty()) {
     const ssize_t n = ::send(prise.fd(), reste.data(), reste.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
+    // A service that refuses the peer answers and closes at once: its
+    // answer is still there to read.
+    if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) break;
     if (n <= 0) {
       erreur_ = std::strerror(errno);
       return false;

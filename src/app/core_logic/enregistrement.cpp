@@ -16,6 +16,7 @@
 #include <numeric>
 
 #include "app/console/console.h"
+#include "app/console/deux_decimales.h"
 #include "app/core_logic/fichier.h"
 
 // ---------------------------------------------------------------- digest
@@ -206,11 +207,10 @@ bool date_valide(std::string_view texte) {
 
 namespace {
 
-// `v` below 100 as two digits.
+// `v`'s last two digits; returns the end.
 char* deux_chiffres(char* p, long v) {
-  *p++ = static_cast<char>('0' + v / 10 % 10);
-  *p++ = static_cast<char>('0' + v % 10);
-  return p;
+  chiffres::deuxChiffres(p, static_cast<unsigned>(v) % 100U);
+  return p + 2;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "app/ligne_de_commande.h"
 #include "app/rapports/rapports.h"
 #include "app/stockage/horloge.h"
+#include "app/stockage/texte/nouvelle_boutique_texte.h"
 #include "app/stockage/texte/stockage_texte.h"
 #ifdef DRIVE_AVEC_BASE
 #include "app/stockage/postgresql/commandes.h"
@@ -211,7 +212,10 @@ int main(int argc, char* argv[]) {
       ligne.action == LigneDeCommande::Action::Evenements) {
     return rapport(console, sortie, stockage, ligne);
   }
-  if (ligne.action == LigneDeCommande::Action::Initialiser) return initialiser(console, stockage);
+  if (ligne.action == LigneDeCommande::Action::Initialiser) {
+    NouvelleBoutiqueTexte nouvelle(console);
+    return initialiser(console, stockage, nouvelle);
+  }
   if (ligne.action == LigneDeCommande::Action::Ticket) {
     return commande_ticket(console, stockage, sortie, ligne.ticket, reglages.poste);
   }

@@ -2,7 +2,6 @@
 #include "app/ligne_de_commande.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -679,18 +677,4 @@ int lancerProgrammeBase(Console& console, int argc, char* argv[], const LigneDeC
 
 bool couleursRefusees(const char* valeurNoColor) {
   return valeurNoColor != nullptr && valeurNoColor[0] != '\0';
-}
-
-bool signalerSansDossierDonnees(Console& console) {
-  // Only an absent donnee/ (a dangling link too): anything else there is the
-  // session's to report.
-  struct stat etat {};
-  if (::stat("donnee", &etat) == 0 || errno != ENOENT) return false;
-  std::error_code erreur;
-  const std::filesystem::path ici = std::filesystem::current_path(erreur);
-  console.imprimerErreur(
-      "drive: pas de dossier donnee/ ici (%s) ; créez une boutique avec « drive --initialiser » "
-      "ou indiquez-la avec -C DIR.\n",
-      erreur ? "." : ici.c_str());
-  return true;
 }

@@ -118,7 +118,3 @@ int lancerProgrammeBase(Console& console, int argc, char* argv[], const LigneDeC
 
 // NO_COLOR asks for plain text when set and not empty.
 bool couleursRefusees(const char* valeurNoColor);
-
-// Whether the working directory has no donnee/; then says so on standard
-// error, with the directory and the two ways out (--initialiser, -C DIR).
-bool signalerSansDossierDonnees(Console& console);

@@ -3,18 +3,13 @@
 // terminal is told where it looked and how to make or find a shop before the
 // choice screen; a scripted session runs as ever; the reports refuse.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): pseudo-terminals are POSIX
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/processus.h"
 #include "support/transcript.h"
 
 namespace {
@@ -37,70 +32,16 @@ struct SurTerminal {
 // Once the choice prompt shows, Ctrl-D ends the input.
 SurTerminal surTerminal(const fs::path& dossier, const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environnement = {}) {
+  essai::Terminal t({.dossier = dossier,
+                     .arguments = arguments,
+                     .environnement = environnement,
+                     .fluxSepares = true});
   SurTerminal r;
-  const int maitre = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (maitre < 0 || ::grantpt(maitre) != 0 || ::unlockpt(maitre) != 0) {
-    if (maitre >= 0) ::close(maitre);
-    r.sansTerminal = true;
-    return r;
-  }
-  const std::string esclave = ::ptsname(maitre);
-  std::vector<std::string> args = {DRIVE_BINAIRE};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> variables;
-  for (char** v = environ; *v != nullptr; ++v) {
-    const std::string variable = *v;
-    if (variable.starts_with("NO_COLOR=") || variable.starts_with("DRIVE_BASE=")) continue;
-    variables.push_back(variable);
-  }
-  variables.insert(variables.end(), environnement.begin(), environnement.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& v : variables) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  int tube[2];
-  if (::pipe(tube) != 0) {
-    ::close(maitre);
-    return r;
-  }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int fd = ::open(esclave.c_str(), O_RDWR);  // the controlling terminal
-    if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(tube[1], 1) < 0 || ::dup2(tube[1], 2) < 0) {
-      ::_exit(127);
-    }
-    ::close(fd);
-    ::close(tube[0]);
-    ::close(tube[1]);
-    ::close(maitre);
-    if (::chdir(dossier.c_str()) != 0) ::_exit(127);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(tube[1]);
-  bool tape = false;
-  while (true) {
-    pollfd p{tube[0], POLLIN, 0};
-    if (::poll(&p, 1, 20000) <= 0) break;
-    char tampon[4096];
-    const ssize_t n = ::read(tube[0], tampon, sizeof tampon);
-    if (n <= 0) break;
-    r.combine.append(tampon, static_cast<std::size_t>(n));
-    if (!tape && r.combine.ends_with(essai::ECRAN_CHOIX)) {
-      tape = ::write(maitre, "\x04", 1) == 1;  // end of input, at the start of a line
-    }
-  }
-  ::close(tube[0]);
-  int statut = 0;
-  if (pid > 0) {
-    ::kill(pid, SIGKILL);  // still there only when it hung
-    ::waitpid(pid, &statut, 0);
-    r.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  }
-  ::close(maitre);
+  r.sansTerminal = t.sansTerminal();
+  if (r.sansTerminal) return r;
+  if (t.attendre(essai::ECRAN_CHOIX)) t.taper("\x04");  // end of input, at the start of a line
+  r.statut = t.finir();
+  r.combine = t.ecran;
   return r;
 }
 

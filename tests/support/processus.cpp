@@ -5,9 +5,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): kill and the signals are POSIX
-#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkdtemp is POSIX
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkdtemp and pseudo-terminals are POSIX
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -301,6 +302,97 @@ Issue lancerProgramme(const Lancement& l) {
   Issue r = p.finir();
   r.depasse = depasse;
   return r;
+}
+
+Terminal::Terminal(const Lancement& l) {
+  maitre_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (maitre_ < 0) return;
+  if (::grantpt(maitre_) != 0 || ::unlockpt(maitre_) != 0) {
+    fermer(maitre_);
+    return;
+  }
+  const std::string esclave = ::ptsname(maitre_);
+  int tube[2] = {-1, -1};
+  if (l.fluxSepares && ::pipe(tube) != 0) return;
+  std::vector<std::string> mots = {l.binaire};
+  mots.insert(mots.end(), l.arguments.begin(), l.arguments.end());
+  std::vector<std::string> variables = environnementDe(l);
+  std::vector<char*> argv = pointeurs(mots);
+  std::vector<char*> envp = pointeurs(variables);
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setsid();
+    const int fd = ::open(esclave.c_str(), O_RDWR);  // becomes the controlling terminal
+    const int sortie = l.fluxSepares ? tube[1] : fd;
+    if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(sortie, 1) < 0 || ::dup2(sortie, 2) < 0) {
+      ::_exit(127);
+    }
+    if (fd > 2) ::close(fd);
+    if (tube[1] > 2) ::close(tube[1]);
+    if (tube[0] >= 0) ::close(tube[0]);
+    ::close(maitre_);
+    rlimit pasDeCore{0, 0};  // a stop by Ctrl-\ leaves no core file
+    ::setrlimit(RLIMIT_CORE, &pasDeCore);
+    if (::chdir(l.dossier.c_str()) != 0) ::_exit(127);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  fermer(tube[1]);
+  sortie_ = l.fluxSepares ? tube[0] : maitre_;
+}
+
+Terminal::~Terminal() {
+  if (pid_ > 0 && !fini_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (sortie_ != maitre_) fermer(sortie_);
+  fermer(maitre_);
+}
+
+bool Terminal::attendre(std::string_view texte) {
+  while (true) {
+    const auto trouve = ecran.find(texte, vu_);
+    if (trouve != std::string::npos) {
+      vu_ = trouve + texte.size();
+      return true;
+    }
+    if (lirePlus() <= 0) return false;
+  }
+}
+
+void Terminal::taper(std::string_view texte) const {
+  if (!toutEcrire(maitre_, texte)) ADD_FAILURE() << "typing failed";
+}
+
+void Terminal::envoyer(int signal) const { ::kill(pid_, signal); }
+
+bool Terminal::echo() const {
+  termios t{};
+  return ::tcgetattr(maitre_, &t) == 0 && (t.c_lflag & ECHO) != 0;
+}
+
+int Terminal::finir() {
+  if (pid_ <= 0) return -1;
+  int lu = 1;
+  while (lu > 0) lu = lirePlus();
+  if (lu < 0) ::kill(pid_, SIGKILL);  // it hangs
+  int statut = 0;
+  ::waitpid(pid_, &statut, 0);
+  fini_ = true;
+  signalDeFin = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
+  return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+}
+
+int Terminal::lirePlus() {
+  if (sortie_ < 0) return 0;
+  pollfd p{sortie_, POLLIN, 0};
+  if (::poll(&p, 1, 10000) <= 0) return -1;
+  char tampon[4096];
+  const ssize_t n = ::read(sortie_, tampon, sizeof tampon);
+  if (n <= 0) return 0;  // EIO once the last slave descriptor is closed
+  ecran.append(tampon, static_cast<std::size_t>(n));
+  return 1;
 }
 
 void verifierMemoire(const Issue& r) {

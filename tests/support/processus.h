@@ -3,10 +3,12 @@
 // A program run as a separate process, the one way the tests start one: the
 // built program (or another) under conditions a session in memory cannot
 // show: another user, a closed output, a file-size limit, a command in front
-// of it (strace), endless input, a session left open while others run.
+// of it (strace), endless input, a session left open while others run, a
+// terminal.
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace essai {
@@ -100,6 +102,49 @@ class Processus {
 // Runs the program to its end: types the input beside the reading, kills it
 // at its time bound.
 Issue lancerProgramme(const Lancement& lancement);
+
+// The program with a pseudo-terminal as its standard input (its controlling
+// terminal), for what only someone typing at a terminal meets: the echo, the
+// stop signals typed, the prompts for a person. Standard output and error
+// go to the terminal too (the screen is then what it shows, the echo of
+// what is typed included, newlines as "\r\n"), or with
+// `Lancement::fluxSepares` to one pipe of their own. Lancement's directory,
+// arguments, environment and program apply; no core file is left.
+class Terminal {
+ public:
+  explicit Terminal(const Lancement& lancement);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // A machine without pseudo-terminals cannot run these tests at all.
+  bool sansTerminal() const { return maitre_ < 0; }
+  bool pret() const { return maitre_ >= 0 && pid_ > 0; }
+  // Reads until `texte` shows after what the previous wait found; false when
+  // the program closes its output or ten quiet seconds pass first.
+  bool attendre(std::string_view texte);
+  void taper(std::string_view texte) const;
+  void envoyer(int signal) const;
+  // Whether the terminal echoes what is typed right now.
+  bool echo() const;
+  // Reads to the program's end (killed after ten quiet seconds); gives its
+  // exit status, -1 when a signal ended it.
+  int finir();
+
+  std::string ecran;
+  int signalDeFin = 0;  // the signal that ended the program, after finir()
+
+ private:
+  // 1 when something was read, 0 when the output closed, -1 after ten quiet
+  // seconds.
+  int lirePlus();
+
+  int maitre_ = -1;
+  int sortie_ = -1;  // where the screen is read: the terminal or the pipe
+  int pid_ = -1;
+  bool fini_ = false;
+  std::size_t vu_ = 0;
+};
 
 // The bound on the program's peak resident size, whatever its data.
 inline constexpr long LIMITE_MEMOIRE_KO = 64L * 1024;

@@ -14,9 +14,7 @@
 
 namespace {
 
-void deuxChiffres(char* p, unsigned v) {
-  std::memcpy(p, chiffres::MOINS_DE_MILLE.data() + std::size_t{4} * (100 + v) + 1, 2);
-}
+using chiffres::deuxChiffres;
 
 // Writes `v` in decimal at `p`; returns the end.
 char* ecrireEntier64(char* p, std::uint64_t v) {

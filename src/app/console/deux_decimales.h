@@ -49,6 +49,12 @@ inline constexpr auto CENTIEMES = [] {
   return t;
 }();
 
+// `v` below 100 as two digits at `p` (a load and a store: a signal handler
+// may call it).
+inline void deuxChiffres(char* p, unsigned v) {
+  std::memcpy(p, MOINS_DE_MILLE.data() + std::size_t{4} * (100 + v) + 1, 2);
+}
+
 // Writes `v` of four digits or more; returns the end.
 char* ecrireGrandNaturel(char* p, std::uint64_t v);
 

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/core_logic/enregistrement.h"
+
 namespace {
 
-// Days since 1970-01-01 of a valid AAAA-MM-JJ (the civil calendar's rule).
+// Days since 1970-01-01 of a valid AAAA-MM-JJ.
 long jours_depuis_epoque(std::string_view jour) {
   int a = 0;
   int m = 0;
@@ -14,36 +16,12 @@ long jours_depuis_epoque(std::string_view jour) {
   std::from_chars(jour.data(), jour.data() + 4, a);
   std::from_chars(jour.data() + 5, jour.data() + 7, m);
   std::from_chars(jour.data() + 8, jour.data() + 10, j);
-  a -= m <= 2 ? 1 : 0;
-  const long ere = (a >= 0 ? a : a - 399) / 400;
-  const long annee = a - ere * 400;
-  const long jourAnnee = (153L * (m > 2 ? m - 3 : m + 9) + 2) / 5 + j - 1;
-  const long jourEre = annee * 365 + annee / 4 - annee / 100 + jourAnnee;
-  return ere * 146097 + jourEre - 719468;
+  return static_cast<long>(jours_depuis_1970(a, m, j));
 }
 
 std::string jour_de(long n) {
-  n += 719468;
-  const long ere = (n >= 0 ? n : n - 146096) / 146097;
-  const long jourEre = n - ere * 146097;
-  const long annee = (jourEre - jourEre / 1460 + jourEre / 36524 - jourEre / 146096) / 365;
-  const long jourAnnee = jourEre - (365 * annee + annee / 4 - annee / 100);
-  const long mp = (5 * jourAnnee + 2) / 153;
-  const long j = jourAnnee - (153 * mp + 2) / 5 + 1;
-  const long m = mp < 10 ? mp + 3 : mp - 9;
-  const long a = annee + ere * 400 + (m <= 2 ? 1 : 0);
   char t[16];
-  t[0] = static_cast<char>('0' + a / 1000 % 10);
-  t[1] = static_cast<char>('0' + a / 100 % 10);
-  t[2] = static_cast<char>('0' + a / 10 % 10);
-  t[3] = static_cast<char>('0' + a % 10);
-  t[4] = '-';
-  t[5] = static_cast<char>('0' + m / 10);
-  t[6] = static_cast<char>('0' + m % 10);
-  t[7] = '-';
-  t[8] = static_cast<char>('0' + j / 10);
-  t[9] = static_cast<char>('0' + j % 10);
-  return {t, 10};
+  return {t, ecrire_jour(t, n)};
 }
 
 constexpr std::string_view ESPACE_FINE = "\u202F";

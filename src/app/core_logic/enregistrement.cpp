@@ -16,6 +16,7 @@
 #include <numeric>
 
 #include "app/console/console.h"
+#include "app/console/deux_decimales.h"
 #include "app/core_logic/fichier.h"
 
 // ---------------------------------------------------------------- digest
@@ -206,23 +207,15 @@ bool date_valide(std::string_view texte) {
 
 namespace {
 
-// `v` below 100 as two digits.
+// `v`'s last two digits; returns the end.
 char* deux_chiffres(char* p, long v) {
-  *p++ = static_cast<char>('0' + v / 10 % 10);
-  *p++ = static_cast<char>('0' + v % 10);
-  return p;
+  chiffres::deuxChiffres(p, static_cast<unsigned>(v) % 100U);
+  return p + 2;
 }
 
 }  // namespace
 
-char* ecrire_date_iso(char* p, std::time_t quand, long decalage) {
-  const long long local = static_cast<long long>(quand) + decalage;
-  long long jours = local / 86400;
-  long long secondes = local % 86400;
-  if (secondes < 0) {
-    secondes += 86400;
-    --jours;
-  }
+char* ecrire_jour(char* p, long long jours) {
   // Civil date from days since 1970-01-01 (the proleptic Gregorian calendar).
   const long long z = jours + 719468;
   const long long ere = (z >= 0 ? z : z - 146096) / 146097;
@@ -238,7 +231,18 @@ char* ecrire_date_iso(char* p, std::time_t quand, long decalage) {
   *p++ = '-';
   p = deux_chiffres(p, static_cast<long>(mois));
   *p++ = '-';
-  p = deux_chiffres(p, static_cast<long>(jour));
+  return deux_chiffres(p, static_cast<long>(jour));
+}
+
+char* ecrire_date_iso(char* p, std::time_t quand, long decalage) {
+  const long long local = static_cast<long long>(quand) + decalage;
+  long long jours = local / 86400;
+  long long secondes = local % 86400;
+  if (secondes < 0) {
+    secondes += 86400;
+    --jours;
+  }
+  p = ecrire_jour(p, jours);
   *p++ = 'T';
   p = deux_chiffres(p, static_cast<long>(secondes / 3600));
   *p++ = ':';
@@ -269,9 +273,6 @@ std::string date_iso(std::time_t quand) {
   return tampon;
 }
 
-namespace {
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 long long jours_depuis_1970(long long a, long long m, long long j) {
   a -= m <= 2 ? 1 : 0;
   const long long ere = (a >= 0 ? a : a - 399) / 400;
@@ -280,8 +281,6 @@ long long jours_depuis_1970(long long a, long long m, long long j) {
   const long long jourEre = an * 365 + an / 4 - an / 100 + jourAn;
   return ere * 146097 + jourEre - 719468;
 }
-
-}  // namespace
 
 bool lire_date_iso(std::string_view t, std::time_t& quand) {
   if (t.size() != 25 || !date_valide(t.substr(0, 10)) || t[10] != 'T') return false;

@@ -108,6 +108,13 @@ inline constexpr std::size_t LONGUEUR_DATE_ISO = 25;
 // signal handler may call it. Years 0 to 9999, offsets below 100 hours.
 char* ecrire_date_iso(char* p, std::time_t quand, long decalage);
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long long jours_depuis_1970(long long annee, long long mois, long long jour);
+// The date `jours` days after 1970-01-01 written AAAA-MM-JJ (10 bytes at
+// `p`, years 0 to 9999); returns the end. Arithmetic only, as
+// ecrire_date_iso, which writes its date with it.
+char* ecrire_jour(char* p, long long jours);
+
 // Reads such a time back; `quand` receives the instant it names.
 bool lire_date_iso(std::string_view texte, std::time_t& quand);
 

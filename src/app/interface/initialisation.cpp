@@ -1,26 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/interface/initialisation.h"
 
-#include <filesystem>
 #include <string>
 
 #include "app/console/console.h"
 #include "app/core_logic/libelles.h"
 #include "app/interface/interface_resp.h"
-#include "app/stockage/texte/dossier_neuf.h"
+#include "app/stockage/nouvelle_boutique.h"
 
 namespace {
-
-// The new shop's place and the command that opens it, both absolute, so that
-// they work from anywhere.
-void annoncer_boutique_prete(Console& console) {
-  std::error_code erreur;
-  const std::filesystem::path ici = std::filesystem::current_path(erreur);
-  const std::string repertoire = erreur ? std::string(".") : ici.string();
-  const std::string donnee = erreur ? std::string("donnee") : (ici / "donnee").string();
-  console.imprimer("La boutique est prête dans %s ; lancez drive -C %s.\n", donnee.c_str(),
-                   repertoire.c_str());
-}
 
 // The longest answer held; a longer one is refused.
 constexpr std::size_t REPONSE_MAX = 512;
@@ -77,10 +65,10 @@ void demanderBoutique(Console& console, Boutique& boutique) {
   if (reponse == "paiement") boutique.cagnotte = TraitementCagnotte::Paiement;
 }
 
-int initialiser(Console& console, Stockage& stockage) {
+int initialiser(Console& console, Stockage& stockage, NouvelleBoutique& nouvelle) {
   // Refused before a question is asked; looked at again once the answers are
   // in.
-  if (!dossier_donnees_libre(console)) return 1;
+  if (!nouvelle.libre()) return 1;
   std::string mot;
   std::string confirmation;
   int decalage = 0;
@@ -101,13 +89,12 @@ int initialiser(Console& console, Stockage& stockage) {
   console.lireLigne(reste, 0);
   Boutique boutique;
   demanderBoutique(console, boutique);
-  bool cree = false;
-  if (!preparer_dossier_donnees(console, cree)) return 1;
+  if (!nouvelle.preparer()) return 1;
   if (enregistrerNouveauMotDePasse(console, stockage, mot, confirmation, decalage) != 0 ||
-      !creer_tables_vides(console) || !creer_boutique(console, boutique)) {
-    defaire_dossier_donnees(cree);
+      !nouvelle.remplir(boutique)) {
+    nouvelle.defaire();
     return 1;
   }
-  annoncer_boutique_prete(console);
+  nouvelle.annoncer();
   return 0;
 }

@@ -441,7 +441,8 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
                                 pluriel(verification.nombre(), "enregistrement") +
                                 " vérifiés avant lui.";
   if (!parcours.lu) {
-    return presenter(1, std::string("Le journal ") + CHEMIN_JOURNAL + " n'a pas pu être lu.", {});
+    return presenter(
+        1, std::string("Le journal ") + stockage.nom(Donnee::Journal) + " n'a pas pu être lu.", {});
   }
   if (parcours.alteration != Alteration::Aucune) {
     const std::string texte = "Journal altéré à l'enregistrement " +

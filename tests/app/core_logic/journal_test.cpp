@@ -601,4 +601,24 @@ TEST(JournalVentes, DateEcriteCommeGmtimeEtStrftime) {
   EXPECT_EQ(ecrit(951782400, -12600), "2000-02-28T20:30:00-03:30");
 }
 
+// Every day from 0000-01-01 to 9999-12-31 written, then counted back to the
+// same day: the one civil calendar both ways (the reports' days use it).
+TEST(JournalVentes, ChaqueJourEcritPuisRecompte) {
+  const long long premier = jours_depuis_1970(0, 1, 1);
+  const long long dernier = jours_depuis_1970(9999, 12, 31);
+  EXPECT_EQ(jours_depuis_1970(1970, 1, 1), 0);
+  EXPECT_EQ(dernier - premier + 1, 10000LL * 365 + 2425);  // the leap days of 10000 years
+  char texte[16];
+  for (long long n = premier; n <= dernier; ++n) {
+    const std::string_view jour(texte, static_cast<std::size_t>(ecrire_jour(texte, n) - texte));
+    ASSERT_TRUE(date_valide(jour)) << jour;
+    const auto champ = [&](std::size_t debut, std::size_t longueur) {
+      long long v = 0;
+      for (std::size_t i = debut; i < debut + longueur; ++i) v = v * 10 + (jour[i] - '0');
+      return v;
+    };
+    ASSERT_EQ(jours_depuis_1970(champ(0, 4), champ(5, 2), champ(8, 2)), n) << jour;
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/stockage/horloge.h"
+#include "app/stockage/texte/nouvelle_boutique_texte.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "support/transcript.h"
 
@@ -47,7 +48,8 @@ std::string prete(const fs::path& repertoire) {
 int initialiserEnMemoire(essai::ConsoleMemoire& cm) {
   HorlogeFixe horloge;
   StockageTexte stockage(cm.console, horloge);
-  return initialiser(cm.console, stockage);
+  NouvelleBoutiqueTexte nouvelle(cm.console);
+  return initialiser(cm.console, stockage, nouvelle);
 }
 
 // Every entry below donnee/, with its content.

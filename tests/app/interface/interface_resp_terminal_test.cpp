@@ -1,132 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a pseudo-terminal: typed passwords are never shown.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): pseudo-terminals are POSIX
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): the signals are POSIX
 
-#include <filesystem>
 #include <string>
-#include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "support/processus.h"
 #include "support/transcript.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The program with a pseudo-terminal as its standard input, output and error.
-// The screen is what the terminal shows: the program's output and the echo
-// of what is typed, newlines shown as "\r\n".
-class Terminal {
- public:
-  explicit Terminal(const fs::path& dossier) {
-    maitre_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (maitre_ < 0 || ::grantpt(maitre_) != 0 || ::unlockpt(maitre_) != 0) return;
-    const std::string esclave = ::ptsname(maitre_);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();
-      int fd = ::open(esclave.c_str(), O_RDWR);  // becomes the controlling terminal
-      if (fd < 0) ::_exit(127);
-      ::dup2(fd, 0);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      if (fd > 2) ::close(fd);
-      ::close(maitre_);
-      rlimit pasDeCore{0, 0};  // a stop by Ctrl-\ leaves no core file
-      ::setrlimit(RLIMIT_CORE, &pasDeCore);
-      if (::chdir(dossier.c_str()) != 0) ::_exit(127);
-      ::execl(DRIVE_BINAIRE, DRIVE_BINAIRE, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-
-  ~Terminal() {
-    if (pid_ > 0 && !fini_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (maitre_ >= 0) ::close(maitre_);
-  }
-
-  bool pret() const { return maitre_ >= 0 && pid_ > 0; }
-  // A machine without pseudo-terminals cannot run these tests at all.
-  bool sansTerminal() const { return maitre_ < 0; }
-
-  // Reads until `texte` shows after what was already waited for.
-  bool attendre(std::string_view texte) {
-    while (true) {
-      const auto trouve = ecran.find(texte, vu_);
-      if (trouve != std::string::npos) {
-        vu_ = trouve + texte.size();
-        return true;
-      }
-      if (!lirePlus()) return false;
-    }
-  }
-
-  // NOLINTNEXTLINE(readability-make-member-function-const): it types into the program
-  void taper(std::string_view texte) {
-    while (!texte.empty()) {
-      ssize_t n = ::write(maitre_, texte.data(), texte.size());
-      if (n <= 0) return;
-      texte.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  // Reads the screen to the program's end; gives its exit status.
-  int finir() {
-    while (lirePlus()) {
-    }
-    int statut = 0;
-    ::waitpid(pid_, &statut, 0);
-    fini_ = true;
-    signalDeFin = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  }
-
-  void envoyer(int signal) const { ::kill(pid_, signal); }
-
-  // Whether the terminal echoes what is typed right now.
-  bool echo() const {
-    termios t{};
-    return ::tcgetattr(maitre_, &t) == 0 && (t.c_lflag & ECHO) != 0;
-  }
-
-  std::string ecran;
-  int signalDeFin = 0;  // the signal that ended the program, after finir()
-
- private:
-  // False once the program has closed the terminal or after ten quiet seconds.
-  bool lirePlus() {
-    pollfd p{maitre_, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) return false;
-    char tampon[4096];
-    ssize_t n = ::read(maitre_, tampon, sizeof tampon);
-    if (n <= 0) return false;  // EIO once the last slave descriptor is closed
-    ecran.append(tampon, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int maitre_ = -1;
-  pid_t pid_ = -1;
-  bool fini_ = false;
-  std::size_t vu_ = 0;
-};
 
 TEST(TerminalResp, LesMotsDePasseNeSAffichentJamais) {
   essai::DossierDonnees d;
   d.ecrire("donnee/mdp.txt", "Klerx 3");  // "Hibou"
   d.ecrire("donnee/articles.txt", "");
   d.ecrire("donnee/client.txt", "");
-  Terminal t(d.racine());
+  essai::Terminal t({.dossier = d.racine()});
   if (t.sansTerminal()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.pret());
   ASSERT_TRUE(t.attendre("Vous choisissez l'interface n°: "));
@@ -169,7 +60,7 @@ TEST(TerminalResp, LesMotsDePasseNeSAffichentJamais) {
 TEST(TerminalResp, EchoRevientQuandLaSaisieFinitSurLeMotDePasse) {
   essai::DossierDonnees d;
   d.ecrire("donnee/mdp.txt", "Klerx 3");
-  Terminal t(d.racine());
+  essai::Terminal t({.dossier = d.racine()});
   if (t.sansTerminal()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   ASSERT_TRUE(t.pret());
   ASSERT_TRUE(t.attendre("Vous choisissez l'interface n°: "));
@@ -200,7 +91,7 @@ TEST(TerminalResp, SignalDArretRendLEchoEtFinitParCeSignal) {
     essai::DossierDonnees d;
     d.ecrire("donnee/mdp.txt", "Klerx 3");
     d.ecrire("donnee/client.txt", "1 0.00 0\n");
-    Terminal t(d.racine());
+    essai::Terminal t({.dossier = d.racine()});
     if (t.sansTerminal()) GTEST_SKIP() << "no pseudo-terminal on this machine";
     ASSERT_TRUE(t.pret());
     ASSERT_TRUE(t.attendre("Vous choisissez l'interface n°: "));

@@ -164,6 +164,11 @@ Resultat StockagePostgresql::prendreClient(int numero) {
   if (!ouvrir()) return {.echec = Echec::Illisible, .signale = true};
   Resultat pret = retablir();
   if (!pret.ok()) return pret;
+  // Held already: the server would stack a second lock, which one release
+  // would not let go.
+  if (std::find(clients_.begin(), clients_.end(), numero) != clients_.end()) {
+    return Resultat::reussi();
+  }
   int pris = essayerVerrou(postgresql::CLASSE_CLIENTS, numero);
   // As for lireClient: a connection found lost only now is made again once.
   if (pris < 0 && !connexion_.vivante()) {
@@ -187,6 +192,15 @@ Resultat StockagePostgresql::ouvrirSessionResponsable() {
   // names of a day ago are forgotten.
   connexion_.executer("DELETE FROM drive.transactions WHERE quand < now() - interval '1 day'");
   return Resultat::reussi();
+}
+
+StockagePostgresql::~StockagePostgresql() {
+  // The server lets a closed connection's locks go only once its process
+  // has noticed, a moment later: a session started right after this one
+  // would find the customer or the manager busy.
+  if ((responsable_ || !clients_.empty()) && connexion_.vivante()) {
+    connexion_.executer("SELECT pg_advisory_unlock_all()");
+  }
 }
 
 void StockagePostgresql::libererClient(int numero) {

@@ -38,6 +38,10 @@ class StockagePostgresql final : public Stockage {
         uri_(uri),
         reglages_(std::move(reglages)),
         signataire_(reglages_.cle) {}
+  // Lets go of the session's holds before the connection closes.
+  ~StockagePostgresql() override;
+  StockagePostgresql(const StockagePostgresql&) = delete;
+  StockagePostgresql& operator=(const StockagePostgresql&) = delete;
 
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;

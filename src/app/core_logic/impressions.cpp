@@ -20,8 +20,8 @@ std::string objet_vente(int vente) { return "vente " + std::to_string(vente); }
 
 bool est_impression(std::string_view ligne, int vente) {
   std::array<std::string_view, CHAMPS_MAX> c{};
-  return decouper(ligne, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT &&
-         c[2] == nom_evenement(TypeEvenement::TicketImprime) && c[3] == objet_vente(vente);
+  return decouper_evenement(ligne, c) != 0 && c[2] == nom_evenement(TypeEvenement::TicketImprime) &&
+         c[3] == objet_vente(vente);
 }
 
 int impressions_anterieures(std::string_view evenements, int vente) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -842,9 +843,12 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
     if (!dues.empty() && (signataire.demande() || verification.signe()) && cle == nullptr) {
       // Closures owed stay owed, to be written signed at the next day's
       // first sale: an unsigned one after a signed one would be an alteration.
+      const int erreur = errno;
       console.ecrireErreur(
           "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
           "attendront la prochaine journée.\033[0m\n");
+      ajout.evenements.push_back({TypeEvenement::CleIllisible, "DRIVE_CLE", "clôtures du journal",
+                                  std::strerror(erreur != 0 ? erreur : EINVAL)});
     } else {
       for (const Cloture& cloture : dues) {
         if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cle, ligne,
@@ -921,7 +925,7 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
   // last one, which the next append moves aside.
   if (!fichier.ecrire(ajout.lignes)) return false;
   if (!ajout.evenements.empty()) {
-    ajouter_evenements(console, ajout.evenements, ajout.quand, attendre, &horloge);
+    ajouter_evenements(console, ajout.evenements, ajout.quand, attendre, &horloge, reglages);
   }
   return true;
 }

@@ -79,6 +79,11 @@ TEST(EvenementsSignesProgramme, SignesSansChangerLesEcrans) {
       "vérifiée.\nAncre " +
       a3 + " trouvée : événement 3.\nAncre " + a1 + " trouvée : événement 1.\n"))
       << v.sortie;
+  // The reports only read: no event of their own, no closure.
+  const std::string avant = d.lire("donnee/evenements.txt");
+  EXPECT_EQ(drive(d, {"-j", "--ancre=" + a1}).statut, 1);  // not the journal's
+  EXPECT_EQ(drive(d, {"-j"}).statut, 0);
+  EXPECT_EQ(d.lire("donnee/evenements.txt"), avant);
   // The key given on the command line; a foreign fingerprint refused.
   const Issue autre = drive(d, {"--evenements", "--cle-publique=donnee/journal.pub",
                                 "--empreinte-cle=" + std::string(64, '0')});

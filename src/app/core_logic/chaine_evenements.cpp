@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/core_logic/chaine_evenements.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "app/core_logic/signature.h"
@@ -57,10 +59,12 @@ bool preparer_evenements(std::string_view derniere, std::time_t quand,
   if (!jourDernier.empty() && jourDernier < jour) {
     VerificationEvenements verification;
     if (relire(verification)) {
-      for (const ClotureEvenements& due : verification.cloturesDues(jour)) {
-        tous.push_back({TypeEvenement::ClotureJour, due.jour, "-",
-                        std::to_string(due.nombre) + " événements"});
-      }
+      const std::vector<ClotureEvenements> dues = verification.cloturesDues(jour);
+      std::transform(dues.begin(), dues.end(), std::back_inserter(tous),
+                     [](const ClotureEvenements& due) {
+                       return Evenement{TypeEvenement::ClotureJour, due.jour, "-",
+                                        std::to_string(due.nombre) + " événements"};
+                     });
     }
   }
   tous.insert(tous.end(), evenements.begin(), evenements.end());

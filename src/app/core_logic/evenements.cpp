@@ -379,9 +379,9 @@ Alteration VerificationEvenements::lire(std::string_view ligne, EnregistrementEv
 
 std::vector<ClotureEvenements> VerificationEvenements::cloturesDues(std::string_view jour) const {
   std::vector<ClotureEvenements> dues;
-  for (const auto& [nom, nombre] : enCours_) {
+  for (const auto& [nom, compte] : enCours_) {
     if (nom >= jour) break;
-    dues.push_back({nom, nombre});
+    dues.push_back({nom, compte});
   }
   return dues;
 }

@@ -334,14 +334,12 @@ Alteration VerificationEvenements::lire(std::string_view ligne, EnregistrementEv
     signatureVue_ = true;
     sansCle_ = false;
     ++signes_;
-    nonSignesEnFin_ = 0;
   } else if (!interruption) {
     if (signatureVue_ && !sansCle_ && !cleIllisible) {
       return fauter(Alteration::NonSignee,
                     "événement non signé après un événement signé, sans CLE_ILLISIBLE");
     }
     sansCle_ = sansCle_ || (signatureVue_ && cleIllisible);
-    ++nonSignesEnFin_;
   }
 
   e.cloture = c[2] == NOMS[static_cast<int>(TypeEvenement::ClotureJour)];

@@ -164,8 +164,6 @@ class VerificationEvenements {
   const std::string& faute() const { return faute_; }
   int signes() const { return signes_; }
   int clotures() const { return clotures_; }
-  // The events after the last signed one that are not SESSION_INTERROMPUE.
-  int nonSignesEnFin() const { return nonSignesEnFin_; }
   // The closures an event on `jour` (AAAA-MM-JJ) must follow: each earlier
   // day with events not closed yet, in order.
   std::vector<ClotureEvenements> cloturesDues(std::string_view jour) const;
@@ -181,7 +179,6 @@ class VerificationEvenements {
   std::string faute_;
   int signes_ = 0;
   int clotures_ = 0;
-  int nonSignesEnFin_ = 0;
   bool signatureVue_ = false;
   bool sansCle_ = false;  // in a stretch a CLE_ILLISIBLE opened
   bool partielle_ = false;

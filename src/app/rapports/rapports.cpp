@@ -569,7 +569,10 @@ int commande_evenements(Console& console, Stockage& stockage, const OptionsJourn
   if (parcours.alteration != Alteration::Aucune) {
     console.imprimerErreur(
         "\033[31mERREUR : Journal des événements altéré à l'enregistrement %d (%s).\033[0m\n",
-        verification.nombre() + 1, verification.faute().c_str());
+        verification.nombre() + 1,
+        // A line too long to keep is refused before the verifier sees it.
+        verification.faute().empty() ? texte_alteration(parcours.alteration)
+                                     : verification.faute().c_str());
     return 1;
   }
   // A log said to be signed by that key: its end must be, or it was written

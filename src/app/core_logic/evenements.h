@@ -61,7 +61,7 @@ enum class TypeEvenement {
   // The program's version, at each manager session (value after).
   VersionProgramme,
   // A sale corrected: object "vente N", value after the counter-entry's
-  // record and amount.
+  // record, its amount, the customer and the pot before and after.
   CorrectionEnregistree,
   // The signing key named (DRIVE_CLE) could not be read: object the key,
   // value after why. The events that follow are unsigned until it can be.

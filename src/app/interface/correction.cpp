@@ -244,10 +244,10 @@ int corriger_vente(Console& console, Stockage& stockage, int numero) {
   const int enregistrement = relue.derniereCorrection;
   // The events log tells the correction beside the manager's other acts.
   stockage.ajouterEvenements(
-      {{TypeEvenement::CorrectionEnregistree, "vente " + std::to_string(numero),
-        description_client(stocke.cagnotte, stocke.etat),
+      {{TypeEvenement::CorrectionEnregistree, "vente " + std::to_string(numero), "-",
         "enregistrement " + std::to_string(enregistrement) + " montant " +
-            texte_centimes(-montant) + " cagnotte " + texte_centimes(apres)}},
+            texte_centimes(-montant) + " client " + std::to_string(client) + " cagnotte " +
+            texte_centimes(avant) + " à " + texte_centimes(apres)}},
       stockage.horloge().maintenant());
   if (!etat.cagnotte.ok()) {
     console.imprimerErreur(

@@ -144,8 +144,9 @@ int affichageConnexion(Console& console, Stockage& stockage) {
     std::vector<Evenement> connexion = {
         {resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
          "responsable"}};
-    if (resultat == 0)
+    if (resultat == 0) {
       connexion.push_back({TypeEvenement::VersionProgramme, "drive", "-", DRIVE_VERSION});
+    }
     stockage.ajouterEvenements(connexion, stockage.horloge().maintenant());
   }
   if (resultat == 0) {

@@ -114,12 +114,13 @@ constexpr char AIDE[] =
     "      --graphique       avec -j : le chiffre d'affaires par jour en barres dans\n"
     "                        le terminal (80 colonnes)\n"
     "      --par-heure       avec --graphique : par heure de la journée\n"
-    "      --ancre=HEX       avec -j : exiger un enregistrement dont l'empreinte\n"
-    "                        commence par HEX (16 à 64 chiffres, notés à une clôture)\n"
-    "      --cle-publique=FICHIER  avec -j : vérifier les signatures avec cette clé\n"
-    "                        (sinon donnee/journal.pub)\n"
-    "      --empreinte-cle=HEX  avec -j ou --verifier-archive : exiger une clé\n"
-    "                        publique de cette empreinte\n"
+    "      --ancre=HEX       avec -j ou --evenements : exiger un enregistrement dont\n"
+    "                        l'empreinte commence par HEX (16 à 64 chiffres, notés\n"
+    "                        à une clôture ou sur un ticket) ; répétable\n"
+    "      --cle-publique=FICHIER  avec -j ou --evenements : vérifier les signatures\n"
+    "                        avec cette clé (sinon donnee/journal.pub)\n"
+    "      --empreinte-cle=HEX  avec -j, --evenements ou --verifier-archive : exiger\n"
+    "                        une clé publique de cette empreinte\n"
     "      --ticket=N        imprimer le ticket de la vente N (dernier : la dernière\n"
     "                        de cette caisse ; client:C : la dernière du client C)\n"
     "      --rapport-z=DATE  imprimer le rapport Z du jour DATE (AAAA-MM-JJ) : sa\n"
@@ -160,7 +161,8 @@ constexpr char AIDE[] =
     "  libelles.txt  le libellé et le taux de TVA de chaque article\n"
     "  boutique.txt  la boutique : nom, adresse, SIRET, TVA, taux par défaut, cagnotte\n"
     "  journal.txt   les ventes et les clôtures, chaînées par empreinte SHA-256\n"
-    "  evenements.txt  le journal des actes du responsable, chaîné de même\n"
+    "  evenements.txt  le journal des actes du responsable, chaîné, signé et clos\n"
+    "                chaque jour de même\n"
     "\n"
     "Ce que la chaîne prouve : un enregistrement modifié, supprimé, inséré ou\n"
     "déplacé sans recalculer la chaîne est détecté ; après une clôture signée ou\n"
@@ -170,7 +172,8 @@ constexpr char AIDE[] =
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
-    "  DRIVE_CLE     la clé privée qui signe les clôtures du journal et les archives\n"
+    "  DRIVE_CLE     la clé privée qui signe les clôtures du journal, les événements\n"
+    "                et les archives\n"
     "  DRIVE_POSTE   le numéro de la caisse (1 à 999, 1 par défaut)\n"
     "  DRIVE_BASE    défini et non vide, sans --base : la base à utiliser\n"
     "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
@@ -276,6 +279,7 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
   std::string_view formatTicket;  // --format=texte or escpos, as typed
   std::string_view sansArchive;   // --vers, which needs --archiver
   std::string_view empreinte;     // --empreinte-cle, for --journal or --verifier-archive
+  std::string_view sansRegistre;  // --ancre, --cle-publique: a report's check
   opterr = 0;                     // the diagnostics below are the program's own
   optind = 0;                     // a fresh scan, also when called more than once
   while (true) {
@@ -423,15 +427,20 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
                   optarg);
           return ligne;
         }
-        (c == OPTION_ANCRE ? ligne.journal.ancre : ligne.journal.empreinteCle) = hex;
-        // The key's fingerprint also checks an archive's signature.
-        std::string_view& seule = c == OPTION_ANCRE ? sansJournal : empreinte;
+        // Anchors add up; the key's fingerprint also checks an archive's
+        // signature.
+        if (c == OPTION_ANCRE) {
+          ligne.journal.ancres.push_back(hex);
+        } else {
+          ligne.journal.empreinteCle = hex;
+        }
+        std::string_view& seule = c == OPTION_ANCRE ? sansRegistre : empreinte;
         if (seule.empty()) seule = sansValeur(mot);
         break;
       }
       case OPTION_CLE_PUBLIQUE:
         ligne.journal.clePublique = optarg;
-        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        if (sansRegistre.empty()) sansRegistre = sansValeur(mot);
         break;
       case OPTION_ARCHIVER:
         if (!periode_archivable(optarg)) {
@@ -545,7 +554,10 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --ticket\n", sansTicket);
   } else if (!sansJournal.empty() && ligne.action != LigneDeCommande::Action::Journal) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal\n", sansJournal);
-  } else if (!empreinte.empty() && ligne.action != LigneDeCommande::Action::Journal &&
+  } else if (!sansRegistre.empty() && !rapport) {
+    refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal ou --evenements\n",
+            sansRegistre);
+  } else if (!empreinte.empty() && !rapport &&
              ligne.action != LigneDeCommande::Action::VerifierArchive) {
     refuser(ligne, "drive: l'option « %.*s » ne sert qu'avec --journal ou --verifier-archive\n",
             empreinte);

@@ -82,6 +82,13 @@ TEST(ProgrammeCorrection, ToutLaVente) {
             (std::vector<std::string>{
                 PAIEMENT,
                 "CORRECTION\t2\t1*-2 2*-1\t-31.40\t0.00\t0.00\t-\t5.64\t-3.14\t-10.00\t12.50"}));
+  // The events log tells it after the login and the program's version.
+  const std::string evenements = m.lire("donnee/evenements.txt");
+  EXPECT_NE(evenements.find("\tCORRECTION_ENREGISTREE\tvente 1\t-\tenregistrement 2 montant -31.40 "
+                            "client 2 cagnotte 5.64 à 12.50\t"),
+            std::string::npos)
+      << evenements;
+  EXPECT_EQ(m.drive({"--evenements"}).statut, 0);
   // The journal verifies; the receipt names the sale it corrects.
   EXPECT_EQ(m.drive({"--journal"}).statut, 0);
   const essai::Issue ticket = m.drive({"--ticket=2"});

@@ -252,7 +252,7 @@ bool attrapee(Option option, const Boutique& b) {
   OptionsJournal o;
   if (option == ClePublique) o.clePublique = "cle-gardee.pub";
   if (option == EmpreinteCle) o.empreinteCle = b.empreinteCle;
-  if (option == Ancre) o.ancre = b.ancre;
+  if (option == Ancre) o.ancres = {b.ancre};
   const essai::Rapport r = essai::rapport(o);
   EXPECT_TRUE(r.statut == 0 || r.statut == 1) << r.journal.erreur;
   return r.statut == 1;

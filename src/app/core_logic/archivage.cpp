@@ -367,8 +367,10 @@ int commande_archiver(Console& console, std::string_view periode, const char* ve
         "intégrité\n");
   }
   console.imprimer("SHA-256 de l'archive : %s\n", sha.c_str());
+  ReglagesJournal reglages;
+  if (cleSignature != nullptr) reglages.cle = cleSignature;
   if (!ajouter_evenement(console, {TypeEvenement::ArchiveEcrite, chemin, "-", "sha256 " + sha},
-                         maintenant)) {
+                         maintenant, attendre_vraiment, nullptr, reglages)) {
     const int e = errno;
     console.vider();
     erreur_rouge(console, std::string("L'archive est écrite, mais son événement n'a pas pu être "

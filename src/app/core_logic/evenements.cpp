@@ -14,7 +14,9 @@
 #include <limits>
 
 #include "app/console/deux_decimales.h"
+#include "app/core_logic/chaine_evenements.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/signature.h"
 
 namespace {
 
@@ -40,8 +42,12 @@ constexpr const char* NOMS[] = {
     "CATALOGUE_EXPORTE",
     "CAGNOTTE_MODIFIEE_HORS_CAISSE",
     "RAPPORT_Z_IMPRIME",
+    "CLOTURE_JOUR",
+    "VERSION_PROGRAMME",
+    "CORRECTION_ENREGISTREE",
+    "CLE_ILLISIBLE",
 };
-static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::RapportZImprime) + 1);
+static_assert(std::size(NOMS) == static_cast<std::size_t>(TypeEvenement::CleIllisible) + 1);
 
 // A field never holds a tab or a newline, and is never empty.
 void ajouter_texte(std::string& ligne, std::string_view texte) {
@@ -60,9 +66,8 @@ std::string montant(float valeur) {
 bool evenement_sain(std::string_view ligne) {
   std::array<std::string_view, CHAMPS_MAX> c{};
   int sequence = 0;
-  if (decouper(ligne, c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT || !lire_entier(c[0], sequence) ||
-      sequence < 1 || !empreinte_lisible(c[CHAMPS_EVENEMENT - 2]) ||
-      !empreinte_lisible(c[CHAMPS_EVENEMENT - 1])) {
+  if (decouper_evenement(ligne, c) == 0 || !lire_entier(c[0], sequence) || sequence < 1 ||
+      !empreinte_lisible(c[CHAMPS_EVENEMENT - 2]) || !empreinte_lisible(c[CHAMPS_EVENEMENT - 1])) {
     return false;
   }
   CalculEmpreinte calcul;
@@ -92,16 +97,37 @@ Evenement evenement_horloge_reculee(std::time_t horloge, std::time_t dernier) {
   return {TypeEvenement::HorlogeReculee, "horloge", date_iso(horloge), date_iso(dernier)};
 }
 
+namespace {
+
+// The files' log read again, whole, for the closures owed (under the
+// append's lock, which a second reader's lock would wait for).
+bool relire_evenements(VerificationEvenements& verification) {
+  const int fd = ouvrirFichierRegulier(CHEMIN_EVENEMENTS, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  LecteurLignes lecteur(fd);
+  bool sain = true;
+  while (sain) {
+    std::string_view ligne;
+    const LecteurLignes::Etat etat = lecteur.suivante(ligne);
+    if (etat == LecteurLignes::Etat::Fin) break;
+    EnregistrementEvenement e;
+    sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
+  }
+  ::close(fd);
+  return sain;
+}
+
+}  // namespace
+
 bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenements,
-                        std::time_t quand, Attendre attendre, SuiviHorloge* suivi) {
+                        std::time_t quand, Attendre attendre, SuiviHorloge* suivi,
+                        const ReglagesJournal& reglages) {
   if (evenements.empty()) return true;
   AjoutChaine fichier;
   if (!fichier.ouvrir(console, CHEMIN_EVENEMENTS, CHEMIN_EVENEMENTS_PARTIEL, attendre,
                       evenement_sain)) {
     return false;
   }
-  int sequence = 1;
-  std::string precedente(EMPREINTE_INITIALE);
   std::vector<Evenement> tous = evenements;
   if (fichier.deplaces() > 0) {
     tous.insert(tous.begin(),
@@ -110,15 +136,10 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
   }
   if (!fichier.derniere().empty()) {
     std::array<std::string_view, CHAMPS_MAX> c{};
-    if (decouper(fichier.derniere(), c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT ||
-        !lire_entier(c[0], sequence) || sequence < 1 ||
-        sequence > std::numeric_limits<int>::max() - 64 ||
-        !empreinte_lisible(c[CHAMPS_EVENEMENT - 1])) {
+    if (decouper_evenement(fichier.derniere(), c) == 0) {
       errno = EINVAL;
       return false;
     }
-    ++sequence;
-    precedente = c[CHAMPS_EVENEMENT - 1];
     std::time_t dernier = 0;
     if (lire_date_iso(c[1], dernier) && (quand < dernier || !date_acceptee(quand))) {
       // Put back, and not told yet in this session or these events.
@@ -135,18 +156,12 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
   }
   if (!date_acceptee(quand)) quand = PREMIER_INSTANT_ACCEPTE;  // never an unreadable record
 
-  CalculEmpreinte calcul;
-  std::string lignes;
-  std::string ligne;
-  Empreinte empreinte{};
-  for (const Evenement& e : tous) {
-    if (!formater_evenement(calcul, sequence++, quand, e, precedente, ligne, empreinte)) {
-      return false;
-    }
-    lignes += ligne;
-    precedente.assign(empreinte.data(), empreinte.size());
+  SignataireClotures signataire(reglages.cle);
+  AjoutEvenements ajout;
+  if (!preparer_evenements(fichier.derniere(), quand, tous, signataire, relire_evenements, ajout) ||
+      !fichier.ecrire(ajout.lignes)) {
+    return false;
   }
-  if (!fichier.ecrire(lignes)) return false;
   // Told once: a log that could not be written tells it at the next event.
   if (suivi != nullptr && std::any_of(tous.begin(), tous.end(), [](const Evenement& e) {
         return e.type == TypeEvenement::HorlogeReculee;
@@ -157,8 +172,8 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
 }
 
 bool ajouter_evenement(Console& console, const Evenement& evenement, std::time_t quand,
-                       Attendre attendre, SuiviHorloge* suivi) {
-  return ajouter_evenements(console, {evenement}, quand, attendre, suivi);
+                       Attendre attendre, SuiviHorloge* suivi, const ReglagesJournal& reglages) {
+  return ajouter_evenements(console, {evenement}, quand, attendre, suivi, reglages);
 }
 
 std::string description_article(float poids, float volume, float prix) {
@@ -225,8 +240,7 @@ void ajouter_evenement_interruption() {
     possible =
         possible &&
         (debut != std::string_view::npos || taille == static_cast<std::size_t>(st.st_size)) &&
-        decouper(derniere, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT &&
-        lire_entier(c[0], sequence) && sequence >= 1 &&
+        decouper_evenement(derniere, c) != 0 && lire_entier(c[0], sequence) && sequence >= 1 &&
         sequence < std::numeric_limits<int>::max() && empreinte_lisible(c[CHAMPS_EVENEMENT - 1]);
     ++sequence;
     precedente = c[CHAMPS_EVENEMENT - 1];
@@ -268,24 +282,106 @@ void ajouter_evenement_interruption() {
 
 // ---------------------------------------------------------------- reading back
 
+int decouper_evenement(std::string_view ligne, std::array<std::string_view, CHAMPS_MAX>& c) {
+  const int n = decouper(ligne, c.data(), CHAMPS_MAX);
+  if (n == CHAMPS_EVENEMENT) return n;
+  if (n == CHAMPS_EVENEMENT_SIGNE && c[CHAMPS_EVENEMENT].size() == TAILLE_SIGNATURE &&
+      c[CHAMPS_EVENEMENT].find_first_not_of("0123456789abcdef") == std::string_view::npos) {
+    return n;
+  }
+  return 0;
+}
+
+Alteration VerificationEvenements::fauter(Alteration alteration, std::string texte) {
+  faute_ = std::move(texte);
+  return alteration;
+}
+
 Alteration VerificationEvenements::lire(std::string_view ligne, EnregistrementEvenement& e) {
   auto& c = e.champs;
-  if (decouper(ligne, c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT) return Alteration::NombreDeChamps;
-  if (!lire_entier(c[0], e.sequence) || e.sequence != nombre_ + 1) return Alteration::Sequence;
+  const int n = decouper_evenement(ligne, c);
+  if (n == 0)
+    return fauter(Alteration::NombreDeChamps, texte_alteration(Alteration::NombreDeChamps));
+  if (!lire_entier(c[0], e.sequence) || e.sequence != nombre_ + 1) {
+    return fauter(Alteration::Sequence, texte_alteration(Alteration::Sequence));
+  }
   const std::string_view precedente(precedente_.data(), precedente_.size());
-  if (c[CHAMPS_EVENEMENT - 2] != precedente) return Alteration::EmpreintePrecedente;
+  if (c[CHAMPS_EVENEMENT - 2] != precedente) {
+    return fauter(Alteration::EmpreintePrecedente,
+                  texte_alteration(Alteration::EmpreintePrecedente));
+  }
   const auto corps = static_cast<std::size_t>(c[CHAMPS_EVENEMENT - 2].data() - ligne.data());
   Empreinte calculee{};
   if (!calcul_.calculer(precedente, ligne.substr(0, corps), calculee) ||
       c[CHAMPS_EVENEMENT - 1] != std::string_view(calculee.data(), calculee.size())) {
-    return Alteration::Empreinte;
+    return fauter(Alteration::Empreinte, texte_alteration(Alteration::Empreinte));
   }
   std::time_t quand = 0;
   bool connu = false;
   for (const char* nom : NOMS) connu = connu || c[2] == nom;
-  if (!lire_date_iso(c[1], quand) || !connu) return Alteration::Champ;
+  if (!lire_date_iso(c[1], quand) || !connu) {
+    return fauter(Alteration::Champ, texte_alteration(Alteration::Champ));
+  }
   e.jour = c[1].substr(0, 10);
+
+  // The signature covers the digest, so the whole chain up to it.
+  const bool interruption = c[2] == NOMS[static_cast<int>(TypeEvenement::SessionInterrompue)];
+  const bool cleIllisible = c[2] == NOMS[static_cast<int>(TypeEvenement::CleIllisible)];
+  e.signature = n == CHAMPS_EVENEMENT_SIGNE ? c[CHAMPS_EVENEMENT] : std::string_view();
+  if (!e.signature.empty()) {
+    if (cle_ != nullptr && !cle_->verifier(c[CHAMPS_EVENEMENT - 1], e.signature)) {
+      return fauter(Alteration::Signature, texte_alteration(Alteration::Signature));
+    }
+    e.signatureVerifiee = cle_ != nullptr;
+    signatureVue_ = true;
+    sansCle_ = false;
+    ++signes_;
+  } else if (!interruption) {
+    if (signatureVue_ && !sansCle_ && !cleIllisible) {
+      return fauter(Alteration::NonSignee,
+                    "événement non signé après un événement signé, sans CLE_ILLISIBLE");
+    }
+    sansCle_ = sansCle_ || (signatureVue_ && cleIllisible);
+  }
+
+  e.cloture = c[2] == NOMS[static_cast<int>(TypeEvenement::ClotureJour)];
+  if (e.cloture) {
+    const std::string_view jour = c[3];
+    const auto it = enCours_.find(jour);
+    int compte = 0;
+    const std::string_view apres = c[5];
+    const std::size_t espace = apres.find(' ');
+    if (!date_valide(jour) || jour >= e.jour || espace == std::string_view::npos ||
+        apres.substr(espace) != " événements" || !lire_entier(apres.substr(0, espace), compte)) {
+      return fauter(Alteration::Champ, "clôture illisible");
+    }
+    if (it == enCours_.end() ? !partielle_ : it->second != compte) {
+      return fauter(Alteration::Cloture, "clôture du jour " + std::string(jour) +
+                                             " différente des événements qu'elle clôt");
+    }
+    if (it != enCours_.end()) enCours_.erase(it);
+    ++clotures_;
+  } else {
+    // Once the log closes its days, a day's first event follows the
+    // closures of the days before.
+    if (clotures_ > 0 && !enCours_.empty() && enCours_.begin()->first < e.jour) {
+      return fauter(Alteration::Cloture,
+                    "clôture du jour " + enCours_.begin()->first + " manquante");
+    }
+    auto it = enCours_.find(e.jour);
+    if (it == enCours_.end()) it = enCours_.emplace(std::string(e.jour), 0).first;
+    ++it->second;
+  }
   precedente_ = calculee;
   ++nombre_;
   return Alteration::Aucune;
+}
+
+std::vector<ClotureEvenements> VerificationEvenements::cloturesDues(std::string_view jour) const {
+  std::vector<ClotureEvenements> dues;
+  for (const auto& [nom, compte] : enCours_) {
+    if (nom >= jour) break;
+    dues.push_back({nom, compte});
+  }
+  return dues;
 }

@@ -21,8 +21,7 @@ std::string objet_vente(int vente) { return "vente " + std::to_string(vente); }
 
 bool est_impression(std::string_view ligne, TypeEvenement type, std::string_view objet) {
   std::array<std::string_view, CHAMPS_MAX> c{};
-  return decouper(ligne, c.data(), CHAMPS_MAX) == CHAMPS_EVENEMENT && c[2] == nom_evenement(type) &&
-         c[3] == objet;
+  return decouper_evenement(ligne, c) != 0 && c[2] == nom_evenement(type) && c[3] == objet;
 }
 
 bool est_impression(std::string_view ligne, int vente) {

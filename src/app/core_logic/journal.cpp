@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -824,9 +825,12 @@ bool ecrire_clotures_dues(Console& console, std::string_view jourDernier, std::t
     // Closures owed stay owed, to be written signed at the next day's
     // first sale: an unsigned one after a signed one would be an alteration.
     if (dire) {
+      const int erreur = errno;
       console.ecrireErreur(
           "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
           "attendront la prochaine journée.\033[0m\n");
+      ajout.evenements.push_back({TypeEvenement::CleIllisible, "DRIVE_CLE", "clôtures du journal",
+                                  std::strerror(erreur != 0 ? erreur : EINVAL)});
     }
     return true;
   }
@@ -997,7 +1001,7 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
   // last one, which the next append moves aside.
   if (!fichier.ecrire(ajout.lignes)) return false;
   if (!ajout.evenements.empty()) {
-    ajouter_evenements(console, ajout.evenements, ajout.quand, attendre, &horloge);
+    ajouter_evenements(console, ajout.evenements, ajout.quand, attendre, &horloge, reglages);
   }
   return true;
 }

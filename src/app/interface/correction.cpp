@@ -246,6 +246,13 @@ int corriger_vente(Console& console, Stockage& stockage, int numero) {
   LectureVente relue(numero);
   (void)lire(stockage, relue);
   const int enregistrement = relue.derniereCorrection;
+  // The events log tells the correction beside the manager's other acts.
+  stockage.ajouterEvenements(
+      {{TypeEvenement::CorrectionEnregistree, "vente " + std::to_string(numero), "-",
+        "enregistrement " + std::to_string(enregistrement) + " montant " +
+            texte_centimes(-montant) + " client " + std::to_string(client) + " cagnotte " +
+            texte_centimes(avant) + " à " + texte_centimes(apres)}},
+      stockage.horloge().maintenant());
   if (!etat.cagnotte.ok()) {
     console.imprimerErreur(
         "\033[31mERREUR : La correction est enregistrée (ticket n° %d), mais la cagnotte du "

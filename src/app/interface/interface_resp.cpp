@@ -139,10 +139,15 @@ int affichageConnexion(Console& console, Stockage& stockage) {
     // The login compares shifted words.
     dechiffrerCesar(mot, decalage);
     resultat = mot == chiffre ? 0 : -2;
-    stockage.ajouterEvenements(
-        {{resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
-          "responsable"}},
-        stockage.horloge().maintenant());
+    // A session's acts are the program's that ran it: its version is told
+    // at each login.
+    std::vector<Evenement> connexion = {
+        {resultat == 0 ? TypeEvenement::ConnexionAcceptee : TypeEvenement::ConnexionRefusee,
+         "responsable"}};
+    if (resultat == 0) {
+      connexion.push_back({TypeEvenement::VersionProgramme, "drive", "-", DRIVE_VERSION});
+    }
+    stockage.ajouterEvenements(connexion, stockage.horloge().maintenant());
   }
   if (resultat == 0) {
     console.ecrire("+--------------------------------------------+\n");

@@ -328,26 +328,53 @@ class RelectureCorrections final : public VisiteurJournal {
 
 }  // namespace
 
-int commande_journal(Console& console, Stockage& stockage, const OptionsJournal& options) {
+namespace {
+
+// The key a report verifies with, and the fingerprint it must have. False
+// after saying why the report cannot go on.
+bool preparer_cle(Console& console, Stockage& stockage, const OptionsJournal& options,
+                  CleVerification& cle, bool& aCle) {
   // The key first: a report verified against the wrong key proves nothing.
-  CleVerification cle;
-  bool aCle = false;
   const std::string nomCle =
       options.clePublique.empty() ? stockage.nom(Donnee::ClePublique) : options.clePublique;
-  if (!charger_cle(console, stockage, options, nomCle, cle, aCle)) return 1;
+  if (!charger_cle(console, stockage, options, nomCle, cle, aCle)) return false;
   if (!options.empreinteCle.empty()) {
     if (!aCle) {
       erreur_rouge(console, std::string("Aucune clé publique (") +
                                 stockage.nom(Donnee::ClePublique) +
                                 " ou --cle-publique) dont vérifier l'empreinte.");
-      return 1;
+      return false;
     }
     if (!cle.empreinte().starts_with(options.empreinteCle)) {
       erreur_rouge(console, "La clé publique " + nomCle + " n'a pas l'empreinte " +
                                 options.empreinteCle + " (elle a " + cle.empreinte() + ").");
-      return 1;
+      return false;
     }
   }
+  return true;
+}
+
+// The anchors asked, each with the first record whose digest begins with it.
+struct AncresDemandees {
+  explicit AncresDemandees(const std::vector<std::string>& hex)
+      : trouvees(hex.size(), 0), hex_(hex) {}
+  void voir(std::string_view empreinte, int sequence) {
+    for (std::size_t i = 0; i < hex_.size(); ++i) {
+      if (trouvees[i] == 0 && empreinte.starts_with(hex_[i])) trouvees[i] = sequence;
+    }
+  }
+  std::vector<int> trouvees;
+
+ private:
+  const std::vector<std::string>& hex_;
+};
+
+}  // namespace
+
+int commande_journal(Console& console, Stockage& stockage, const OptionsJournal& options) {
+  CleVerification cle;
+  bool aCle = false;
+  if (!preparer_cle(console, stockage, options, cle, aCle)) return 1;
 
   VerificationComplete verification(aCle ? &cle : nullptr);
   // The page or the chart sums the chosen days instead of listing them.
@@ -357,7 +384,7 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
   Recu recu;
   std::map<std::string, Sommes, std::less<>> jours;
   Sommes total;
-  int ancre = 0;  // the record whose digest begins with the anchor
+  AncresDemandees ancresDemandees(options.ancres);
   int clotures = 0;
   int derniereCloture = 0;
   bool derniereSignee = false;
@@ -376,9 +403,7 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
       },
       [&](const Enregistrement& e) {
         corrections.noter(e);
-        if (ancre == 0 && !options.ancre.empty() && e.empreinte.starts_with(options.ancre)) {
-          ancre = e.sequence;
-        }
+        ancresDemandees.voir(e.empreinte, e.sequence);
         if (e.cloture) {
           ++clotures;
           derniereCloture = e.sequence;
@@ -545,16 +570,24 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
                       " octets, une écriture interrompue), laissée de côté.");
     }
   }
-  if (!options.ancre.empty()) {
-    if (ancre == 0) {
-      console.vider();
-      const std::string texte =
-          "Ancre " + options.ancre + " absente du journal : il a été coupé avant elle ou réécrit.";
-      erreur_rouge(console, texte);
-      return presenter(1, texte, std::move(bilan));
-    }
-    const std::string trouvee =
-        "Ancre " + options.ancre + " trouvée : enregistrement " + std::to_string(ancre) + ".";
+  // Each anchor must be some record's: the missing ones said, then the
+  // report fails.
+  bool absente = false;
+  std::string absentes;
+  for (std::size_t i = 0; i < options.ancres.size(); ++i) {
+    if (ancresDemandees.trouvees[i] != 0) continue;
+    if (!absente) console.vider();
+    absente = true;
+    const std::string texte = "Ancre " + options.ancres[i] +
+                              " absente du journal : il a été coupé avant elle ou réécrit.";
+    erreur_rouge(console, texte);
+    if (!absentes.empty()) absentes += ' ';
+    absentes += texte;
+  }
+  if (absente) return presenter(1, absentes, std::move(bilan));
+  for (std::size_t i = 0; i < options.ancres.size(); ++i) {
+    const std::string trouvee = "Ancre " + options.ancres[i] + " trouvée : enregistrement " +
+                                std::to_string(ancresDemandees.trouvees[i]) + ".";
     if (!options.csv && !apercu) console.ecrire(trouvee + "\n");
     bilan.push_back(trouvee);
   }
@@ -579,7 +612,13 @@ void ligne_evenement(Console& console, const EnregistrementEvenement& e) {
 }  // namespace
 
 int commande_evenements(Console& console, Stockage& stockage, const OptionsJournal& options) {
-  VerificationEvenements verification;
+  CleVerification cle;
+  bool aCle = false;
+  if (!preparer_cle(console, stockage, options, cle, aCle)) return 1;
+  VerificationEvenements verification(aCle ? &cle : nullptr);
+  AncresDemandees ancres(options.ancres);
+  // The first event of the unsigned end, but those a signal handler wrote.
+  int premierNonSigne = 0;
   bool entete = false;
   const Parcours parcours = parcourir<EnregistrementEvenement>(
       console, stockage, TypeJournal::Evenements, verification,
@@ -588,6 +627,13 @@ int commande_evenements(Console& console, Stockage& stockage, const OptionsJourn
         entete = true;
       },
       [&](const EnregistrementEvenement& e) {
+        ancres.voir(e.champs[CHAMPS_EVENEMENT - 1], e.sequence);
+        if (!e.signature.empty()) {
+          premierNonSigne = 0;
+        } else if (premierNonSigne == 0 &&
+                   e.champs[2] != nom_evenement(TypeEvenement::SessionInterrompue)) {
+          premierNonSigne = e.sequence;
+        }
         if (!dans_les_jours(options, e.jour)) return;
         if (options.csv) {
           Csv csv(options.csvFr);
@@ -601,7 +647,20 @@ int commande_evenements(Console& console, Stockage& stockage, const OptionsJourn
   if (parcours.alteration != Alteration::Aucune) {
     console.imprimerErreur(
         "\033[31mERREUR : Journal des événements altéré à l'enregistrement %d (%s).\033[0m\n",
-        verification.nombre() + 1, texte_alteration(parcours.alteration));
+        verification.nombre() + 1,
+        // A line too long to keep is refused before the verifier sees it.
+        verification.faute().empty() ? texte_alteration(parcours.alteration)
+                                     : verification.faute().c_str());
+    return 1;
+  }
+  // A log said to be signed by that key: its end must be, or it was written
+  // again by someone without the key.
+  if (!options.empreinteCle.empty() && premierNonSigne > 0) {
+    console.vider();
+    console.imprimerErreur(
+        "\033[31mERREUR : Journal des événements altéré à l'enregistrement %d (non signé, ni "
+        "suivi d'un événement signé, alors que la clé est attendue).\033[0m\n",
+        premierNonSigne);
     return 1;
   }
   if (options.csv) {
@@ -609,6 +668,16 @@ int commande_evenements(Console& console, Stockage& stockage, const OptionsJourn
   } else if (verification.nombre() == 0) {
     console.ecrire("Aucun événement enregistré.\n");
   } else {
+    if (verification.clotures() > 0) {
+      console.imprimer("Clôtures du jour : %d.\n", verification.clotures());
+    }
+    if (verification.signes() > 0 && aCle) {
+      console.imprimer("Événements signés : %d, vérifiés avec la clé d'empreinte %s.\n",
+                       verification.signes(), cle.empreinte().c_str());
+    } else if (verification.signes() > 0) {
+      console.imprimer("Événements signés : %d, non vérifiés (aucune clé publique).\n",
+                       verification.signes());
+    }
     console.imprimer("Journal des événements intègre : %d enregistrements, chaîne vérifiée.\n",
                      verification.nombre());
   }
@@ -618,6 +687,22 @@ int commande_evenements(Console& console, Stockage& stockage, const OptionsJourn
         "déplacée dans %s au prochain ajout.\n",
         stockage.nom(Donnee::Evenements), parcours.incomplete,
         stockage.nom(Donnee::EvenementsPartiel));
+  }
+  bool absente = false;
+  for (std::size_t i = 0; i < options.ancres.size(); ++i) {
+    if (ancres.trouvees[i] != 0) continue;
+    if (!absente) console.vider();
+    absente = true;
+    erreur_rouge(console, "Ancre " + options.ancres[i] +
+                              " absente du journal des événements : il a été coupé avant elle "
+                              "ou réécrit.");
+  }
+  if (absente) return 1;
+  for (std::size_t i = 0; i < options.ancres.size(); ++i) {
+    if (!options.csv) {
+      console.imprimer("Ancre %s trouvée : événement %d.\n", options.ancres[i].c_str(),
+                       ancres.trouvees[i]);
+    }
   }
   return 0;
 }

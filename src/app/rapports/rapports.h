@@ -7,6 +7,7 @@
 // runs on every storage.
 
 #include <string>
+#include <vector>
 
 #include "app/core_logic/libelles.h"
 
@@ -17,8 +18,10 @@ struct OptionsJournal {
   std::string depuis = {};  // AAAA-MM-JJ, empty for no bound
   std::string jusqua = {};
   bool csv = false;
-  bool csvFr = false;             // with csv: ';' between fields, decimal comma
-  std::string ancre = {};         // 16 to 64 hex digits a digest must begin with
+  bool csvFr = false;  // with csv: ';' between fields, decimal comma
+  // Each 16 to 64 hex digits (lowercase) some record's digest must begin
+  // with: the anchors noted at closures, on receipts, elsewhere.
+  std::vector<std::string> ancres = {};
   std::string clePublique = {};   // a key file, instead of the shop's public key
   std::string empreinteCle = {};  // the fingerprint the key must have
   // --format=html, --graphique: the period at a glance (apercu.h) instead of
@@ -39,5 +42,8 @@ struct OptionsJournal {
 // instead, written whatever the check finds (its verdict at the top).
 int commande_journal(Console& console, Stockage& stockage, const OptionsJournal& options);
 
-// `drive --evenements`: the same over the events log.
+// `drive --evenements`: the same over the events log: its chain, its
+// signatures (with the shop's public key, or --cle-publique), its daily
+// closures, the anchors, --empreinte-cle. 0, or 1 when it is altered,
+// cannot be read, misses an anchor or is not signed by the key expected.
 int commande_evenements(Console& console, Stockage& stockage, const OptionsJournal& options);

@@ -195,7 +195,8 @@ TEST_F(Archive, UnMoisClosEcritPuisVerifie) {
   EXPECT_NE(v.journal.sortie.find("Journal : 5 enregistrements (n° 4 à 8)"), std::string::npos)
       << v.journal.sortie;
   EXPECT_NE(v.journal.sortie.find("Clôtures signées : 3, vérifiées"), std::string::npos);
-  EXPECT_NE(v.journal.sortie.find("Événements : 1 enregistrement (n° 2 à 2)"), std::string::npos)
+  // A day's events closed at the next day's first: October's closed in November.
+  EXPECT_NE(v.journal.sortie.find("Événements : 2 enregistrements (n° 2 à 3)"), std::string::npos)
       << v.journal.sortie;
   EXPECT_TRUE(v.journal.sortie.ends_with("Archive intègre.\n"));
 
@@ -238,7 +239,9 @@ TEST_F(Archive, UneAnneeCloseDansUnAutreDossier) {
                                   "CLOTURE_ANNEE 2026"),
             std::string::npos)
       << v.journal.sortie;
-  EXPECT_NE(v.journal.sortie.find("Événements : 3 enregistrements (n° 1 à 3)"), std::string::npos);
+  // With the closures of the days that have events.
+  EXPECT_NE(v.journal.sortie.find("Événements : 5 enregistrements (n° 1 à 5)"), std::string::npos)
+      << v.journal.sortie;
   // Readable by its owner only, as the journal.
   EXPECT_EQ(fs::status(fichier).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -346,7 +349,7 @@ TEST_F(Archive, LesSignaturesDesCloturesSontVerifieesDansLArchive) {
   const Resultat v = verifier(fichier);
   EXPECT_EQ(v.statut, 0) << v.journal.erreur;
   EXPECT_NE(v.journal.sortie.find("Clôtures signées : 3, vérifiées avec la clé de l'archive.\n"
-                                  "Événements : 1 enregistrement (n° 2 à 2), chaîne vérifiée.\n"
+                                  "Événements : 2 enregistrements (n° 2 à 3), chaîne vérifiée.\n"
                                   "Manifeste non signé : l'archive n'atteste que son intégrité.\n"),
             std::string::npos)
       << v.journal.sortie;

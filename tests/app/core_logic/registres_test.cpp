@@ -170,7 +170,7 @@ TEST(Clotures, SignaturesEtAncres) {
   CleVerification cle;
   ASSERT_TRUE(cle.charger("donnee/journal.pub"));
   {
-    const Rapport r = rapport({.ancre = ancre, .empreinteCle = cle.empreinte().substr(0, 16)});
+    const Rapport r = rapport({.ancres = {ancre}, .empreinteCle = cle.empreinte().substr(0, 16)});
     EXPECT_EQ(r.statut, 0);
     EXPECT_NE(r.journal.sortie.find("signature vérifiée"), std::string::npos);
     EXPECT_NE(r.journal.sortie.find("Clôtures signées : 6, vérifiées avec la clé d'empreinte " +
@@ -225,7 +225,7 @@ TEST(Clotures, SignaturesEtAncres) {
        altere + "5 (clôture non signée après une clôture signée).\033[0m\n"},
       {"une vente refaite, ses clôtures aussi, la chaîne recalculée : l'ancre",
        refaire,
-       {.ancre = ancre},
+       {.ancres = {ancre}},
        absente},
       {"la même chose : la clé attendue",
        refaire,
@@ -240,9 +240,9 @@ TEST(Clotures, SignaturesEtAncres) {
        altere + "5 (clôture différente des ventes qu'elle clôt).\033[0m\n"},
       {"les derniers enregistrements coupés",
        [](Lignes& l) { l.resize(8); },
-       {.ancre = ancre},
+       {.ancres = {ancre}},
        absente},
-      {"le journal supprimé", [](Lignes& l) { l.clear(); }, {.ancre = ancre}, absente},
+      {"le journal supprimé", [](Lignes& l) { l.clear(); }, {.ancres = {ancre}}, absente},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);

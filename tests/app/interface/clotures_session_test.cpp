@@ -106,7 +106,7 @@ TEST(CloturesSession, MoisEtAnneeCloses) {
   session(ACHAT, LE_31_DECEMBRE);
   const std::string avant = d.lire("donnee/journal.txt");
   ASSERT_EQ(essai::rapport().statut, 0);
-  ASSERT_EQ(essai::rapport({.ancre = "00"}).statut, 1);
+  ASSERT_EQ(essai::rapport({.ancres = {"0000000000000000"}}).statut, 1);
   EXPECT_EQ(d.lire("donnee/journal.txt"), avant);
   session("1\npatron\n12\n", LE_1ER_JANVIER);
   session("2\n", LE_1ER_JANVIER + 60);

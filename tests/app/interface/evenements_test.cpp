@@ -55,6 +55,7 @@ TEST(Evenements, SessionDuResponsableEntiere) {
   const std::vector<Champs> attendus = {
       {"CONNEXION_REFUSEE", "responsable", "-", "-"},
       {"CONNEXION_ACCEPTEE", "responsable", "-", "-"},
+      {"VERSION_PROGRAMME", "drive", "-", DRIVE_VERSION},
       {"MOT_DE_PASSE_MODIFIE", "donnee/mdp.txt", "-", "-"},
       {"ARTICLE_AJOUTE", "article 60", "-", "poids 1.00 volume 1.00 prix 1.00"},
       {"ARTICLE_MODIFIE", "article 10", "poids 1.50 volume 2.00 prix 3.25",
@@ -83,13 +84,13 @@ TEST(Evenements, SessionDuResponsableEntiere) {
     ConsoleMemoire cm("");
     EXPECT_EQ(essai::rapportEvenements(cm.console, {}), 0);
     const std::string s = cm.resultat().sortie;
-    EXPECT_NE(s.find("    5 2026-12-30 10:00 ARTICLE_MODIFIE article 10\n"
+    EXPECT_NE(s.find("    6 2026-12-30 10:00 ARTICLE_MODIFIE article 10\n"
                      "      avant : poids 1.50 volume 2.00 prix 3.25\n"
                      "      après : poids 4.00 volume 5.00 prix 6.00\n"),
               std::string::npos)
         << s;
     EXPECT_TRUE(
-        s.ends_with("Journal des événements intègre : 9 enregistrements, chaîne "
+        s.ends_with("Journal des événements intègre : 10 enregistrements, chaîne "
                     "vérifiée.\n"));
   }
   {
@@ -111,7 +112,7 @@ TEST(Evenements, SessionDuResponsableEntiere) {
     ConsoleMemoire cm("");
     EXPECT_EQ(essai::rapportEvenements(cm.console, {}), 1);
     EXPECT_EQ(cm.resultat().erreur,
-              "\033[31mERREUR : Journal des événements altéré à l'enregistrement 5 "
+              "\033[31mERREUR : Journal des événements altéré à l'enregistrement 6 "
               "(empreinte).\033[0m\n");
   }
   std::vector<std::string> l;
@@ -140,8 +141,8 @@ TEST(Evenements, SessionArreteeParUnSignal) {
   const essai::Issue r = s.finir();
   EXPECT_EQ(r.signal, SIGTERM);
   const auto lignes = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
-  ASSERT_EQ(lignes.size(), 2u);
-  EXPECT_EQ(Champs(lignes[1].begin() + 2, lignes[1].begin() + 6),
+  ASSERT_EQ(lignes.size(), 3u);  // the login, the version, then the signal
+  EXPECT_EQ(Champs(lignes[2].begin() + 2, lignes[2].begin() + 6),
             (Champs{"SESSION_INTERROMPUE", "session", "-", "-"}));
   ConsoleMemoire cm("");
   EXPECT_EQ(essai::rapportEvenements(cm.console, {}), 0);
@@ -157,6 +158,7 @@ TEST(Evenements, HorlogeReculeeDansUneSessionDuResponsable) {
   using Attendu = std::vector<std::pair<std::string, Champs>>;  // date, then the fields
   const Champs recul = {"HORLOGE_RECULEE", "horloge", neuf, dix};
   const Champs connexion = {"CONNEXION_ACCEPTEE", "responsable", "-", "-"};
+  const Champs version = {"VERSION_PROGRAMME", "drive", "-", DRIVE_VERSION};
   const Champs reprise = {"VENTE_REPRISE", "client 2", "vente n°1", "cagnotte 15.75 état 0"};
   const Champs ajout = {"ARTICLE_AJOUTE", "article 60", "-", "poids 1.00 volume 1.00 prix 1.00"};
   const struct {
@@ -166,10 +168,16 @@ TEST(Evenements, HorlogeReculeeDansUneSessionDuResponsable) {
   } cas[] = {
       {"derrière le journal des événements",
        true,
-       {{dix, connexion}, {dix, recul}, {dix, connexion}, {dix, reprise}, {dix, ajout}}},
+       {{dix, connexion},
+        {dix, version},
+        {dix, recul},
+        {dix, connexion},
+        {dix, version},
+        {dix, reprise},
+        {dix, ajout}}},
       {"derrière le journal des ventes seulement",
        false,
-       {{neuf, connexion}, {dix, recul}, {dix, reprise}, {dix, ajout}}},
+       {{neuf, connexion}, {neuf, version}, {dix, recul}, {dix, reprise}, {dix, ajout}}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -244,12 +252,14 @@ TEST(Evenements, HorlogeReculeeDuVraiProgramme) {
   const essai::Issue r = essai::lancerProgramme(l);
   EXPECT_EQ(r.statut, 0);
   const auto lignes = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
-  ASSERT_EQ(lignes.size(), 4u);
-  EXPECT_EQ(lignes[1][2], "HORLOGE_RECULEE");
-  EXPECT_EQ(lignes[1][5], lignes[0][1]);  // the time used instead: the last event's
-  EXPECT_LT(lignes[1][4], lignes[0][1]);  // the clock's, earlier
-  EXPECT_EQ(lignes[2][2], "CONNEXION_ACCEPTEE");
-  EXPECT_EQ(lignes[3][2], "CLIENT_AJOUTE");
+  ASSERT_EQ(lignes.size(), 6u);
+  EXPECT_EQ(lignes[1][2], "VERSION_PROGRAMME");
+  EXPECT_EQ(lignes[2][2], "HORLOGE_RECULEE");
+  EXPECT_EQ(lignes[2][5], lignes[0][1]);  // the time used instead: the last event's
+  EXPECT_LT(lignes[2][4], lignes[0][1]);  // the clock's, earlier
+  EXPECT_EQ(lignes[3][2], "CONNEXION_ACCEPTEE");
+  EXPECT_EQ(lignes[4][2], "VERSION_PROGRAMME");
+  EXPECT_EQ(lignes[5][2], "CLIENT_AJOUTE");
   for (const auto& ligne : lignes) EXPECT_EQ(ligne[1], lignes[0][1]);
 }
 

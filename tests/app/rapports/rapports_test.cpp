@@ -95,8 +95,8 @@ TEST(RapportsSurLeStockage, MemesOctetsQueSurLesFichiers) {
       {.depuis = "2026-12-22", .jusqua = "2026-12-22"},
       {.csv = true},
       {.csv = true, .csvFr = true},
-      {.ancre = ancre},
-      {.ancre = "abcdef0123456789"},
+      {.ancres = {ancre}},
+      {.ancres = {"abcdef0123456789"}},
   };
   std::vector<essai::Journal> fichiers;
   std::vector<int> statuts;

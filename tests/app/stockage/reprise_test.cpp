@@ -320,8 +320,9 @@ TEST(Reprise, NumeroRecreePointPerdu) {
   ASSERT_TRUE(d.existe("donnee/journal.txt.applique"));
   const auto evenements = essai::champsDuJournal(d.lire("donnee/evenements.txt"));
   const std::string fin = std::to_string(d.lire("donnee/journal.txt").size());
-  ASSERT_GE(evenements.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(evenements[1].begin() + 2, evenements[1].begin() + 6),
+  // The login, the program's version, then the number given up.
+  ASSERT_GE(evenements.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(evenements[2].begin() + 2, evenements[2].begin() + 6),
             (std::vector<std::string>{"NUMERO_REATTRIBUE", "client 1", "-",
                                       "ventes du journal avant l'octet " + fin}));
 

@@ -14,6 +14,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/caisse.h"
+#include "app/core_logic/chaine_evenements.h"
 #include "app/core_logic/enregistrement.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
@@ -913,41 +914,43 @@ bool StockagePostgresql::ajouterEvenements(const std::vector<Evenement>& eveneme
                          {TypeEvenement::LigneIncompleteDeplacee, CHEMIN_EVENEMENTS,
                           std::to_string(deplaces) + " octets", CHEMIN_EVENEMENTS_PARTIEL});
            }
-           int sequence = 1;
-           std::string precedente(EMPREINTE_INITIALE);
            std::time_t moment = quand;
            if (position > 0) {
-             // As the files' log: the sequence and the digest go on, the time
-             // never goes back.
+             // As the files' log: the time never goes back.
              std::array<std::string_view, CHAMPS_MAX> c{};
-             if (decouper(derniere, c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT ||
-                 !lire_entier(c[0], sequence) || sequence < 1 ||
-                 !empreinte_lisible(c[CHAMPS_EVENEMENT - 1])) {
-               return false;
-             }
-             ++sequence;
-             precedente = c[CHAMPS_EVENEMENT - 1];
+             if (decouper_evenement(derniere, c) == 0) return false;
              std::time_t dernier = 0;
              if (lire_date_iso(c[1], dernier) && (moment < dernier || !date_acceptee(moment))) {
                moment = dernier;
              }
            }
            if (!date_acceptee(moment)) moment = PREMIER_INSTANT_ACCEPTE;
-           CalculEmpreinte calcul;
-           std::string ligne;
-           Empreinte empreinte{};
-           for (const Evenement& e : tous) {
-             if (!formater_evenement(calcul, sequence++, moment, e, precedente, ligne, empreinte)) {
-               return false;
-             }
-             ligne.pop_back();
+           const auto relire = [&](VerificationEvenements& verification) {
+             bool sain = true;
+             std::string erreur;
+             const std::string requete =
+                 std::string("COPY (SELECT ligne FROM drive.journaux WHERE journal = '") +
+                 postgresql::JOURNAL_EVENEMENTS + "' AND complete ORDER BY position) TO STDOUT";
+             const bool lu =
+                 lireCopie(connexion_, requete.c_str(), {true}, erreur, [&](const std::string* c) {
+                   EnregistrementEvenement e;
+                   sain = sain && verification.lire(c[0], e) == Alteration::Aucune;
+                 });
+             return lu && sain;
+           };
+           AjoutEvenements ajout;
+           if (!preparer_evenements(derniere, moment, tous, signataire_, relire, ajout)) {
+             return false;
+           }
+           std::string_view ligne;
+           for (const std::string_view vue : ajout.vues()) {
+             ligne = vue;
              const std::string p = std::to_string(++position);
              if (!etape(connexion_.executer("INSERT INTO drive.journaux (journal, position, ligne, "
                                             "complete) VALUES ($1, $2, $3, true)",
                                             {postgresql::JOURNAL_EVENEMENTS, p.c_str()}, ligne))) {
                return false;
              }
-             precedente.assign(empreinte.data(), empreinte.size());
            }
            const std::string p = std::to_string(position);
            return etape(connexion_.executer(

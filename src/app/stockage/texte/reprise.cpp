@@ -405,9 +405,8 @@ bool lire_reattributions(std::unordered_map<int, off_t>& numeros) {
     std::array<std::string_view, CHAMPS_MAX> c{};
     int numero = 0;
     long long offset = 0;
-    if (decouper(ligne, c.data(), CHAMPS_MAX) != CHAMPS_EVENEMENT || c[2] != type ||
-        !c[3].starts_with(OBJET) || !lire_entier(c[3].substr(OBJET.size()), numero) ||
-        !lire_reattribution(c[5], offset)) {
+    if (decouper_evenement(ligne, c) == 0 || c[2] != type || !c[3].starts_with(OBJET) ||
+        !lire_entier(c[3].substr(OBJET.size()), numero) || !lire_reattribution(c[5], offset)) {
       continue;
     }
     const auto trouve = numeros.find(numero);

@@ -278,7 +278,7 @@ std::vector<Reprise> StockageTexte::reprendre(int numero, TableClients& clients)
                           {TypeEvenement::VenteReprise, "client " + std::to_string(client),
                            "vente n°" + std::to_string(v.sequence),
                            description_client(completee, etatCompletee_)},
-                          horloge_.maintenant(), attendre_vraiment, &suiviHorloge_);
+                          horloge_.maintenant(), attendre_vraiment, &suiviHorloge_, reglages_);
       }
     }
     if (numero < 0) verrous_.rendreClient(client);
@@ -470,7 +470,7 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
   }
   errno = 0;
   if (!reattribues.empty() && !ajouter_evenements(console_, reattribues, horloge_.maintenant(),
-                                                  attendre_vraiment, &suiviHorloge_)) {
+                                                  attendre_vraiment, &suiviHorloge_, reglages_)) {
     return depuisErrno();
   }
   FusionRegistre fusion(modifications);

@@ -53,7 +53,8 @@ class StockageTexte final : public Stockage {
   Resultat lireMotDePasse(std::string& chiffre, int& decalage) override;
   Resultat enregistrerMotDePasse(const std::string& chiffre, int decalage) override;
   bool ajouterEvenements(const std::vector<Evenement>& evenements, std::time_t quand) override {
-    return ajouter_evenements(console_, evenements, quand, attendre_vraiment, &suiviHorloge_);
+    return ajouter_evenements(console_, evenements, quand, attendre_vraiment, &suiviHorloge_,
+                              reglages_);
   }
   Horloge& horloge() override { return horloge_; }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +29,20 @@
 #include "support/processus.h"
 
 namespace {
+
+// Whether a socket of that path listens, as /proc/net/unix tells (flag
+// __SO_ACCEPTCON): a probe connection would be a peer the service logs.
+bool accepte(const std::string& chemin) {
+  std::ifstream unix_("/proc/net/unix");
+  std::string ligne;
+  while (std::getline(unix_, ligne)) {
+    if (ligne.size() > chemin.size() && ligne.ends_with(" " + chemin) &&
+        ligne.find(" 00010000 ") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
 
 namespace fs = std::filesystem;
 
@@ -130,7 +145,9 @@ class Service {
                          .devant = devant_,
                          .delaiMaxSecondes = 60,
                          .binaire = DRIVE_SIGNATAIRE});
-    for (int i = 0; i < 500 && !fs::exists(socket()); ++i) {
+    // The socket's name appears at its bind, before it listens: ready is
+    // when a connection is taken.
+    for (int i = 0; i < 500 && !accepte(socket()); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }

@@ -17,6 +17,7 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
 #include "app/core_logic/tables.h"
+#include "app/disque/disque.h"
 
 namespace {
 
@@ -882,7 +883,7 @@ bool relire_fichier(VerificationJournal& verification) {
     Enregistrement e;
     sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
   }
-  ::close(fd);
+  disque().fermer(fd);
   return sain;
 }
 

@@ -17,6 +17,7 @@
 #include "app/core_logic/ed25519.h"
 #include "app/core_logic/enregistrement.h"
 #include "app/core_logic/fichier.h"
+#include "app/disque/disque.h"
 
 // The keys are kept as OpenSSL and other tools write Ed25519 keys: PEM of a
 // PKCS #8 private key and of a SubjectPublicKeyInfo, whose DER is a fixed
@@ -118,12 +119,12 @@ bool lire_debut_cle(const char* chemin, std::string& texte) {
   texte.assign(TAILLE_MAX_CLE, '\0');
   std::size_t lu = 0;
   while (lu < TAILLE_MAX_CLE) {
-    const ssize_t n = ::read(fd, texte.data() + lu, TAILLE_MAX_CLE - lu);
+    const ssize_t n = disque().lire(fd, texte.data() + lu, TAILLE_MAX_CLE - lu);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     lu += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  disque().fermer(fd);
   texte.resize(lu);
   return true;
 }

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "app/core_logic/fichier.h"
+#include "app/disque/disque.h"
 #include "app/stockage/stockage.h"
 #include "app/stockage/texte/reprise.h"
 #include "app/stockage/texte/verrous.h"
@@ -24,9 +25,13 @@ class Console;
 class StockageTexte final : public Stockage {
  public:
   // `console` receives what the files' readers and writers report on the way.
-  // `reglages`: the till and the closures' key, read once at start.
+  // `reglages`: the till and the closures' key, read once at start. Every
+  // call to the files goes to `disque` while the storage lives (the
+  // system's when not given).
+  StockageTexte(Console& console, Horloge& horloge, Disque& disque, ReglagesJournal reglages = {})
+      : enUsage_(disque), console_(console), horloge_(horloge), reglages_(std::move(reglages)) {}
   StockageTexte(Console& console, Horloge& horloge, ReglagesJournal reglages = {})
-      : console_(console), horloge_(horloge), reglages_(std::move(reglages)) {}
+      : StockageTexte(console, horloge, disque_posix(), std::move(reglages)) {}
 
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;
@@ -81,6 +86,8 @@ class StockageTexte final : public Stockage {
   // gives them: from the rows loaded while the file is the one read.
   bool lireLignesStockees(std::unordered_map<int, LigneStockee>& lignes) const;
 
+  // First: the files are closed on it when the storage goes.
+  DisqueEnUsage enUsage_;
   Console& console_;
   Horloge& horloge_;
   ReglagesJournal reglages_;

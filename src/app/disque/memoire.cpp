@@ -98,6 +98,10 @@ void DisqueMemoire::toucher(Inode& inode) const {
   inode.changement = inode.modification;
 }
 
+void DisqueMemoire::toucherDossierDe(const std::string& chemin) {
+  toucher(*noms_.at(parentDe(chemin)));
+}
+
 int DisqueMemoire::parentValide(const std::string& chemin) const {
   const auto parent = noms_.find(parentDe(chemin));
   if (parent == noms_.end()) return ENOENT;
@@ -164,7 +168,7 @@ int DisqueMemoire::ouvrir(const char* chemin, int drapeaux, mode_t mode) {
     if ((drapeaux & O_CREAT) == 0) return echec(ENOENT);
     inode = nouvelInode(false, mode & ~mode_t{022});
     noms_[c] = inode;
-    toucher(*noms_[parentDe(c)]);
+    toucherDossierDe(c);
   } else {
     inode = trouve->second;
     if ((drapeaux & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) return echec(EEXIST);
@@ -369,8 +373,8 @@ int DisqueMemoire::renommer(const char* ancien, const char* nouveau) {
   noms_[n] = inode;
   ++instant_;
   inode->changement = {.tv_sec = instant_ / 1'000'000'000, .tv_nsec = instant_ % 1'000'000'000};
-  toucher(*noms_[parentDe(a)]);
-  toucher(*noms_[parentDe(n)]);
+  toucherDossierDe(a);
+  toucherDossierDe(n);
   return 0;
 }
 
@@ -383,7 +387,7 @@ int DisqueMemoire::lier(const char* ancien, const char* nouveau) {
   if (const int e = parentValide(n); e != 0) return echec(e);
   if (noms_.contains(n)) return echec(EEXIST);
   noms_[n] = source->second;
-  toucher(*noms_[parentDe(n)]);
+  toucherDossierDe(n);
   return 0;
 }
 
@@ -396,7 +400,7 @@ int DisqueMemoire::supprimer(const char* chemin) {
   }
   if (trouve->second->dossier) return echec(EISDIR);
   noms_.erase(trouve);
-  toucher(*noms_[parentDe(c)]);
+  toucherDossierDe(c);
   return 0;
 }
 
@@ -405,16 +409,17 @@ int DisqueMemoire::creerDossier(const char* chemin, mode_t mode) {
   if (noms_.contains(c)) return echec(EEXIST);
   if (const int e = parentValide(c); e != 0) return echec(e);
   noms_[c] = nouvelInode(true, mode & ~mode_t{022});
-  toucher(*noms_[parentDe(c)]);
+  toucherDossierDe(c);
   return 0;
 }
 
-bool DisqueMemoire::lister(const char* dossier, std::vector<std::string>& noms) {
+bool DisqueMemoire::lister(const char* dossier, std::vector<std::string>& liste) {
   const std::string d = normaliser(dossier);
   const auto trouve = noms_.find(d);
   if (trouve == noms_.end()) return echec(ENOENT) == 0;
   if (!trouve->second->dossier) return echec(ENOTDIR) == 0;
-  for (std::string& nom : this->noms(d)) noms.push_back(std::move(nom));
+  const std::vector<std::string> trouves = noms(d);
+  liste.insert(liste.end(), trouves.begin(), trouves.end());
   return true;
 }
 
@@ -427,10 +432,10 @@ int DisqueMemoire::verrouiller(int fd, int operation) {
     return 0;
   }
   if (voulu != LOCK_SH && voulu != LOCK_EX) return echec(EINVAL);
-  for (const auto& [autre, description] : descriptions_) {
-    if (autre == fd || description.inode != d->inode || description.verrou == 0) continue;
+  for (const auto& [autre, tenue] : descriptions_) {
+    if (autre == fd || tenue.inode != d->inode || tenue.verrou == 0) continue;
     // Nothing else could let it go: waiting would never end.
-    if (voulu == LOCK_EX || description.verrou == LOCK_EX) return echec(EWOULDBLOCK);
+    if (voulu == LOCK_EX || tenue.verrou == LOCK_EX) return echec(EWOULDBLOCK);
   }
   d->verrou = voulu;
   return 0;
@@ -453,9 +458,9 @@ int DisqueMemoire::verrouillerOctets(int fd, int commande, struct flock* verrou)
   if (verrou->l_type != F_UNLCK) {
     if (verrou->l_type == F_WRLCK && !ecrivable(d->drapeaux)) return echec(EBADF);
     if (verrou->l_type == F_RDLCK && !lisible(d->drapeaux)) return echec(EBADF);
-    for (const auto& [autre, description] : descriptions_) {
-      if (autre == fd || description.inode != d->inode) continue;
-      for (const Description::Plage& p : description.plages) {
+    for (const auto& [autre, tenue] : descriptions_) {
+      if (autre == fd || tenue.inode != d->inode) continue;
+      for (const Description::Plage& p : tenue.plages) {
         if (chevauche(p) && (p.type == F_WRLCK || verrou->l_type == F_WRLCK)) {
           return echec(EAGAIN);
         }

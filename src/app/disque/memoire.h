@@ -58,7 +58,7 @@ class DisqueMemoire final : public Disque {
   int lier(const char* ancien, const char* nouveau) override;
   int supprimer(const char* chemin) override;
   int creerDossier(const char* chemin, mode_t mode) override;
-  bool lister(const char* dossier, std::vector<std::string>& noms) override;
+  bool lister(const char* dossier, std::vector<std::string>& liste) override;
   int verrouiller(int fd, int operation) override;
   int verrouillerOctets(int fd, int commande, struct flock* verrou) override;
   ssize_t lireAttribut(int fd, const char* nom, void* valeur, std::size_t taille) override;
@@ -75,6 +75,8 @@ class DisqueMemoire final : public Disque {
   int parentValide(const std::string& chemin) const;
   Description* description(int fd);
   void toucher(Inode& inode) const;
+  // The directory of `chemin` changed.
+  void toucherDossierDe(const std::string& chemin);
 
   Noms noms_;
   // What a power cut leaves of the names.

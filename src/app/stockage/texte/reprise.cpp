@@ -119,7 +119,7 @@ int ouvrir_journal(bool attendre, off_t& taille) {
     ok = verrouiller(fd, LOCK_SH);  // bounded: another process may hold it
   } else {
     // An append holds it for a write and a sync: a few short tries.
-    for (int essai = 0; !(ok = disque().verrouiller(fd, LOCK_SH | LOCK_NB) == 0); ++essai) {
+    for (int essai = 0; !(ok = (disque().verrouiller(fd, LOCK_SH | LOCK_NB) == 0)); ++essai) {
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK || essai == ESSAIS_SANS_ATTENDRE) break;
       attendre_vraiment(PAS_VERROU_MS);

@@ -174,6 +174,7 @@ class CoupureMemoire : public ::testing::Test {
 
 TEST_F(CoupureMemoire, CaisseACoupureAChaqueAppel) {
   const std::size_t appels = compterAppels(preparerCaisse, ACHAT_2).noms.size();
+  RecordProperty("appels", static_cast<int>(appels));
   ASSERT_GT(appels, 20U);
   int perdues = 0;
   for (std::size_t n = 1; n <= appels; ++n) {
@@ -209,6 +210,7 @@ TEST_F(CoupureMemoire, CaisseSurUnDisqueQuiEchoue) {
       pannes.echouerA(n, erreur);
       const Session s = session(pannes, ACHAT_2);
       const std::string nom = pannes.noms()[n - 1];
+      EXPECT_EQ(memoire.ouverts(), 0U) << "a descriptor left open after " << nom;
       // A sale not recorded, or whose pot did not reach the register, is
       // said.
       const auto ventes = dernieresVentes(lire(memoire, "donnee/journal.txt"));
@@ -285,6 +287,7 @@ TEST_F(CoupureMemoire, SauvegardeDuResponsableACoupureAChaqueAppel) {
   }
   for (const char* nom : FICHIERS) ASSERT_NE(ancien[nom], nouveau[nom]) << nom;
   const std::size_t appels = compterAppels(preparerResponsable, EDITION).noms.size();
+  RecordProperty("appels", static_cast<int>(appels));
   int anciens = 0;
   for (std::size_t n = 1; n <= appels; ++n) {
     SCOPED_TRACE("power cut at call " + std::to_string(n) + " of " + std::to_string(appels));
@@ -327,6 +330,7 @@ TEST_F(CoupureMemoire, SauvegardeDuResponsableSurUnDisqueQuiEchoue) {
       pannes.echouerA(n, erreur);
       const Session s = session(pannes, EDITION);
       const std::string nom = pannes.noms()[n - 1];
+      EXPECT_EQ(memoire.ouverts(), 0U) << "a descriptor left open after " << nom;
       // A save that did not all go through is said.
       if (etat(memoire) != nouveau) {
         EXPECT_TRUE(ditLaPanne(s.journal, sansPanne.journal)) << "failed silently at " << nom;

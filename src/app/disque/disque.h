@@ -64,7 +64,8 @@ class Disque {
                              int drapeaux) = 0;
 };
 
-// The system's disk: no state of its own.
+// The system's disk: no state of its own; its calls are async-signal-safe
+// as the system calls are (the interruption's event goes through it).
 Disque& disque_posix();
 
 // The disk that the data files' calls of this thread go to: the system's,

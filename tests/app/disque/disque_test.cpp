@@ -209,7 +209,8 @@ TEST(DisquePannes, FaitEchouerLAppelDemande) {
   EXPECT_EQ(d.fermer(fd), 0);
   EXPECT_EQ(memoire.contenu("donnee/f"), "Xexte");
   EXPECT_EQ(d.appels(), 4U);
-  EXPECT_EQ(d.noms(), (std::vector<const char*>{"ouvrir", "ecrire", "ecrire", "fermer"}));
+  const std::vector<std::string> noms(d.noms().begin(), d.noms().end());
+  EXPECT_EQ(noms, (std::vector<std::string>{"ouvrir", "ecrire", "ecrire", "fermer"}));
 
   // The power goes at the second call from now: nothing from it on.
   d.couperA(2);

@@ -11,6 +11,8 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/signature.h"
+#include "app/core_logic/tables.h"
+#include "app/disque/disque.h"
 #include "app/interface/accueil.h"
 #include "app/interface/catalogue.h"
 #include "app/interface/correction.h"
@@ -207,7 +209,8 @@ int main(int argc, char* argv[]) {
     signalerSansDossierDonnees(console);
   }
   HorlogeSysteme horloge;
-  StockageTexte stockage(console, horloge, reglages);
+  // The working directory's data directory, on the system's disk.
+  StockageTexte stockage(console, horloge, disque_posix(), DOSSIER_DONNEES, reglages);
   if (ligne.action == LigneDeCommande::Action::Journal ||
       ligne.action == LigneDeCommande::Action::Evenements) {
     return rapport(console, sortie, stockage, ligne);

@@ -20,13 +20,14 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/signature.h"
+#include "app/disque/disque.h"
 
 namespace {
 
 struct Fermer {
   int fd;
   ~Fermer() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) disque().fermer(fd);
   }
 };
 
@@ -202,11 +203,11 @@ LecturePeriode lire_partie_evenements(Console& console, std::string_view periode
 bool ecrire_nouveau_fichier(const std::string& dossier, const std::string& chemin,
                             std::string_view contenu) {
   std::string temporaire = dossier + "/.archive-drive-XXXXXX";
-  const int fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
+  const int fd = disque().creerTemporaire(temporaire.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool fait = toutEcrire(fd, contenu) && ::fsync(fd) == 0;
+  bool fait = toutEcrire(fd, contenu) && disque().synchroniser(fd) == 0;
   int erreur = errno;
-  if (::close(fd) != 0 && fait) {
+  if (disque().fermer(fd) != 0 && fait) {
     fait = false;
     erreur = errno;
   }
@@ -215,12 +216,12 @@ bool ecrire_nouveau_fichier(const std::string& dossier, const std::string& chemi
     renomme =
         ::renameat2(AT_FDCWD, temporaire.c_str(), AT_FDCWD, chemin.c_str(), RENAME_NOREPLACE) == 0;
     const bool sansRenommage = !renomme && (errno == EINVAL || errno == ENOSYS);
-    if (!renomme && (!sansRenommage || ::link(temporaire.c_str(), chemin.c_str()) != 0)) {
+    if (!renomme && (!sansRenommage || disque().lier(temporaire.c_str(), chemin.c_str()) != 0)) {
       fait = false;
       erreur = errno;
     }
   }
-  if (!renomme) ::unlink(temporaire.c_str());
+  if (!renomme) disque().supprimer(temporaire.c_str());
   if (fait) synchroniserDossier(dossier.c_str());
   errno = erreur;
   return fait;
@@ -337,7 +338,7 @@ int commande_archiver(Console& console, std::string_view periode, const char* ve
   terminer_tar(tar);
 
   struct stat present {};
-  const bool existe = ::lstat(chemin.c_str(), &present) == 0;
+  const bool existe = disque().etatLien(chemin.c_str(), &present) == 0;
   if (existe || !ecrire_nouveau_fichier(dossier, chemin, tar)) {
     if (existe || errno == EEXIST) {
       erreur_rouge(console, "L'archive " + chemin + " existe déjà : elle n'est pas remplacée.");

@@ -12,6 +12,7 @@
 
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/fichier.h"
+#include "app/disque/disque.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ int lire_fichier_csv(const char* chemin, std::string& texte) {
   if (fd < 0) return errno;
   const bool lu = toutLire(fd, texte, TAILLE_MAX_CATALOGUE_CSV);
   const int erreur = lu ? 0 : (texte.size() > TAILLE_MAX_CATALOGUE_CSV ? EFBIG : errno);
-  ::close(fd);
+  disque().fermer(fd);
   return erreur;
 }
 

@@ -18,6 +18,7 @@
 #include "app/console/console.h"
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/fichier.h"
+#include "app/disque/disque.h"
 
 // ---------------------------------------------------------------- digest
 
@@ -325,7 +326,7 @@ bool LecteurLignes::remplir() {
     capacite_ = capacite;
   }
   while (true) {
-    const ssize_t n = ::read(fd_, tampon_.get() + taille_, capacite_ - taille_);
+    const ssize_t n = disque().lire(fd_, tampon_.get() + taille_, capacite_ - taille_);
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) taille_ += static_cast<std::size_t>(n);
     if (n == 0) fin_ = true;
@@ -400,8 +401,8 @@ constexpr std::size_t FIN_LUE_D_ABORD = 1 << 12;
 bool lire_a(int fd, long long debut, std::size_t taille, char* tampon) {
   std::size_t lu = 0;
   while (lu < taille) {
-    const ssize_t n =
-        ::pread(fd, tampon + lu, taille - lu, static_cast<off_t>(debut) + static_cast<off_t>(lu));
+    const ssize_t n = disque().lireA(fd, tampon + lu, taille - lu,
+                                     static_cast<off_t>(debut) + static_cast<off_t>(lu));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
@@ -447,9 +448,9 @@ bool copier_vers(int fd, long long debut, long long fin, const char* partiel) {
     if (p == fin) bloc[taille] = '\n';
     ok = ok && toutEcrire(sortie, std::string_view(bloc, taille + (p == fin ? 1 : 0)));
   }
-  ok = ok && ::fsync(sortie) == 0;
+  ok = ok && disque().synchroniser(sortie) == 0;
   const int erreur = errno;
-  if (::close(sortie) != 0 && ok) return false;
+  if (disque().fermer(sortie) != 0 && ok) return false;
   errno = erreur;
   return ok;
 }
@@ -468,7 +469,7 @@ int ouvrir_en_lecture(const char* chemin) {
   if (fd < 0) return -1;
   if (!verrouiller(fd, LOCK_SH)) {
     const int erreur = errno;
-    ::close(fd);
+    disque().fermer(fd);
     errno = erreur;
     return -1;
   }
@@ -477,7 +478,7 @@ int ouvrir_en_lecture(const char* chemin) {
 
 bool verrouiller(int fd, int operation, Attendre attendre) {
   for (int attendu = 0;;) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+    if (disque().verrouiller(fd, operation | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK || attendu >= ATTENTE_VERROU_MS) return false;
     attendre(PAS_VERROU_MS);
@@ -486,7 +487,7 @@ bool verrouiller(int fd, int operation, Attendre attendre) {
 }
 
 AjoutChaine::~AjoutChaine() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) disque().fermer(fd_);
 }
 
 bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* partiel,
@@ -497,7 +498,7 @@ bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* parti
   if (!verrouiller(fd_, LOCK_EX, attendre)) return false;
   // Its size once the lock is held: another session may have appended.
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return false;
+  if (disque().etat(fd_, &st) != 0) return false;
   taille_ = st.st_size;
   if (taille_ == 0) return true;
   // Usually the file ends with a newline and its last line is short and
@@ -520,8 +521,8 @@ bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* parti
   if (!dernier_saut(fd_, taille_, static_cast<unsigned long long>(taille_), saut)) return false;
   if (saut != taille_ - 1) {
     // An unfinished line: kept aside, and the chain goes on without it.
-    if (!copier_vers(fd_, saut + 1, taille_, partiel) || ::ftruncate(fd_, saut + 1) != 0 ||
-        ::fsync(fd_) != 0) {
+    if (!copier_vers(fd_, saut + 1, taille_, partiel) || disque().tronquer(fd_, saut + 1) != 0 ||
+        disque().synchroniser(fd_) != 0) {
       return false;
     }
     deplaces_ = static_cast<unsigned long long>(taille_ - (saut + 1));
@@ -552,16 +553,16 @@ bool AjoutChaine::ouvrir(Console& console, const char* chemin, const char* parti
 
 bool AjoutChaine::ecrire(std::string_view lignes) {
   ssize_t n;
-  do n = ::write(fd_, lignes.data(), lignes.size());
+  do n = disque().ecrire(fd_, lignes.data(), lignes.size());
   while (n < 0 && errno == EINTR);
   if (n != static_cast<ssize_t>(lignes.size())) {
     const int erreur = n < 0 ? errno : ENOSPC;
     // Nothing of a record half written may stay.
-    if (::ftruncate(fd_, taille_) == 0) ::fsync(fd_);
+    if (disque().tronquer(fd_, taille_) == 0) disque().synchroniser(fd_);
     errno = erreur;
     return false;
   }
-  if (::fsync(fd_) != 0) return false;
+  if (disque().synchroniser(fd_) != 0) return false;
   if (taille_ == 0) synchroniserDossier(dossier_.c_str());  // a new name must survive a crash
   taille_ += static_cast<long long>(lignes.size());
   return true;

@@ -17,6 +17,7 @@
 #include "app/core_logic/chaine_evenements.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
+#include "app/disque/disque.h"
 
 namespace {
 
@@ -227,11 +228,11 @@ void ajouter_evenement_interruption() {
   int sequence = 1;
   std::string_view precedente = EMPREINTE_INITIALE;
   std::time_t quand = std::time(nullptr);
-  bool possible = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0;
+  bool possible = disque().verrouiller(fd, LOCK_EX | LOCK_NB) == 0 && disque().etat(fd, &st) == 0;
   if (possible && st.st_size > 0) {
     // The last line: the events the program writes are short.
     const auto taille = static_cast<std::size_t>(std::min<off_t>(st.st_size, sizeof fin));
-    possible = ::pread(fd, fin, taille, st.st_size - static_cast<off_t>(taille)) ==
+    possible = disque().lireA(fd, fin, taille, st.st_size - static_cast<off_t>(taille)) ==
                    static_cast<ssize_t>(taille) &&
                fin[taille - 1] == '\n';
     const std::string_view texte(fin, possible ? taille - 1 : 0);
@@ -268,15 +269,15 @@ void ajouter_evenement_interruption() {
       p += empreinte.size();
       *p++ = '\n';
       const auto n = static_cast<std::size_t>(p - ligne);
-      if (::write(fd, ligne, n) != static_cast<ssize_t>(n)) {
-        if (::ftruncate(fd, st.st_size) != 0) {
+      if (disque().ecrire(fd, ligne, n) != static_cast<ssize_t>(n)) {
+        if (disque().tronquer(fd, st.st_size) != 0) {
           // nothing more to do from a handler
         }
       }
-      ::fsync(fd);
+      disque().synchroniser(fd);
     }
   }
-  ::close(fd);
+  disque().fermer(fd);
   errno = erreur;
 }
 

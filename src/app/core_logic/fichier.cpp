@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/core_logic/fichier.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX
 #include <sys/stat.h>
@@ -16,14 +15,17 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
 #include "app/core_logic/tables.h"
+#include "app/disque/disque.h"
 
 int ouvrirFichierRegulier(const char* chemin, int drapeaux, unsigned mode, struct stat* etat) {
   int fd;
-  do fd = ::open(chemin, drapeaux | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+  do fd = disque().ouvrir(chemin, drapeaux | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     // What a FIFO with no reader or a socket gives a non-blocking opening.
@@ -31,9 +33,9 @@ int ouvrirFichierRegulier(const char* chemin, int drapeaux, unsigned mode, struc
     return -1;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (disque().etat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int erreur = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
+    disque().fermer(fd);
     errno = erreur;
     return -1;
   }
@@ -43,7 +45,7 @@ int ouvrirFichierRegulier(const char* chemin, int drapeaux, unsigned mode, struc
 
 bool toutEcrire(int fd, std::string_view contenu) {
   while (!contenu.empty()) {
-    const ssize_t n = ::write(fd, contenu.data(), contenu.size());
+    const ssize_t n = disque().ecrire(fd, contenu.data(), contenu.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     contenu.remove_prefix(static_cast<std::size_t>(n));
@@ -54,7 +56,7 @@ bool toutEcrire(int fd, std::string_view contenu) {
 bool toutLire(int fd, std::string& contenu, std::size_t plafond) {
   char bloc[1 << 16];
   while (contenu.size() <= plafond) {
-    const ssize_t n = ::read(fd, bloc, sizeof bloc);
+    const ssize_t n = disque().lire(fd, bloc, sizeof bloc);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
@@ -64,10 +66,10 @@ bool toutLire(int fd, std::string& contenu, std::size_t plafond) {
 }
 
 void synchroniserDossier(const char* dossier) {
-  const int dfd = ::open(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = disque().ouvrir(dossier, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
-  ::fsync(dfd);
-  ::close(dfd);
+  disque().synchroniser(dfd);
+  disque().fermer(dfd);
 }
 
 namespace {
@@ -95,9 +97,9 @@ std::string cibleDe(const std::string& chemin) {
   std::string cible = chemin;
   for (int sauts = 0; sauts < 40; ++sauts) {
     struct stat st {};
-    if (::lstat(cible.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (disque().etatLien(cible.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
     char lien[PATH_MAX];
-    ssize_t n = ::readlink(cible.c_str(), lien, sizeof lien - 1);
+    ssize_t n = disque().lireLien(cible.c_str(), lien, sizeof lien - 1);
     if (n < 0) break;
     std::string suite(lien, static_cast<std::size_t>(n));
     if (suite.front() == '/') {
@@ -113,7 +115,7 @@ std::string cibleDe(const std::string& chemin) {
 bool toutCopier(int source, int fd) {
   char bloc[1 << 14];
   while (true) {
-    ssize_t n = ::read(source, bloc, sizeof bloc);
+    ssize_t n = disque().lire(source, bloc, sizeof bloc);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
@@ -145,7 +147,7 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
       errno = EBUSY;
       return false;
     }
-    fd = ::mkostemp(temporaire.data(), O_CLOEXEC);
+    fd = disque().creerTemporaire(temporaire.data(), O_CLOEXEC);
     if (fd < 0) return false;
     std::memcpy(temporairesEnCours[place], temporaire.c_str(), temporaire.size() + 1);
     temporairesActifs[place] = 1;
@@ -153,8 +155,8 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
 
   auto echec = [&](bool ouvert) {
     int erreur = errno;
-    if (ouvert) ::close(fd);
-    ::unlink(temporaire.c_str());
+    if (ouvert) disque().fermer(fd);
+    disque().supprimer(temporaire.c_str());
     temporairesActifs[place] = 0;
     errno = erreur;
     return false;
@@ -163,7 +165,8 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
   struct stat st {};
   mode_t droitsFichier;
   if (droits == Droits::Conserver &&
-      (suivreLien ? ::stat(cible.c_str(), &st) : ::lstat(cible.c_str(), &st)) == 0 &&
+      (suivreLien ? disque().etatChemin(cible.c_str(), &st)
+                  : disque().etatLien(cible.c_str(), &st)) == 0 &&
       !S_ISLNK(st.st_mode)) {
     droitsFichier = st.st_mode & 07777;
   } else {
@@ -171,22 +174,20 @@ bool remplacerAtomique(const std::string& chemin, unsigned mode, Droits droits, 
     ::umask(masque);
     droitsFichier = static_cast<mode_t>(mode) & ~masque;
   }
-  if (::fchmod(fd, droitsFichier) != 0) return echec(true);
+  if (disque().changerDroits(fd, droitsFichier) != 0) return echec(true);
   if (!remplir(fd)) return echec(true);
   bool nomDurable = true;
   if (avantSynchro) {
     // The temporary's blocks start on their way now, so that the sync the
     // hook does (a record's, say) commits them too and ours finds little left.
-#ifdef SYNC_FILE_RANGE_WRITE
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+    disque().lancerEcriture(fd, 0, 0);
     nomDurable = avantSynchro();
   }
-  if (::fsync(fd) != 0) return echec(true);
-  if (::close(fd) != 0) return echec(false);
+  if (disque().synchroniser(fd) != 0) return echec(true);
+  if (disque().fermer(fd) != 0) return echec(false);
   {
     BlocageInterruptions blocage;
-    if (::rename(temporaire.c_str(), cible.c_str()) != 0) return echec(false);
+    if (disque().renommer(temporaire.c_str(), cible.c_str()) != 0) return echec(false);
     temporairesActifs[place] = 0;
   }
 
@@ -220,14 +221,14 @@ bool conserverAncienFichier(Console& console, const std::string& chemin) {
   // never written through.
   struct stat lien {};
   bool fait = false;
-  if (::lstat((chemin + ".bak").c_str(), &lien) == 0 && S_ISLNK(lien.st_mode)) {
+  if (disque().etatLien((chemin + ".bak").c_str(), &lien) == 0 && S_ISLNK(lien.st_mode)) {
     errno = ELOOP;
   } else {
     fait = remplacerAtomique(chemin + ".bak", st.st_mode & 07777, Droits::Conserver,
                              [&](int fd) { return toutCopier(source, fd); });
   }
   const int erreur = errno;
-  ::close(source);
+  disque().fermer(source);
   errno = erreur;
   if (fait) console.imprimerErreur("Ancien fichier conservé sous %s.bak\n", chemin.c_str());
   return fait;
@@ -268,6 +269,12 @@ bool reecrireFichierDonnees(
         TamponEcriture sortie(fd);
         bool tronquee = false;
         const bool ecrit = recopier(lecteur, sortie, tronquee) && sortie.vider();
+        // A read that failed is not the file's end: the rows after it would
+        // go. The stored file stays as it is.
+        if (lecteur.erreur()) {
+          errno = EIO;
+          return false;
+        }
         if (!tronquee) return ecrit;
         // The old file is still in place: it becomes the backup before the new
         // one replaces it, and even when the new one could not be written, as
@@ -299,14 +306,12 @@ bool TamponEcriture::vider() {
   if (!echec_ && !toutEcrire(fd_, std::string_view(tampon_.data(), rempli_))) echec_ = true;
   ecrits_ += static_cast<off_t>(rempli_);
   rempli_ = 0;
-#ifdef SYNC_FILE_RANGE_WRITE
   // Best effort: the sync that follows is what makes the file durable.
   constexpr off_t PAS_ECRITURE_DISQUE = off_t{1} << 20;
   if (!echec_ && ecrits_ - lances_ >= PAS_ECRITURE_DISQUE) {
-    ::sync_file_range(fd_, lances_, ecrits_ - lances_, SYNC_FILE_RANGE_WRITE);
+    disque().lancerEcriture(fd_, lances_, ecrits_ - lances_);
     lances_ = ecrits_;
   }
-#endif
   return !echec_;
 }
 
@@ -327,7 +332,7 @@ int ouvrirDonnees(Console& console, const char* chemin, bool& absent, std::size_
   struct stat st {};
   // A directory, FIFO or device is recognised before any opening: a device
   // is never even opened.
-  if (::stat(chemin, &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (disque().etatChemin(chemin, &st) == 0 && !S_ISREG(st.st_mode)) {
     refuserIllisible(console, chemin);
     return -1;
   }
@@ -368,7 +373,7 @@ LecteurChamps::LecteurChamps(int fd, std::size_t taille)
 }
 
 LecteurChamps::~LecteurChamps() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) disque().fermer(fd_);
 }
 
 bool LecteurChamps::remplir(std::size_t garde) {
@@ -389,7 +394,7 @@ bool LecteurChamps::remplir(std::size_t garde) {
     capacite_ = capacite;
   }
   while (true) {
-    const ssize_t n = ::read(fd_, tampon_.get() + lus_, capacite_ - 1 - lus_);
+    const ssize_t n = disque().lire(fd_, tampon_.get() + lus_, capacite_ - 1 - lus_);
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
       lus_ += static_cast<std::size_t>(n);
@@ -580,15 +585,14 @@ bool estTemporaire(std::string_view nom) {
 }  // namespace
 
 void supprimerDebris() {
-  DIR* dossier = ::opendir(DOSSIER_DONNEES);
-  if (dossier == nullptr) return;
-  const int dfd = ::dirfd(dossier);
-  while (const dirent* entree = ::readdir(dossier)) {
-    if (!estTemporaire(entree->d_name)) continue;
+  std::vector<std::string> noms;
+  if (!disque().lister(DOSSIER_DONNEES, noms)) return;
+  for (const std::string& nom : noms) {
+    if (!estTemporaire(nom)) continue;
+    const std::string chemin = std::string(DOSSIER_DONNEES) + "/" + nom;
     struct stat st {};
-    if (::fstatat(dfd, entree->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      ::unlinkat(dfd, entree->d_name, 0);
+    if (disque().etatLien(chemin.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      disque().supprimer(chemin.c_str());
     }
   }
-  ::closedir(dossier);
 }

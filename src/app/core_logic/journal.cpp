@@ -18,6 +18,7 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
 #include "app/core_logic/tables.h"
+#include "app/disque/disque.h"
 
 namespace {
 
@@ -964,7 +965,7 @@ bool relire_journal_fichier(VerificationJournal& verification) {
     Enregistrement e;
     sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
   }
-  ::close(fd);
+  disque().fermer(fd);
   return sain;
 }
 

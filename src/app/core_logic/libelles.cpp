@@ -12,6 +12,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/fichier.h"
+#include "app/disque/disque.h"
 
 LibelleArticle libelle_article(const Libelles& libelles, const Boutique& boutique, int reference) {
   for (std::size_t i = 0; i < libelles.reference.size(); ++i) {
@@ -123,7 +124,7 @@ int lireFichierDonnee(Console& console, const char* chemin, std::size_t plafond,
   }
   const bool lu = toutLire(fd, texte, plafond);
   const int erreur = lu ? 0 : (errno == 0 ? EFBIG : errno);
-  ::close(fd);
+  disque().fermer(fd);
   if (lu) return 0;
   console.imprimerErreur("drive: impossible de lire « %s » : %s\n", chemin,
                          texte.size() > plafond ? "fichier trop grand" : std::strerror(erreur));

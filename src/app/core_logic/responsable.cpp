@@ -17,6 +17,7 @@
 #include "app/console/deux_decimales.h"
 #include "app/core_logic/client.h"
 #include "app/core_logic/fichier.h"
+#include "app/disque/disque.h"
 
 void rechercheRefArticle(Console& console, const ColonneCles& reference, int valeur, int& resultat,
                          int nbLignes) {
@@ -255,14 +256,14 @@ bool lireFichierMdp(std::string& texte) {
   // far; a file that grew past the bound since is refused.
   if (ok && !toutLire(fd, texte, TAILLE_MAX_FICHIER_MDP))
     ok = texte.size() <= TAILLE_MAX_FICHIER_MDP;
-  ::close(fd);
+  disque().fermer(fd);
   return ok;
 }
 
 // Whether a file in the way of the password file's write may be replaced.
 bool remplacable(const char* chemin) {
   struct stat st {};
-  if (::stat(chemin, &st) != 0) return true;  // missing: created
+  if (disque().etatChemin(chemin, &st) != 0) return true;  // missing: created
   return S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(TAILLE_MAX_FICHIER_MDP);
 }
 

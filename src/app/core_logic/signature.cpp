@@ -17,6 +17,7 @@
 #include "app/core_logic/ed25519.h"
 #include "app/core_logic/enregistrement.h"
 #include "app/core_logic/fichier.h"
+#include "app/disque/disque.h"
 
 // The keys are kept as OpenSSL and other tools write Ed25519 keys: PEM of a
 // PKCS #8 private key and of a SubjectPublicKeyInfo, whose DER is a fixed
@@ -118,12 +119,12 @@ bool lire_debut_cle(const char* chemin, std::string& texte) {
   texte.assign(TAILLE_MAX_CLE, '\0');
   std::size_t lu = 0;
   while (lu < TAILLE_MAX_CLE) {
-    const ssize_t n = ::read(fd, texte.data() + lu, TAILLE_MAX_CLE - lu);
+    const ssize_t n = disque().lire(fd, texte.data() + lu, TAILLE_MAX_CLE - lu);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     lu += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  disque().fermer(fd);
   texte.resize(lu);
   return true;
 }
@@ -193,14 +194,14 @@ int creer_cle(Console& console, const char* fichier) {
                            fichier);
     return 1;
   }
-  if (::access(fichier, F_OK) == 0 || errno != ENOENT) {
+  if (disque().acceder(fichier, F_OK) == 0 || errno != ENOENT) {
     console.imprimerErreur("drive: %s existe déjà ; la clé n'est pas remplacée.\n", fichier);
     return 1;
   }
   // Anything there, a link included (dangling or not), is never written
   // through.
   struct stat present {};
-  if (::lstat(CHEMIN_CLE_PUBLIQUE, &present) == 0) {
+  if (disque().etatLien(CHEMIN_CLE_PUBLIQUE, &present) == 0) {
     console.imprimerErreur(
         "drive: %s existe déjà ; mettez-la de côté pour vérifier les anciennes clôtures.\n",
         CHEMIN_CLE_PUBLIQUE);
@@ -228,22 +229,23 @@ int creer_cle(Console& console, const char* fichier) {
   const std::string publique =
       pem(PEM_PUBLIQUE, reinterpret_cast<const unsigned char*>(der.data()), der.size());
 
-  const int fd = ::open(fichier, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      disque().ouvrir(fichier, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     console.signalerErreurSysteme(fichier, errno);
     return 1;
   }
-  const bool ecrit = toutEcrire(fd, privee) && ::fsync(fd) == 0;
+  const bool ecrit = toutEcrire(fd, privee) && disque().synchroniser(fd) == 0;
   const int erreur = errno;
-  if (::close(fd) != 0 || !ecrit) {
+  if (disque().fermer(fd) != 0 || !ecrit) {
     const int e = ecrit ? errno : erreur;
-    ::unlink(fichier);
+    disque().supprimer(fichier);
     console.signalerErreurSysteme(fichier, e);
     return 1;
   }
   if (!ecrireFichierAtomique(CHEMIN_CLE_PUBLIQUE, publique, 0644, Droits::Imposer)) {
     const int e = errno;
-    ::unlink(fichier);
+    disque().supprimer(fichier);
     console.signalerErreurSysteme(CHEMIN_CLE_PUBLIQUE, e);
     return 1;
   }

@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/stockage/texte/dossier_neuf.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/console/console.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/libelles.h"
 #include "app/core_logic/tables.h"
+#include "app/disque/disque.h"
 #include "app/stockage/texte/verrous.h"
 
 namespace {
@@ -25,20 +27,12 @@ enum class EtatDossier { Absent, Vide, Occupe, Illisible };
 // there grow with it, and a stray file is better left to its owner.
 EtatDossier etatDossier() {
   struct stat etat {};
-  if (::lstat(DOSSIER_DONNEES, &etat) != 0)
+  if (disque().etatLien(DOSSIER_DONNEES, &etat) != 0)
     return errno == ENOENT ? EtatDossier::Absent : EtatDossier::Illisible;
   if (!S_ISDIR(etat.st_mode)) return EtatDossier::Occupe;
-  DIR* dossier = ::opendir(DOSSIER_DONNEES);
-  if (dossier == nullptr) return EtatDossier::Illisible;
-  EtatDossier resultat = EtatDossier::Vide;
-  while (const dirent* entree = ::readdir(dossier)) {
-    if (std::strcmp(entree->d_name, ".") != 0 && std::strcmp(entree->d_name, "..") != 0) {
-      resultat = EtatDossier::Occupe;
-      break;
-    }
-  }
-  ::closedir(dossier);
-  return resultat;
+  std::vector<std::string> noms;
+  if (!disque().lister(DOSSIER_DONNEES, noms)) return EtatDossier::Illisible;
+  return noms.empty() ? EtatDossier::Vide : EtatDossier::Occupe;
 }
 
 // An empty table's file; false after saying why it could not be written.
@@ -68,7 +62,7 @@ bool preparer_dossier_donnees(Console& console, bool& cree) {
     return false;
   }
   cree = etat == EtatDossier::Absent;
-  if (cree && ::mkdir(DOSSIER_DONNEES, 0777) != 0) {
+  if (cree && disque().creerDossier(DOSSIER_DONNEES, 0777) != 0) {
     console.imprimerErreur("drive: impossible de créer le répertoire « %s » : %s\n",
                            DOSSIER_DONNEES, std::strerror(errno));
     return false;
@@ -96,7 +90,7 @@ void defaire_dossier_donnees(bool dossierCree) {
   // The lock file too: the password's save takes the sessions' write lock.
   for (const char* chemin :
        {CHEMIN_MDP, CHEMIN_ARTICLES, CHEMIN_CLIENTS, CHEMIN_BOUTIQUE, CHEMIN_VERROUS}) {
-    ::unlink(chemin);
+    disque().supprimer(chemin);
   }
   if (dossierCree) ::rmdir(DOSSIER_DONNEES);
 }

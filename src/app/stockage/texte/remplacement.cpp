@@ -11,6 +11,7 @@
 
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
+#include "app/disque/disque.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool appliquer(std::string_view articles, std::string_view libelles) {
       !ecrireFichierAtomique(CHEMIN_ARTICLES, articles)) {
     return false;
   }
-  if (::unlink(CHEMIN_REMPLACEMENT) != 0 && errno != ENOENT) return false;
+  if (disque().supprimer(CHEMIN_REMPLACEMENT) != 0 && errno != ENOENT) return false;
   synchroniserDossier(DOSSIER_DONNEES);
   return true;
 }
@@ -76,7 +77,8 @@ bool remplacer_catalogue(Console& console, const TableArticles& articles,
   // What is replaced stays at hand: the old catalogue and names (with any
   // line they held that could not be read).
   for (const char* chemin : {CHEMIN_ARTICLES, CHEMIN_LIBELLES}) {
-    if (::access(chemin, F_OK) == 0 && !conserverAncienFichier(console, chemin)) return false;
+    if (disque().acceder(chemin, F_OK) == 0 && !conserverAncienFichier(console, chemin))
+      return false;
   }
   if (!ecrireFichierAtomique(CHEMIN_REMPLACEMENT, texteRemplacement(texteArticles, texteLibelles),
                              0600)) {
@@ -92,7 +94,7 @@ bool terminer_remplacement_catalogue() {
   std::string texte;
   const bool lu = toutLire(fd, texte);
   const int erreur = errno;
-  ::close(fd);
+  disque().fermer(fd);
   if (!lu) {
     errno = erreur;
     return false;

@@ -20,6 +20,7 @@
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
+#include "app/disque/disque.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ Genre lire_vente(std::string_view ligne, VenteJournal& v) {
 
 bool lire_a(int fd, off_t position, char* tampon, std::size_t taille, std::size_t& lu) {
   while (true) {
-    const ssize_t n = ::pread(fd, tampon, taille, position);
+    const ssize_t n = disque().lireA(fd, tampon, taille, position);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     lu = static_cast<std::size_t>(n);
@@ -124,7 +125,7 @@ int ouvrir_journal(bool attendre, off_t& taille) {
     ok = verrouiller(fd, LOCK_SH);  // bounded: another process may hold it
   } else {
     // An append holds it for a write and a sync: a few short tries.
-    for (int essai = 0; !(ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0); ++essai) {
+    for (int essai = 0; !(ok = (disque().verrouiller(fd, LOCK_SH | LOCK_NB) == 0)); ++essai) {
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK || essai == ESSAIS_SANS_ATTENDRE) break;
       attendre_vraiment(PAS_VERROU_MS);
@@ -132,7 +133,7 @@ int ouvrir_journal(bool attendre, off_t& taille) {
   }
   if (!ok) {
     const int erreur = errno;
-    ::close(fd);
+    disque().fermer(fd);
     errno = erreur;
     return -1;
   }
@@ -143,7 +144,7 @@ int ouvrir_journal(bool attendre, off_t& taille) {
 struct Fermer {
   int fd;
   ~Fermer() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) disque().fermer(fd);
   }
 };
 
@@ -235,9 +236,9 @@ void ecrire_point_journal(const PointJournal& point) {
   if (n <= 0 || static_cast<std::size_t>(n) >= sizeof texte) return;
   // Shorter than what it replaces, the end goes: the file is one line.
   ssize_t ecrit;
-  do ecrit = ::pwrite(fd, texte, static_cast<std::size_t>(n), 0);
+  do ecrit = disque().ecrireA(fd, texte, static_cast<std::size_t>(n), 0);
   while (ecrit < 0 && errno == EINTR);
-  if (ecrit == n && st.st_size != n && ::ftruncate(fd, n) != 0) {
+  if (ecrit == n && st.st_size != n && disque().tronquer(fd, n) != 0) {
     // a checkpoint too long is ignored by the next reading: nothing worse
   }
 }
@@ -257,7 +258,8 @@ bool examiner_journal(ExamenJournal& examen, bool attendre) {
   examen.point = point;
   examen.altere = point.altere;
   examen.fin = point.offset;
-  if (point.offset != 0 && ::lseek(fd, point.offset, SEEK_SET) != point.offset) return false;
+  if (point.offset != 0 && disque().positionner(fd, point.offset, SEEK_SET) != point.offset)
+    return false;
   // From the start, the whole chain as the report checks it; from a
   // checkpoint, the chain and the fields from the record there.
   VerificationJournal verification =
@@ -299,7 +301,8 @@ bool parcourir(PointJournal depuis, bool verifierPoint, off_t limite, off_t& fin
   if (verifierPoint && !point_valide(fd, taille, depuis)) depuis = {};
   fin = depuis.offset;
   borne = depuis;
-  if (depuis.offset != 0 && ::lseek(fd, depuis.offset, SEEK_SET) != depuis.offset) return false;
+  if (depuis.offset != 0 && disque().positionner(fd, depuis.offset, SEEK_SET) != depuis.offset)
+    return false;
   PointJournal ici = depuis;  // the last place before the current line
   long long lignes = depuis.lignes;
   LecteurLignes lecteur(fd);

@@ -17,6 +17,7 @@
 #include "app/core_logic/impressions.h"
 #include "app/core_logic/responsable.h"
 #include "app/core_logic/signature.h"
+#include "app/disque/disque.h"
 #include "app/stockage/texte/clotures_jour.h"
 #include "app/stockage/texte/remplacement.h"
 #include "app/stockage/texte/reprise.h"
@@ -110,8 +111,8 @@ Resultat StockageTexte::chargerPourClient(TableArticles& articles, bool& registr
   registreVide = n <= 0;
   std::uint64_t apres = 0;
   registreLu_ = generationLue && n >= 0 && !tronque && avant % 2 == 0 &&
-                ::stat(CHEMIN_CLIENTS, &etatRegistre_) == 0 && verrous_.lireGeneration(apres) &&
-                apres == avant;
+                disque().etatChemin(CHEMIN_CLIENTS, &etatRegistre_) == 0 &&
+                verrous_.lireGeneration(apres) && apres == avant;
   generationRegistre_ = avant;
   if (!registreLu_) registre_ = {};
   return Resultat::reussi();
@@ -122,7 +123,7 @@ bool StockageTexte::registreIntact() const {
   std::uint64_t g = 0;
   struct stat st {};
   return verrous_.lireGeneration(g) && g == generationRegistre_ &&
-         ::stat(CHEMIN_CLIENTS, &st) == 0 && st.st_ino == etatRegistre_.st_ino &&
+         disque().etatChemin(CHEMIN_CLIENTS, &st) == 0 && st.st_ino == etatRegistre_.st_ino &&
          st.st_dev == etatRegistre_.st_dev && st.st_size == etatRegistre_.st_size &&
          st.st_mtim.tv_sec == etatRegistre_.st_mtim.tv_sec &&
          st.st_mtim.tv_nsec == etatRegistre_.st_mtim.tv_nsec &&
@@ -526,7 +527,7 @@ Resultat StockageTexte::lireJournal(TypeJournal journal, VisiteurJournal& visite
     const bool tropLongue = etat == LecteurLignes::Etat::TropLongue;
     suite = visiteur.ligne(tropLongue ? std::string_view() : texte, tropLongue);
   }
-  ::close(fd);
+  disque().fermer(fd);
   return resultat;
 }
 

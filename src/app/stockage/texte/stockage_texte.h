@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The storage in the text files of donnee/ under the working directory:
-// articles.txt, client.txt, mdp.txt and journal.txt, in the formats that
-// core_logic reads and writes, each replaced atomically. Several sessions
-// share them: holds and a short write lock (verrous.h), and every save
-// applied to the file as stored at that moment.
+// The storage in the text files of a data directory (the program's is
+// donnee/ under the working directory), through a disk: articles.txt, client.txt, mdp.txt and
+// journal.txt, in the formats that core_logic reads and writes, each replaced atomically. Several
+// sessions share them: holds and a short write lock (verrous.h), and every save applied to the file
+// as stored at that moment.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 
 #include "app/core_logic/fichier.h"
+#include "app/disque/disque.h"
+#include "app/disque/racine.h"
 #include "app/stockage/stockage.h"
 #include "app/stockage/texte/reprise.h"
 #include "app/stockage/texte/verrous.h"
@@ -24,9 +27,24 @@ class Console;
 class StockageTexte final : public Stockage {
  public:
   // `console` receives what the files' readers and writers report on the way.
-  // `reglages`: the till and the closures' key, read once at start.
+  // `reglages`: the till and the closures' key, read once at start. Every
+  // call to the files goes to `disque` while the storage lives, the data
+  // directory being `racine` there (the program's: the working directory's
+  // donnee/, on the system's disk). What is printed names the files as
+  // under donnee/ wherever the directory is.
+  StockageTexte(Console& console, Horloge& horloge, Disque& disque, const std::string& racine,
+                ReglagesJournal reglages = {})
+      : racine_(racine == DOSSIER_DONNEES
+                    ? nullptr
+                    : std::make_unique<DisqueRacine>(disque, DOSSIER_DONNEES, racine)),
+        enUsage_(racine_ != nullptr ? *racine_ : disque),
+        console_(console),
+        horloge_(horloge),
+        reglages_(std::move(reglages)) {}
+  StockageTexte(Console& console, Horloge& horloge, Disque& disque, ReglagesJournal reglages = {})
+      : StockageTexte(console, horloge, disque, DOSSIER_DONNEES, std::move(reglages)) {}
   StockageTexte(Console& console, Horloge& horloge, ReglagesJournal reglages = {})
-      : console_(console), horloge_(horloge), reglages_(std::move(reglages)) {}
+      : StockageTexte(console, horloge, disque_posix(), DOSSIER_DONNEES, std::move(reglages)) {}
 
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;
@@ -84,6 +102,9 @@ class StockageTexte final : public Stockage {
   // gives them: from the rows loaded while the file is the one read.
   bool lireLignesStockees(std::unordered_map<int, LigneStockee>& lignes) const;
 
+  // First: the files are closed on them when the storage goes.
+  std::unique_ptr<DisqueRacine> racine_;
+  DisqueEnUsage enUsage_;
   Console& console_;
   Horloge& horloge_;
   ReglagesJournal reglages_;

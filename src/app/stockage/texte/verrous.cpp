@@ -14,6 +14,7 @@
 
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/tables.h"
+#include "app/disque/disque.h"
 #include "app/stockage/horloge.h"
 
 namespace {
@@ -27,7 +28,7 @@ int verrouiller(int fd, off_t octet, short type) {
   f.l_start = octet;
   f.l_len = 1;
   f.l_pid = 0;  // required of open file description locks
-  while (::fcntl(fd, F_OFD_SETLK, &f) != 0) {
+  while (disque().verrouillerOctets(fd, F_OFD_SETLK, &f) != 0) {
     if (errno == EINTR) continue;
     return errno == EACCES ? EAGAIN : errno;
   }
@@ -37,13 +38,13 @@ int verrouiller(int fd, off_t octet, short type) {
 }  // namespace
 
 Verrous::~Verrous() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) disque().fermer(fd_);
 }
 
 int Verrous::ouvrir() {
   if (fd_ >= 0 || sansDossier_) return 0;
   struct stat st {};
-  if (::stat(DOSSIER_DONNEES, &st) != 0 ? estAbsent(errno) : !S_ISDIR(st.st_mode)) {
+  if (disque().etatChemin(DOSSIER_DONNEES, &st) != 0 ? estAbsent(errno) : !S_ISDIR(st.st_mode)) {
     sansDossier_ = true;  // nothing to share: the session reports what it misses
     return 0;
   }
@@ -89,7 +90,7 @@ constexpr const char* ATTRIBUT_GENERATION = "user.drive.generation";
 bool Verrous::lireGeneration(std::uint64_t& generation) const {
   if (fd_ < 0) return false;
   unsigned char octets[sizeof generation];
-  const ssize_t n = ::fgetxattr(fd_, ATTRIBUT_GENERATION, octets, sizeof octets);
+  const ssize_t n = disque().lireAttribut(fd_, ATTRIBUT_GENERATION, octets, sizeof octets);
   if (n < 0 && errno == ENODATA) {
     generation = 0;  // never written
     return true;
@@ -109,7 +110,7 @@ bool Verrous::ecrireGeneration(std::uint64_t generation) {
     o = static_cast<unsigned char>(generation & 0xff);
     generation >>= 8;
   }
-  return ::fsetxattr(fd_, ATTRIBUT_GENERATION, octets, sizeof octets, 0) == 0;
+  return disque().ecrireAttribut(fd_, ATTRIBUT_GENERATION, octets, sizeof octets, 0) == 0;
 }
 
 bool Verrous::commencerModification() {

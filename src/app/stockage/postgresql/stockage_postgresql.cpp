@@ -349,7 +349,7 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
     return lu && sain;
   };
   if (!preparer_ajout(console_, derniere, horloge_.maintenant(), vente, panier, reglages_,
-                      signataire_, SuiviHorloge{}, relire, ajout)) {
+                      signeur_.get(), SuiviHorloge{}, relire, ajout)) {
     return false;
   }
   evenementsVente_ = std::move(ajout.evenements);

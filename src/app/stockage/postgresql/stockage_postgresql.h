@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@
 
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
+#include "app/core_logic/signeur.h"
 #include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/stockage.h"
 
@@ -30,14 +32,14 @@ class Console;
 class StockagePostgresql final : public Stockage {
  public:
   // Nothing is connected before the session first needs its data.
-  // `reglages`: the till and the closures' key, read once at start.
+  // `reglages`: the till and the records' signer, read once at start.
   StockagePostgresql(Console& console, Horloge& horloge, const char* uri,
                      ReglagesJournal reglages = {})
       : console_(console),
         horloge_(horloge),
         uri_(uri),
         reglages_(std::move(reglages)),
-        signataire_(reglages_.cle) {}
+        signeur_(choisir_signeur(reglages_.cle, reglages_.signataire)) {}
 
   Resultat ouvrirSessionClient() override;
   Resultat prendreClient(int numero) override;
@@ -104,7 +106,7 @@ class StockagePostgresql final : public Stockage {
   Horloge& horloge_;
   std::string uri_;
   ReglagesJournal reglages_;
-  SignataireClotures signataire_;
+  std::unique_ptr<Signeur> signeur_;
   postgresql::Connexion connexion_;
   bool ouverte_ = false;
   bool responsable_ = false;

@@ -460,6 +460,15 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
   const Alteration alteration = parcours.alteration != Alteration::Aucune
                                     ? parcours.alteration
                                     : verification.terminer();
+  // A journal read past the service's head that departs from it says so
+  // first: a restored copy is more than an unsigned record after it.
+  const std::string ecart =
+      service ? ecart_a_la_tete(teteService, verification.nombre(), empreinteATete) : "";
+  if (!ecart.empty() &&
+      (alteration == Alteration::Aucune || verification.nombre() >= teteService.sequence)) {
+    erreur_rouge(console, ecart);
+    return presenter(1, ecart, {});
+  }
   if (alteration != Alteration::Aucune) {
     const std::string texte = "Journal altéré à l'enregistrement " +
                               std::to_string(verification.enregistrementFautif()) + " (" +
@@ -475,13 +484,6 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
                               " (clôture non signée alors que la clé est attendue).";
     erreur_rouge(console, texte);
     return presenter(1, texte, {});
-  }
-  if (service) {
-    const std::string texte = ecart_a_la_tete(teteService, verification.nombre(), empreinteATete);
-    if (!texte.empty()) {
-      erreur_rouge(console, texte);
-      return presenter(1, texte, {});
-    }
   }
   const int nombre = verification.nombre();
   if (!entete && !apercu) {

@@ -135,8 +135,9 @@ TEST(Caisses, ServiceArretePuisRevenu) {
   for (int i = 0; i < 2; ++i) {
     const essai::Issue v = b.visite();
     EXPECT_EQ(v.statut, 0);
-    EXPECT_TRUE(v.erreur.starts_with("ERREUR : Le service de signature (DRIVE_SIGNATAIRE) n'a pas "
-                                     "signé ("))
+    EXPECT_TRUE(
+        v.erreur.starts_with("ERREUR : Le service de signature (DRIVE_SIGNATAIRE) n'a pas "
+                             "signé ("))
         << v.erreur;
     EXPECT_TRUE(v.erreur.ends_with(") : la vente est enregistrée sans signature.\n")) << v.erreur;
   }
@@ -185,8 +186,9 @@ TEST(Caisses, LaTeteDuServiceMontreUneCoupeOuUneCopie) {
   const std::string entier = lire(b.journal());
   const auto l = b.lignes();
   ASSERT_EQ(l.size(), 3U);
-  const std::string signe = "le service de signature a signé jusqu'à l'enregistrement 3 (empreinte " +
-                            essai::empreinte(l[2]).substr(0, 16) + ")";
+  const std::string signe =
+      "le service de signature a signé jusqu'à l'enregistrement 3 (empreinte " +
+      essai::empreinte(l[2]).substr(0, 16) + ")";
   // Each verifies alone, signatures and all: only the head shows it.
   const struct Cas {
     const char* quoi;
@@ -227,10 +229,11 @@ TEST(Caisses, LaTeteDuServiceMontreUneCoupeOuUneCopie) {
   ASSERT_EQ(apres.size(), 4U);
   const essai::Issue r = b.drive({"-j", "--signataire"});
   EXPECT_EQ(r.statut, 1);
-  EXPECT_EQ(r.erreur, "ERREUR : Journal remplacé : son enregistrement 3 n'est pas celui que le "
-                      "service de signature a signé (empreinte " +
-                          essai::empreinte(l[2]).substr(0, 16) + ", le journal a " +
-                          essai::empreinte(apres[2]).substr(0, 16) + ").\n");
+  EXPECT_EQ(r.erreur,
+            "ERREUR : Journal remplacé : son enregistrement 3 n'est pas celui que le "
+            "service de signature a signé (empreinte " +
+                essai::empreinte(l[2]).substr(0, 16) + ", le journal a " +
+                essai::empreinte(apres[2]).substr(0, 16) + ").\n");
 }
 
 // A journal written before every record was signed: its first records

@@ -345,13 +345,9 @@ TEST(Signataire, LaCaisseSigneSansLireLaCle) {
   fs::remove(r / "etat/ventes.tete");
   const auto commeCaisse = [&](const std::vector<std::string>& arguments,
                                const std::string& saisie) {
-    std::vector<std::string> a = {"--reuid=drive-essai-caisse", "--regid=nogroup",
-                                  "--init-groups",
-                                  "--",
-                                  "env",
-                                  "DRIVE_SIGNATAIRE=" + service.socket(),
-                                  "NO_COLOR=1",
-                                  DRIVE_BINAIRE};
+    std::vector<std::string> a = {
+        "--reuid=drive-essai-caisse",           "--regid=nogroup", "--init-groups", "--", "env",
+        "DRIVE_SIGNATAIRE=" + service.socket(), "NO_COLOR=1",      DRIVE_BINAIRE};
     a.insert(a.end(), arguments.begin(), arguments.end());
     return essai::lancerProgramme({.dossier = boutique,
                                    .arguments = a,

@@ -94,8 +94,8 @@ bool signee(const std::vector<std::string>& champs) {
 }
 
 bool vente(const std::vector<std::string>& champs) {
-  const bool autre = champs.size() > 2 && (champs[2].rfind("CLOTURE_", 0) == 0 ||
-                                           champs[2] == "SIGNATURE_ABSENTE");
+  const bool autre = champs.size() > 2 &&
+                     (champs[2].rfind("CLOTURE_", 0) == 0 || champs[2] == "SIGNATURE_ABSENTE");
   const std::size_t p = position_precedente(champs);
   return !autre && (champs.size() == p + 2 || champs.size() == p + 3);
 }

@@ -551,9 +551,8 @@ Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) 
   if (a != Alteration::Aucune) return a;
   if (gardees_ != nullptr && e.sequence > garderApres_ && gardees_->size() <= RATTRAPAGE_MAX) {
     // The record as the service examines it: without its signature.
-    gardees_->emplace_back(ligne.substr(0, static_cast<std::size_t>(d.empreinte.data() +
-                                                                    d.empreinte.size() -
-                                                                    ligne.data())));
+    gardees_->emplace_back(ligne.substr(
+        0, static_cast<std::size_t>(d.empreinte.data() + d.empreinte.size() - ligne.data())));
   }
   precedente_ = calculee;
   ++nombre_;

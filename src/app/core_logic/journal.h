@@ -233,8 +233,8 @@ struct Disposition {
   int nombreChamps = 0;
   std::size_t corps = 0;  // the length the digest covers, up to the previous digest
   std::string_view precedente, empreinte, signature;
-  bool signee = false;    // a field after the digest
-  bool absente = false;   // a SIGNATURE_ABSENTE
+  bool signee = false;   // a field after the digest
+  bool absente = false;  // a SIGNATURE_ABSENTE
   // Format 2: a sale's lines (5 fields each) and rates (4 each); a
   // closure's rates and grand totals' rates. Tab-separated text.
   std::string_view lignes, taux, grandsTaux;

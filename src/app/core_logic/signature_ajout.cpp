@@ -39,8 +39,7 @@ bool signer_ligne(Signeur& signeur, std::string_view chaine, const Empreinte& em
                   std::string& ligne) {
   std::string signature;
   const std::string_view sans = std::string_view(ligne).substr(0, ligne.size() - 1);
-  if (!signeur.signer(chaine, sans, empreinte, signature) ||
-      signature.size() != TAILLE_SIGNATURE) {
+  if (!signeur.signer(chaine, sans, empreinte, signature) || signature.size() != TAILLE_SIGNATURE) {
     return false;
   }
   ligne.pop_back();
@@ -125,9 +124,9 @@ void SignatureAjout::dire(bool clotures) {
   if (dit_) return;
   dit_ = true;
   const bool service = signeur_ != nullptr && signeur_->gardeUneTete();
-  std::string texte = service ? "Le service de signature (DRIVE_SIGNATAIRE) n'a pas signé (" +
-                                    raison_ + ")"
-                              : std::string("La clé de signature (DRIVE_CLE) n'a pas pu être lue");
+  std::string texte =
+      service ? "Le service de signature (DRIVE_SIGNATAIRE) n'a pas signé (" + raison_ + ")"
+              : std::string("La clé de signature (DRIVE_CLE) n'a pas pu être lue");
   texte += clotures ? " : les clôtures attendront la prochaine journée."
                     : " : la vente est enregistrée sans signature.";
   console_.ecrireErreur("\033[31mERREUR : " + texte + "\033[0m\n");

@@ -242,9 +242,9 @@ void ligne_cloture(Console& console, const Enregistrement& e, bool cle) {
 
 void ligne_absence(Console& console, const Enregistrement& e) {
   const auto& c = e.champs;
-  console.imprimer("%5d %.10s %.5s Signature absente des enregistrements %d à %d, empreinte %.16s\n",
-                   e.sequence, c[1].data(), c[1].data() + 11, e.trou.premier, e.trou.dernier,
-                   e.empreinte.data());
+  console.imprimer(
+      "%5d %.10s %.5s Signature absente des enregistrements %d à %d, empreinte %.16s\n", e.sequence,
+      c[1].data(), c[1].data() + 11, e.trou.premier, e.trou.dernier, e.empreinte.data());
 }
 
 void imprimer_somme(Console& console, std::string_view titre, const Sommes& s) {
@@ -457,9 +457,8 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
     return presenter(1, std::string("Le journal ") + CHEMIN_JOURNAL + " n'a pas pu être lu.", {});
   }
   // Unsigned records no SIGNATURE_ABSENTE names end it: altered too.
-  const Alteration alteration = parcours.alteration != Alteration::Aucune
-                                    ? parcours.alteration
-                                    : verification.terminer();
+  const Alteration alteration =
+      parcours.alteration != Alteration::Aucune ? parcours.alteration : verification.terminer();
   // A journal read past the service's head that departs from it says so
   // first: a restored copy is more than an unsigned record after it.
   const std::string ecart =
@@ -519,11 +518,11 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
     // missed, each named by a signed SIGNATURE_ABSENTE.
     const int autres = verification.enregistrementsSignes() - verification.cloturesSignees();
     if (autres > 0) {
-      bilan.push_back("Enregistrements signés : " + std::to_string(verification.enregistrementsSignes()) +
-                      (aCle ? ", vérifiés." : ", non vérifiés (aucune clé publique).") +
-                      " Tronçons non signés : " + std::to_string(verification.trous()) +
-                      (verification.trous() > 0 ? ", chacun nommé par un SIGNATURE_ABSENTE signé."
-                                                : "."));
+      bilan.push_back(
+          "Enregistrements signés : " + std::to_string(verification.enregistrementsSignes()) +
+          (aCle ? ", vérifiés." : ", non vérifiés (aucune clé publique).") +
+          " Tronçons non signés : " + std::to_string(verification.trous()) +
+          (verification.trous() > 0 ? ", chacun nommé par un SIGNATURE_ABSENTE signé." : "."));
     }
     if (service) {
       bilan.push_back(teteService.sequence == 0

@@ -111,8 +111,8 @@ ColonneCles index_libelles(const Libelles& libelles);
 // empty for none). The key, when named, comes first (choisir_signeur).
 struct ReglagesJournal {
   int poste = POSTE_DEFAUT;
-  std::string cle;
-  std::string signataire;
+  std::string cle = {};
+  std::string signataire = {};
 };
 
 // One checkout, as recorded. A budget not above 0 means none applied.

@@ -360,7 +360,7 @@ class VerificationJournal {
  private:
   Alteration lire_vente(Enregistrement& e);
   Alteration lire_cloture(Enregistrement& e, const Disposition& d);
-  Alteration lire_absence(Enregistrement& e);
+  static Alteration lire_absence(Enregistrement& e);
   Alteration lire_signature(Enregistrement& e, const Disposition& d);
 
   const CleVerification* cle_;

@@ -159,6 +159,8 @@ bench:
 	@cc -O2 -o $(BENCH_BUILD)/plancher_visite bench/plancher_visite.c
 	@echo "The short visit against its floor (a program making only its system calls):"
 	python3 bench/comparer.py $(BENCH_BUILD)/plancher_visite --drive $(BENCH_BUILD)/drive --sessions visite
+	@echo "The same, every record signed (DRIVE_CLE):"
+	python3 bench/comparer.py $(BENCH_BUILD)/plancher_visite --drive $(BENCH_BUILD)/drive --sessions visite --cle
 	@if [ -n "$(BASELINE)" ]; then \
 	  python3 bench/comparer.py "$(BASELINE)" --drive $(BENCH_BUILD)/drive; \
 	else \

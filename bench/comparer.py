@@ -16,7 +16,10 @@ a disk (the directory holding the candidate program, a build tree) and on a
 tmpfs where one is mounted (/dev/shm), where the saves' fsync costs nothing.
 
   python3 bench/comparer.py BASELINE [--drive build/drive] [--tours 15] [--sessions visite]
-                                     [--dossier DIR]...
+                                     [--dossier DIR]... [--cle]
+
+With --cle the shop signs its records (DRIVE_CLE, a key made by drive
+--creer-cle): every checkout then signs its record.
 
 The three sessions:
   client   a customer fills a 100-line cart, then asks for 20,000 summaries;
@@ -159,6 +162,11 @@ def comparer(args, programmes, dossier):
     with tempfile.TemporaryDirectory(prefix="drive-comparer-", dir=dossier) as tmp:
         donnees = os.path.join(tmp, "donnees")
         ecrire_donnees(donnees)
+        if args.cle:
+            cle = os.path.join(tmp, "cle.pem")
+            subprocess.run([programmes["drive"], "--creer-cle=" + cle], cwd=donnees, check=True,
+                           capture_output=True)
+            os.environ["DRIVE_CLE"] = cle
         travail = os.path.join(tmp, "travail")
         chrono = compiler_chrono(tmp)
         # A shop in use: one visit has already gone through checkout, so the
@@ -167,7 +175,8 @@ def comparer(args, programmes, dossier):
         executer(chrono, programmes["drive"], donnees, ecrire_saisie(tmp, "visite"), travail)
         shutil.rmtree(donnees)
         shutil.copytree(travail, donnees)
-        print(f"\n{dossier} ({systeme_de_fichiers(tmp)})")
+        signe = ", every record signed" if args.cle else ""
+        print(f"\n{dossier} ({systeme_de_fichiers(tmp)}{signe})")
         print(f"{'session':8} {'drive ms':>10} {'baseline ms':>12} {'ratio':>7} {'paires':>7}"
               f" {'drive KiB':>10} {'baseline KiB':>13}")
         choisies = args.sessions.split(",")
@@ -203,6 +212,8 @@ def main():
     parseur.add_argument("--dossier", action="append", default=None,
                          help="where the data is written, once per place to measure (default: "
                               "the candidate's directory, then /dev/shm when it is a tmpfs)")
+    parseur.add_argument("--cle", action="store_true",
+                         help="the candidate signs every record with a key (DRIVE_CLE)")
     args = parseur.parse_args()
     programmes = {"drive": os.path.abspath(args.drive), "baseline": os.path.abspath(args.baseline)}
     for nom, chemin in programmes.items():

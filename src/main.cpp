@@ -11,6 +11,7 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/journal.h"
 #include "app/core_logic/signature.h"
+#include "app/core_logic/signeur.h"
 #include "app/core_logic/tables.h"
 #include "app/disque/disque.h"
 #include "app/interface/accueil.h"
@@ -78,12 +79,16 @@ OptionsJournal avec_libelles(Stockage& stockage, const OptionsJournal& options) 
   return o;
 }
 
-// --journal or --evenements on `stockage`, whichever it is.
-int rapport(Console& console, SortieFd& sortie, Stockage& stockage, const LigneDeCommande& ligne) {
-  return rapport(console, sortie,
-                 ligne.action == LigneDeCommande::Action::Journal
-                     ? commande_journal(console, stockage, avec_libelles(stockage, ligne.journal))
-                     : commande_evenements(console, stockage, ligne.journal));
+// --journal or --evenements on `stockage`, whichever it is; `service` the
+// signing service's socket --signataire asks.
+int rapport(Console& console, SortieFd& sortie, Stockage& stockage, const LigneDeCommande& ligne,
+            const std::string& service) {
+  if (ligne.action != LigneDeCommande::Action::Journal) {
+    return rapport(console, sortie, commande_evenements(console, stockage, ligne.journal));
+  }
+  OptionsJournal options = avec_libelles(stockage, ligne.journal);
+  options.socketSignataire = service;
+  return rapport(console, sortie, commande_journal(console, stockage, options));
 }
 
 }  // namespace
@@ -133,6 +138,12 @@ int main(int argc, char* argv[]) {
     return STATUT_USAGE;
   }
   if (const char* cle = std::getenv("DRIVE_CLE")) reglages.cle = cle;
+  // The signing service signs when no key is named (a key named says a
+  // single-user shop); -j --signataire asks it whatever signs.
+  const char* service = std::getenv("DRIVE_SIGNATAIRE");
+  if (reglages.cle.empty()) reglages.signataire = socket_signataire(service);
+  const std::string serviceRapport =
+      service != nullptr && service[0] != '\0' ? service : SOCKET_SIGNATAIRE_DEFAUT;
   // The connection string is kept here; its password leaves the visible
   // command line at once.
   const char* demandee = baseDemandee(ligne, std::getenv("DRIVE_BASE"));
@@ -169,7 +180,7 @@ int main(int argc, char* argv[]) {
         StockagePostgresql stockage(console, horloge, base, reglages);
         if (ligne.action == LigneDeCommande::Action::Journal ||
             ligne.action == LigneDeCommande::Action::Evenements) {
-          return rapport(console, sortie, stockage, ligne);
+          return rapport(console, sortie, stockage, ligne, serviceRapport);
         }
         return lancer(console, stockage, ligne);
       }
@@ -213,7 +224,7 @@ int main(int argc, char* argv[]) {
   StockageTexte stockage(console, horloge, disque_posix(), DOSSIER_DONNEES, reglages);
   if (ligne.action == LigneDeCommande::Action::Journal ||
       ligne.action == LigneDeCommande::Action::Evenements) {
-    return rapport(console, sortie, stockage, ligne);
+    return rapport(console, sortie, stockage, ligne, serviceRapport);
   }
   if (ligne.action == LigneDeCommande::Action::Initialiser) {
     NouvelleBoutiqueTexte nouvelle(console);

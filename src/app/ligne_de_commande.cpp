@@ -56,6 +56,7 @@ constexpr int OPTION_GRAPHIQUE = 340;
 constexpr int OPTION_PAR_HEURE = 341;
 constexpr int OPTION_RAPPORT_Z = 350;
 constexpr int OPTION_RAPPORT_X = 351;
+constexpr int OPTION_SIGNATAIRE = 352;
 
 constexpr option OPTIONS_LONGUES[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -87,6 +88,7 @@ constexpr option OPTIONS_LONGUES[] = {
     {"par-heure", no_argument, nullptr, OPTION_PAR_HEURE},
     {"rapport-z", required_argument, nullptr, OPTION_RAPPORT_Z},
     {"rapport-x", no_argument, nullptr, OPTION_RAPPORT_X},
+    {"signataire", no_argument, nullptr, OPTION_SIGNATAIRE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -121,6 +123,8 @@ constexpr char AIDE[] =
     "                        avec cette clé (sinon donnee/journal.pub)\n"
     "      --empreinte-cle=HEX  avec -j, --evenements ou --verifier-archive : exiger\n"
     "                        une clé publique de cette empreinte\n"
+    "      --signataire      avec -j : exiger que le journal atteigne la tête que le\n"
+    "                        service de signature garde (ni coupé, ni remplacé)\n"
     "      --ticket=N        imprimer le ticket de la vente N (dernier : la dernière\n"
     "                        de cette caisse ; client:C : la dernière du client C)\n"
     "      --rapport-z=DATE  imprimer le rapport Z du jour DATE (AAAA-MM-JJ) : sa\n"
@@ -172,8 +176,10 @@ constexpr char AIDE[] =
     "\n"
     "Environnement :\n"
     "  NO_COLOR      défini et non vide : les messages sont écrits sans couleurs\n"
-    "  DRIVE_CLE     la clé privée qui signe les clôtures du journal, les événements\n"
-    "                et les archives\n"
+    "  DRIVE_CLE     la clé privée qui signe les enregistrements du journal, les\n"
+    "                événements et les archives (une boutique à un seul compte)\n"
+    "  DRIVE_SIGNATAIRE  la socket du service de signature, sans DRIVE_CLE (par\n"
+    "                défaut /run/drive/signataire.sock quand elle existe)\n"
     "  DRIVE_POSTE   le numéro de la caisse (1 à 999, 1 par défaut)\n"
     "  DRIVE_BASE    défini et non vide, sans --base : la base à utiliser\n"
     "  PGHOST, PGUSER, PGPASSWORD...  les réglages habituels de libpq, avec ~/.pgpass\n"
@@ -404,6 +410,10 @@ LigneDeCommande analyserLigneDeCommande(int argc, char* argv[]) {
         break;
       case OPTION_PAR_HEURE:
         ligne.journal.parHeure = true;
+        if (sansJournal.empty()) sansJournal = sansValeur(mot);
+        break;
+      case OPTION_SIGNATAIRE:
+        ligne.journal.signataire = true;
         if (sansJournal.empty()) sansJournal = sansValeur(mot);
         break;
       case OPTION_EVENEMENTS:

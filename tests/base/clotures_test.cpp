@@ -26,15 +26,18 @@ constexpr char CLE_ILLISIBLE[] =
     "attendront la prochaine journée.\033[0m\n";
 
 Issue drive(const essai::DossierDonnees& d, const std::vector<std::string>& arguments,
-            const std::string& saisie = "") {
-  return essai::lancerProgramme(
-      {.dossier = d.racine(), .arguments = arguments, .saisie = saisie, .fluxSepares = true});
+            const std::string& saisie = "", const std::vector<std::string>& environnement = {}) {
+  return essai::lancerProgramme({.dossier = d.racine(),
+                                 .arguments = arguments,
+                                 .environnement = environnement,
+                                 .saisie = saisie,
+                                 .fluxSepares = true});
 }
 
 // A journal whose closures are signed, its key then unset: a new day's
 // first sale is recorded and its closures wait, as they do on the files,
-// rather than follow signed ones unsigned. Until they are written, the
-// report says which is missing, the same on both.
+// rather than follow signed ones unsigned. That sale stays unsigned, an
+// alteration until the key comes back and names it in a SIGNATURE_ABSENTE.
 TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
   EXIGER_GRAPPE();
   essai::DossierDonnees d;
@@ -61,15 +64,28 @@ TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
   EXPECT_EQ(fichiers.erreur, CLE_ILLISIBLE);
   EXPECT_EQ(base.erreur, CLE_ILLISIBLE);
   EXPECT_EQ(base.sortie, fichiers.sortie);
-  const Issue rapportFichiers = drive(d, {"-j"});
-  const Issue rapport = drive(d, {"-j", uri});
-  EXPECT_EQ(rapportFichiers.statut, 1);
-  EXPECT_EQ(rapport.statut, 1);
-  EXPECT_EQ(rapport.erreur,
-            "\033[31mERREUR : Journal altéré après l'enregistrement 4 (clôture manquante : "
-            "CLOTURE_JOUR 2026-01-11).\033[0m\n");
-  EXPECT_EQ(rapport.erreur, rapportFichiers.erreur);
-  EXPECT_EQ(rapport.sortie, rapportFichiers.sortie);
+  const std::string nonCouvert =
+      "\033[31mERREUR : Journal altéré à l'enregistrement 4 (enregistrement non signé après un "
+      "enregistrement signé, sans SIGNATURE_ABSENTE).\033[0m\n";
+  EXPECT_EQ(drive(d, {"-j"}).erreur, nonCouvert);
+  EXPECT_EQ(drive(d, {"-j", uri}).erreur, nonCouvert);
+  // The key back: the stretch named, signed, then the sale. The day that
+  // waited for its closure is already behind a sale of a later day, so its
+  // closure stays missing, and the report says so, the same on both.
+  const std::vector<std::string> cle = {"DRIVE_CLE=cle.pem"};
+  EXPECT_EQ(drive(d, {}, VISITE, cle).erreur, "");
+  EXPECT_EQ(drive(d, {uri}, VISITE, cle).erreur, "");
+  const Issue apresFichiers = drive(d, {"-j"});
+  const Issue apresBase = drive(d, {"-j", uri});
+  EXPECT_EQ(apresFichiers.statut, 1);
+  EXPECT_EQ(apresBase.statut, 1);
+  EXPECT_NE(apresBase.erreur.find("clôture manquante : CLOTURE_JOUR 2026-01-11"), std::string::npos)
+      << apresBase.erreur;
+  EXPECT_EQ(apresBase.erreur, apresFichiers.erreur);
+  EXPECT_NE(apresBase.sortie.find("Signature absente des enregistrements 4 à 4"), std::string::npos)
+      << apresBase.sortie;
+  EXPECT_NE(apresFichiers.sortie.find("Signature absente des enregistrements 4 à 4"),
+            std::string::npos);
 }
 
 // A journal whose last record is later than the clock: the sale takes that

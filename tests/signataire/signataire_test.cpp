@@ -340,6 +340,51 @@ TEST(Signataire, LaCaisseSigneSansLireLaCle) {
   EXPECT_EQ(caisse.sortie.find("LISIBLE"), std::string::npos);
   ASSERT_TRUE(caisse.sortie.starts_with("OK ")) << caisse.sortie << caisse.erreur;
   EXPECT_TRUE(service.publique().verifier(vue(e1), caisse.sortie.substr(3, 128)));
+
+  // The program itself in the till's account: a shop of its own, every
+  // record signed through the service, verified with the key's fingerprint.
+  const passwd* till = ::getpwnam("drive-essai-caisse");
+  ASSERT_NE(till, nullptr);
+  const fs::path boutique = r / "boutique";
+  fs::create_directories(boutique / "donnee");
+  fs::copy_file(r / "donnee/journal.pub", boutique / "donnee/journal.pub");
+  {
+    std::ofstream(boutique / "donnee/articles.txt") << "\t 1\t  1.50\t 2.00\t 3.25\n";
+    std::ofstream(boutique / "donnee/client.txt") << "1 0.00 0\n2 12.50 0\n";
+  }
+  for (const auto& f : fs::recursive_directory_iterator(boutique)) {
+    ASSERT_EQ(::chown(f.path().c_str(), till->pw_uid, till->pw_gid), 0);
+  }
+  ASSERT_EQ(::chown(boutique.c_str(), till->pw_uid, till->pw_gid), 0);
+  // The journal already has record 1 of the test above in the service's
+  // head: the shop's journal starts its own chain, so the head is set to it.
+  fs::remove(r / "etat/ventes.tete");
+  const auto commeCaisse = [&](const std::vector<std::string>& arguments,
+                               const std::string& saisie) {
+    std::vector<std::string> a = {
+        "--reuid=drive-essai-caisse",           "--regid=nogroup", "--init-groups", "--", "env",
+        "DRIVE_SIGNATAIRE=" + service.socket(), "NO_COLOR=1",      DRIVE_BINAIRE};
+    a.insert(a.end(), arguments.begin(), arguments.end());
+    return essai::lancerProgramme({.dossier = boutique,
+                                   .arguments = a,
+                                   .saisie = saisie,
+                                   .fluxSepares = true,
+                                   .delaiMaxSecondes = 30,
+                                   .binaire = "/usr/bin/setpriv"});
+  };
+  for (int i = 0; i < 2; ++i) {
+    const essai::Issue v = commeCaisse({}, "2\n1\n0\n100\n100\n9\n0\n");
+    EXPECT_EQ(v.statut, 0) << v.erreur;
+    EXPECT_EQ(v.erreur, "");
+  }
+  const essai::Issue j =
+      commeCaisse({"-j", "--signataire", "--empreinte-cle=" + service.publique().empreinte()}, "");
+  EXPECT_EQ(j.statut, 0) << j.erreur;
+  EXPECT_NE(j.sortie.find("Enregistrements signés : 2, vérifiés. Tronçons non signés : 0.\n"),
+            std::string::npos)
+      << j.sortie;
+  EXPECT_NE(j.sortie.find("Tête du service de signature atteinte : enregistrement 2"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ std::string sha256(const std::string& texte) {
 }  // namespace
 
 std::size_t position_precedente(const std::vector<std::string>& champs) {
+  // A SIGNATURE_ABSENTE: the stretch's two numbers and two digests.
+  if (champs.size() > 2 && champs[2] == "SIGNATURE_ABSENTE") return 7;
   const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
   const std::size_t format = cloture ? 10 : 13;  // where format 2 says "v2"
   if (champs.size() <= format || champs[format] != "v2") return cloture ? 10 : champs.size() - 2;
@@ -92,8 +94,10 @@ bool signee(const std::vector<std::string>& champs) {
 }
 
 bool vente(const std::vector<std::string>& champs) {
-  const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
-  return !cloture && champs.size() == position_precedente(champs) + 2;
+  const bool autre = champs.size() > 2 &&
+                     (champs[2].rfind("CLOTURE_", 0) == 0 || champs[2] == "SIGNATURE_ABSENTE");
+  const std::size_t p = position_precedente(champs);
+  return !autre && (champs.size() == p + 2 || champs.size() == p + 3);
 }
 
 std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu) {
@@ -110,14 +114,10 @@ void verifierChaine(const std::vector<std::vector<std::string>>& lignes) {
   for (std::size_t i = 0; i < lignes.size(); ++i) {
     SCOPED_TRACE("record " + std::to_string(i + 1));
     const auto& champs = lignes[i];
-    const bool cloture = champs.size() > 2 && champs[2].rfind("CLOTURE_", 0) == 0;
+    // Every kind may carry its signature after its digest.
     const std::size_t p = position_precedente(champs);
     ASSERT_GT(p, 0u);
-    if (cloture) {
-      ASSERT_TRUE(champs.size() == p + 2 || champs.size() == p + 3) << champs.size();
-    } else {
-      ASSERT_EQ(champs.size(), p + 2);
-    }
+    ASSERT_TRUE(champs.size() == p + 2 || champs.size() == p + 3) << champs.size();
     EXPECT_EQ(champs[0], std::to_string(i + 1));
     EXPECT_EQ(champs[p], precedente);
     std::string couvert = precedente + "\t";

@@ -31,7 +31,7 @@ std::vector<std::vector<std::string>> champsDuJournal(const std::string& contenu
 // Where a record's previous digest stands among its fields: format 1's
 // sale 13, closure 10; format 2's after its counted lines and rates.
 std::size_t position_precedente(const std::vector<std::string>& champs);
-// A record's previous digest, its digest, and whether it is a signed closure.
+// A record's previous digest, its digest, and whether it is signed.
 const std::string& precedente(const std::vector<std::string>& champs);
 const std::string& empreinte(const std::vector<std::string>& champs);
 bool signee(const std::vector<std::string>& champs);
@@ -39,7 +39,8 @@ bool signee(const std::vector<std::string>& champs);
 bool vente(const std::vector<std::string>& champs);
 
 // Checks that every line has its format's fields (format 1: 15, a closure 12
-// or 13 signed; format 2: its counted groups, then the digests), is
+// or 13 signed; format 2: its counted groups, then the digests, then a
+// signature or not; a SIGNATURE_ABSENTE 9, 10 signed), is
 // numbered from 1, chains to the previous digest (64 zeros first) and
 // carries the SHA-256 of the previous digest, a tab and every field before
 // the previous digest, each followed by a tab.

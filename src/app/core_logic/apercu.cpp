@@ -41,7 +41,7 @@ std::string groupes(std::string chiffres) {
 }  // namespace
 
 void ApercuVentes::ajouter(const Enregistrement& e, const Recu* recu) {
-  if (e.cloture) return;
+  if (e.cloture || e.absente) return;
   auto it = jours_.find(e.jour);
   if (it == jours_.end()) it = jours_.emplace(std::string(e.jour), Sommes{}).first;
   it->second.ajouter(e.effet);

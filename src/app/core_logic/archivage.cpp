@@ -545,6 +545,7 @@ int commande_verifier_archive(Console& console, const char* fichier,
   std::string premiere;
   std::string derniere;
   int signees = 0;
+  int cloturesSignees = 0;
   int clotures = 0;
   std::string nomDerniere;
   bool derniereCloture = false;
@@ -556,6 +557,7 @@ int commande_verifier_archive(Console& console, const char* fichier,
     if (alteration == Alteration::Aucune && !e.signature.empty()) {
       if (aCle && !cle.verifier(e.empreinte, e.signature)) alteration = Alteration::Signature;
       ++signees;
+      if (e.cloture) ++cloturesSignees;
     } else if (alteration == Alteration::Aucune && e.cloture && signees > 0) {
       alteration = Alteration::NonSignee;  // as in the journal itself
     }
@@ -625,11 +627,12 @@ int commande_verifier_archive(Console& console, const char* fichier,
       "jusqu'à la clôture %s %s (empreinte %s).\n",
       enregistrements(tj.nombre()).c_str(), tj.premier, tj.dernier, court(tj.depuis).c_str(),
       nom_cloture(manifeste.periode), manifeste.periode.c_str(), court(tj.derniere).c_str());
-  if (signees > 0 && aCle) {
-    console.imprimer("Clôtures signées : %d, vérifiées avec la clé de l'archive.\n", signees);
-  } else if (signees > 0) {
+  if (cloturesSignees > 0 && aCle) {
+    console.imprimer("Clôtures signées : %d, vérifiées avec la clé de l'archive.\n",
+                     cloturesSignees);
+  } else if (cloturesSignees > 0) {
     console.imprimer("Clôtures signées : %d, non vérifiées (aucune clé publique dans l'archive).\n",
-                     signees);
+                     cloturesSignees);
   } else {
     console.imprimer("Clôtures : %d, non signées.\n", clotures);
   }

@@ -21,8 +21,22 @@ std::vector<std::string_view> AjoutEvenements::vues() const {
   return v;
 }
 
-bool signer_ligne(SignataireClotures& signataire, std::string_view /*ligne*/,
-                  std::string_view empreinte, std::string& signature) {
+CleEvenements::CleEvenements(std::string chemin) : chemin_(std::move(chemin)) {}
+CleEvenements::~CleEvenements() = default;
+
+CleSignature* CleEvenements::cle() {
+  if (chemin_.empty()) return nullptr;
+  if (!lue_) {
+    auto lue = std::make_unique<CleSignature>();
+    if (!lue->charger(chemin_.c_str())) return nullptr;
+    cle_ = std::move(lue);
+    lue_ = true;
+  }
+  return cle_.get();
+}
+
+bool signer_ligne(CleEvenements& signataire, std::string_view /*ligne*/, std::string_view empreinte,
+                  std::string& signature) {
   // The local key signs the digest itself; a service keeping its own head
   // would be sent the whole line.
   CleSignature* cle = signataire.cle();
@@ -34,7 +48,7 @@ bool signer_ligne(SignataireClotures& signataire, std::string_view /*ligne*/,
 }
 
 bool preparer_evenements(std::string_view derniere, std::time_t quand,
-                         const std::vector<Evenement>& evenements, SignataireClotures& signataire,
+                         const std::vector<Evenement>& evenements, CleEvenements& signataire,
                          const RelireEvenements& relire, AjoutEvenements& ajout) {
   ajout.lignes.clear();
   ajout.nombre = 0;

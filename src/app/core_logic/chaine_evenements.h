@@ -15,6 +15,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,27 @@ struct AjoutEvenements {
   std::vector<std::string_view> vues() const;
 };
 
+// The private key that signs the events (DRIVE_CLE), read when first
+// needed (and again after a failed read).
+class CleSignature;
+
+class CleEvenements {
+ public:
+  explicit CleEvenements(std::string chemin = {});
+  ~CleEvenements();
+  CleEvenements(const CleEvenements&) = delete;
+  CleEvenements& operator=(const CleEvenements&) = delete;
+  // Whether a key was named.
+  bool demande() const { return !chemin_.empty(); }
+  // The key; null when none was named or it cannot be read.
+  CleSignature* cle();
+
+ private:
+  std::string chemin_;
+  std::unique_ptr<CleSignature> cle_;
+  bool lue_ = false;
+};
+
 // The lines of `evenements` at `quand` (never earlier than the last event's:
 // the caller's rule) after `derniere`, the log's last sound line without
 // its newline (empty for none): the closures owed first when `quand`'s day
@@ -42,11 +64,11 @@ struct AjoutEvenements {
 // no event to chain to or no sequence is left; false when a digest cannot
 // be made.
 bool preparer_evenements(std::string_view derniere, std::time_t quand,
-                         const std::vector<Evenement>& evenements, SignataireClotures& signataire,
+                         const std::vector<Evenement>& evenements, CleEvenements& signataire,
                          const RelireEvenements& relire, AjoutEvenements& ajout);
 
 // Signs a line (an event or a record without its signature, ending with its
 // two digests) through the journal's signer: the signature of `empreinte`.
 // False, errno set, when no key is named or it cannot sign.
-bool signer_ligne(SignataireClotures& signataire, std::string_view ligne,
-                  std::string_view empreinte, std::string& signature);
+bool signer_ligne(CleEvenements& signataire, std::string_view ligne, std::string_view empreinte,
+                  std::string& signature);

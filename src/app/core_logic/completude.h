@@ -29,6 +29,11 @@ class VerificationComplete : public VerificationJournal {
   Alteration terminer();
   // The sound records read, the one refused here excluded.
   int nombre() const { return VerificationJournal::nombre() - (refuse_ ? 1 : 0); }
+  // The record a fault is about: the one refused here, else as
+  // VerificationJournal says.
+  int enregistrementFautif() const {
+    return refuse_ ? VerificationJournal::nombre() : VerificationJournal::enregistrementFautif();
+  }
   // The closure missing, as "CLOTURE_JOUR 2026-12-21"; empty for none.
   const std::string& manquante() const { return manquante_; }
 

@@ -157,7 +157,7 @@ bool ajouter_evenements(Console& console, const std::vector<Evenement>& evenemen
   }
   if (!date_acceptee(quand)) quand = PREMIER_INSTANT_ACCEPTE;  // never an unreadable record
 
-  SignataireClotures signataire(reglages.cle);
+  CleEvenements signataire(reglages.cle);
   AjoutEvenements ajout;
   if (!preparer_evenements(fichier.derniere(), quand, tous, signataire, relire_evenements, ajout) ||
       !fichier.ecrire(ajout.lignes)) {

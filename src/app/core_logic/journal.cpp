@@ -17,6 +17,8 @@
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signature.h"
+#include "app/core_logic/signature_ajout.h"
+#include "app/core_logic/signeur.h"
 #include "app/core_logic/tables.h"
 #include "app/disque/disque.h"
 
@@ -410,6 +412,10 @@ const char* texte_alteration(Alteration alteration) {
     case Alteration::NonSignee: return "clôture non signée après une clôture signée";
     case Alteration::ClotureManquante: return "clôture manquante";
     case Alteration::DateAnterieure: return "date antérieure à celle de l'enregistrement précédent";
+    case Alteration::NonCouvert:
+      return "enregistrement non signé après un enregistrement signé, sans SIGNATURE_ABSENTE";
+    case Alteration::AbsenceFausse:
+      return "SIGNATURE_ABSENTE autre que les enregistrements non signés avant elle";
   }
   return "";
 }
@@ -460,6 +466,17 @@ bool groupes(std::string_view ligne, std::size_t& debut, int maximum, int largeu
 bool disposer(std::string_view ligne, ChampsFixes& c, Disposition& d) {
   const int n = decouper(ligne, c.data(), CHAMPS_MAX);
   d.nombreChamps = n;
+  d.absente = n >= 3 && c[2] == NOM_SIGNATURE_ABSENTE;
+  if (d.absente) {
+    if (n != CHAMPS_ABSENCE && n != CHAMPS_ABSENCE + 1) return false;
+    d.format = 2;
+    d.precedente = c[CHAMPS_ABSENCE - 2];
+    d.empreinte = c[CHAMPS_ABSENCE - 1];
+    d.signee = n == CHAMPS_ABSENCE + 1;
+    d.signature = d.signee ? c[CHAMPS_ABSENCE] : std::string_view();
+    d.corps = static_cast<std::size_t>(d.precedente.data() - ligne.data());
+    return true;
+  }
   d.cloture = n >= 3 && c[2].starts_with("CLOTURE_");
   // The format first: format 1 has its previous digest where format 2 says "v2".
   const int iFormat = d.cloture ? CHAMPS_CLOTURE - 2 : CHAMPS_JOURNAL - 2;
@@ -487,7 +504,8 @@ bool disposer(std::string_view ligne, ChampsFixes& c, Disposition& d) {
     const long long attendus = fixes + 2 +
                                (d.cloture ? 4LL * d.nbTaux + 1 + 4LL * d.nbGrandsTaux
                                           : 5LL * d.nbLignes + 1 + 4LL * d.nbTaux);
-    if (n != attendus && !(d.cloture && n == attendus + 1)) return false;
+    // A signature may follow the digest, of a sale as of a closure.
+    if (n != attendus && n != attendus + 1) return false;
     const std::string_view reste = ligne.substr(debut);
     const std::size_t tab = reste.find('\t');
     d.precedente = reste.substr(0, tab);
@@ -506,6 +524,7 @@ Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) 
   const bool disposee = disposer(ligne, e.champs, d);
   e.nombreChamps = d.nombreChamps;
   e.cloture = d.cloture;
+  e.absente = d.absente;
   e.format = d.format;
   if (!disposee) return Alteration::NombreDeChamps;
   const auto& c = e.champs;
@@ -531,11 +550,81 @@ Alteration VerificationJournal::lire(std::string_view ligne, Enregistrement& e) 
   std::time_t quand = 0;
   if (!lire_date_iso(c[1], quand)) return Alteration::Champ;
   e.jour = c[1].substr(0, 10);
-  const Alteration a = e.cloture ? lire_cloture(e, d) : lire_vente(e);
+  Alteration a = e.absente ? lire_absence(e) : e.cloture ? lire_cloture(e, d) : lire_vente(e);
+  if (a == Alteration::Aucune) a = lire_signature(e, d);
   if (a != Alteration::Aucune) return a;
+  if (gardees_ != nullptr && e.sequence > garderApres_ && gardees_->size() <= RATTRAPAGE_MAX) {
+    // The record as the service examines it: without its signature.
+    gardees_->emplace_back(ligne.substr(
+        0, static_cast<std::size_t>(d.empreinte.data() + d.empreinte.size() - ligne.data())));
+  }
   precedente_ = calculee;
   ++nombre_;
   return Alteration::Aucune;
+}
+
+Alteration VerificationJournal::lire_absence(Enregistrement& e) {
+  const auto& c = e.champs;
+  TrouSignature& t = e.trou;
+  if (!lire_entier(c[3], t.premier) || !lire_entier(c[4], t.dernier) || t.premier < 1 ||
+      t.dernier < t.premier || t.dernier >= e.sequence || !empreinte_lisible(c[5]) ||
+      !empreinte_lisible(c[6])) {
+    return Alteration::Champ;
+  }
+  std::copy(c[5].begin(), c[5].end(), t.empreintePremier.begin());
+  std::copy(c[6].begin(), c[6].end(), t.empreinteDernier.begin());
+  return Alteration::Aucune;
+}
+
+Alteration VerificationJournal::lire_signature(Enregistrement& e, const Disposition& d) {
+  if (!e.signee) {
+    // A SIGNATURE_ABSENTE is only ever written signed.
+    if (e.absente) return Alteration::Champ;
+    if (partielle_ || !signatureVue_) return Alteration::Aucune;
+    // A closure is never written unsigned after signed records: it waits.
+    if (e.cloture) return Alteration::NonSignee;
+    // Sales were written unsigned beside signed closures until every record
+    // was signed: the rule holds from the first signed sale on.
+    if (!toutSigne_) return Alteration::Aucune;
+    if (trou_.premier == 0) {
+      trou_.premier = e.sequence;
+      std::copy(d.empreinte.begin(), d.empreinte.end(), trou_.empreintePremier.begin());
+    }
+    trou_.dernier = e.sequence;
+    std::copy(d.empreinte.begin(), d.empreinte.end(), trou_.empreinteDernier.begin());
+    return Alteration::Aucune;
+  }
+  if (e.signature.size() != TAILLE_SIGNATURE) return Alteration::Champ;
+  if (partielle_) return Alteration::Aucune;
+  if (cle_ != nullptr) {
+    if (!cle_->verifier(e.empreinte, e.signature)) return Alteration::Signature;
+    e.signatureVerifiee = true;
+  }
+  if (e.absente) {
+    // It names exactly the unsigned records just before it.
+    const TrouSignature& n = e.trou;
+    if (trou_.premier == 0 || n.premier != trou_.premier || n.dernier != trou_.dernier ||
+        n.empreintePremier != trou_.empreintePremier ||
+        n.empreinteDernier != trou_.empreinteDernier) {
+      return Alteration::AbsenceFausse;
+    }
+    trou_ = {};
+    ++trous_;
+  } else if (trou_.premier > 0) {
+    fautif_ = trou_.premier;
+    return Alteration::NonCouvert;
+  }
+  signatureVue_ = true;
+  if (!e.cloture) toutSigne_ = true;
+  ++enregistrementsSignes_;
+  if (e.cloture) ++signees_;
+  return Alteration::Aucune;
+}
+
+Alteration VerificationJournal::terminer() {
+  if (trou_.premier == 0) return Alteration::Aucune;
+  fautif_ = trou_.premier;
+  return Alteration::NonCouvert;
 }
 
 namespace {
@@ -715,18 +804,7 @@ Alteration VerificationJournal::lire_cloture(Enregistrement& e, const Dispositio
   cumul.ajouter(attendu.chiffre);
   if (!(b.grandTotal == cumul)) return Alteration::GrandTotal;
   if (e.format == 2 && !(b.grandParTaux == cumulTaux)) return Alteration::GrandTotal;
-
-  if (e.signee) {
-    if (e.signature.size() != TAILLE_SIGNATURE) return Alteration::Champ;
-    signatureVue_ = true;
-    if (cle_ != nullptr) {
-      if (!cle_->verifier(e.empreinte, e.signature)) return Alteration::Signature;
-      e.signatureVerifiee = true;
-    }
-    ++signees_;
-  } else if (signatureVue_) {
-    return Alteration::NonSignee;
-  }
+  // Its signature is read after, as every record's (lire_signature).
   if (it != enCours.end()) enCours.erase(it);
   grandsTotaux_[static_cast<std::size_t>(p)] = cumul;
   grandsParTaux_[static_cast<std::size_t>(p)] = std::move(cumulTaux);
@@ -790,57 +868,36 @@ bool enregistrement_sain(std::string_view ligne) {
          d.empreinte == std::string_view(calculee.data(), calculee.size());
 }
 
-SignataireClotures::SignataireClotures(std::string chemin) : chemin_(std::move(chemin)) {}
-SignataireClotures::~SignataireClotures() = default;
-
-CleSignature* SignataireClotures::cle() {
-  if (chemin_.empty()) return nullptr;
-  if (!lue_) {
-    auto lue = std::make_unique<CleSignature>();
-    if (!lue->charger(chemin_.c_str())) return nullptr;
-    cle_ = std::move(lue);
-    lue_ = true;
-  }
-  return cle_.get();
-}
-
 namespace {
 
 // Appends to `ajout` the closures a record at `quand` owes when the last
 // record's day is `jourDernier`: those of the earlier days, months and years
-// not closed yet, from the whole journal read again (none when it does not
-// verify: its report says why), chained from `sequence` and `precedente`,
-// which move past them. A key named but unreadable, or none after signed
-// closures, leaves them owed (said in red when `dire`). False when a digest
-// or a signature cannot be made.
-bool ecrire_clotures_dues(Console& console, std::string_view jourDernier, std::time_t quand,
-                          SignataireClotures& signataire, const RelireJournal& relire, bool dire,
-                          int& sequence, std::string& precedente, AjoutJournal& ajout) {
+// not closed yet, from the whole journal read again through `relire` (none
+// when it does not verify: its report says why), chained from `sequence`
+// and `precedente`, which move past them. After signed records a closure is
+// signed or waits, to be written signed at a later day's first sale:
+// unsigned it would be an alteration (said in red when `dire`). False when
+// a digest cannot be made.
+bool ecrire_clotures_dues(SignatureAjout& signature, bool signeurDonne,
+                          std::string_view jourDernier, std::time_t quand,
+                          const std::function<bool()>& relire, VerificationJournal& verification,
+                          bool dire, int& sequence, std::string& precedente, AjoutJournal& ajout) {
   const std::string jour = date_iso(quand).substr(0, 10);
   if (jourDernier >= jour) return true;
-  VerificationJournal verification;
-  const bool sain = relire(verification);
-  const std::vector<Cloture> dues = sain ? verification.cloturesDues(jour) : std::vector<Cloture>{};
-  CleSignature* cle = dues.empty() ? nullptr : signataire.cle();
-  if (!dues.empty() && (signataire.demande() || verification.signe()) && cle == nullptr) {
-    // Closures owed stay owed, to be written signed at the next day's
-    // first sale: an unsigned one after a signed one would be an alteration.
-    if (dire) {
-      const int erreur = errno;
-      console.ecrireErreur(
-          "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
-          "attendront la prochaine journée.\033[0m\n");
-      ajout.evenements.push_back({TypeEvenement::CleIllisible, "DRIVE_CLE", "clôtures du journal",
-                                  std::strerror(erreur != 0 ? erreur : EINVAL)});
-    }
-    return true;
-  }
+  const std::vector<Cloture> dues =
+      relire() ? verification.cloturesDues(jour) : std::vector<Cloture>{};
+  const bool signees = signeurDonne || verification.signe();
   CalculEmpreinte calcul;
   std::string ligne;
   Empreinte empreinte{};
   for (const Cloture& cloture : dues) {
-    if (!formater_cloture(calcul, sequence, quand, cloture, precedente, cle, ligne, empreinte)) {
+    if (!formater_cloture(calcul, sequence, quand, cloture, precedente, nullptr, ligne,
+                          empreinte)) {
       return false;
+    }
+    if (!signature.signer(ligne, empreinte) && signees) {
+      if (dire) signature.dire(true, ajout);
+      break;
     }
     ++sequence;
     ajout.lignes += ligne;
@@ -878,8 +935,8 @@ bool suite_pour_ajout(std::string_view derniere, int& sequence, std::string& pre
 
 bool preparer_ajout(Console& console, std::string_view derniere, std::time_t maintenant,
                     const Vente& vente, const Panier& panier, const ReglagesJournal& reglages,
-                    SignataireClotures& signataire, const SuiviHorloge& suivi,
-                    const RelireJournal& relire, AjoutJournal& ajout) {
+                    Signeur* signeur, const SuiviHorloge& suivi, const RelireJournal& relire,
+                    AjoutJournal& ajout) {
   ajout.lignes.clear();
   ajout.nombre = 0;
   int sequence = 1;
@@ -919,22 +976,38 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
   CalculEmpreinte calcul;
   std::string ligne;
   Empreinte empreinte{};
-  if (aDernier && !ecrire_clotures_dues(console, jourDernier, quand, signataire, relire, true,
-                                        sequence, precedente, ajout)) {
+  // The whole journal is read again at most once an append.
+  VerificationJournal verification;
+  bool relu = false;
+  bool sain = false;
+  const std::function<bool()> relire_une_fois = [&] {
+    if (!relu) sain = relire(verification);
+    relu = true;
+    return sain;
+  };
+  SignatureAjout signature(console, signeur);
+  if (!signature.commencer(derniere, quand, relire_une_fois, verification, sequence, precedente,
+                           ajout)) {
+    return false;
+  }
+  if (aDernier &&
+      !ecrire_clotures_dues(signature, signeur != nullptr, jourDernier, quand, relire_une_fois,
+                            verification, true, sequence, precedente, ajout)) {
     return false;
   }
   if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne, empreinte,
                                reglages)) {
     return false;
   }
+  // Never a sale refused for its signature: unsigned, a later append names it.
+  if (!signature.signer(ligne, empreinte) && signeur != nullptr) signature.dire(false, ajout);
   ajout.lignes += ligne;
   ++ajout.nombre;
   return true;
 }
 
 bool preparer_clotures(Console& console, std::string_view derniere, std::time_t maintenant,
-                       SignataireClotures& signataire, const RelireJournal& relire,
-                       AjoutJournal& ajout) {
+                       Signeur* signeur, const RelireJournal& relire, AjoutJournal& ajout) {
   ajout.lignes.clear();
   ajout.nombre = 0;
   int sequence = 1;
@@ -949,8 +1022,21 @@ bool preparer_clotures(Console& console, std::string_view derniere, std::time_t 
   // by the last record, says so.
   if (!aDernier || !date_acceptee(maintenant) || maintenant < dernier) return true;
   ajout.quand = maintenant;
-  return ecrire_clotures_dues(console, jourDernier, maintenant, signataire, relire, false, sequence,
-                              precedente, ajout);
+  VerificationJournal verification;
+  bool relu = false;
+  bool sain = false;
+  const std::function<bool()> relire_une_fois = [&] {
+    if (!relu) sain = relire(verification);
+    relu = true;
+    return sain;
+  };
+  SignatureAjout signature(console, signeur);
+  if (!signature.commencer(derniere, maintenant, relire_une_fois, verification, sequence,
+                           precedente, ajout)) {
+    return false;
+  }
+  return ecrire_clotures_dues(signature, signeur != nullptr, jourDernier, maintenant,
+                              relire_une_fois, verification, false, sequence, precedente, ajout);
 }
 
 bool relire_journal_fichier(VerificationJournal& verification) {
@@ -992,10 +1078,10 @@ bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier,
                                 std::to_string(fichier.deplaces()) + " octets",
                                 CHEMIN_JOURNAL_PARTIEL});
   }
-  SignataireClotures signataire(reglages.cle);
+  const std::unique_ptr<Signeur> signeur = choisir_signeur(reglages.cle, reglages.signataire);
   // The time under the lock: the records' order is time's.
   if (!preparer_ajout(console, fichier.derniere(), maintenant(), vente, panier, reglages,
-                      signataire, horloge, relire_journal_fichier, ajout)) {
+                      signeur.get(), horloge, relire_journal_fichier, ajout)) {
     return false;
   }
   // One write of all the lines: a crash leaves them whole or an unfinished

@@ -41,6 +41,16 @@
 //   grand totals and four fields each, then the two digests and the signature.
 // A name is UTF-8 without tab or newline. The digest covers every field
 // before the previous digest, in every format.
+//
+// Every record is now signed when a signer is named (signeur.h): the
+// Ed25519 signature of its digest's 64 characters follows the digest, as a
+// closure's always did. A record the signer could not sign (its service
+// down, its key unreadable) is written all the same, unsigned; when signing
+// works again, a SIGNATURE_ABSENTE record, signed, names that stretch before
+// anything else is written: sequence, time, kind, the stretch's first and
+// last sequence numbers, their digests, then the two digests and the
+// signature. Records older than the first signed one (journals written
+// before the signatures) stand unsigned.
 
 #include <array>
 #include <ctime>
@@ -61,6 +71,7 @@
 class Console;
 class CleSignature;
 class CleVerification;
+class Signeur;
 struct Evenement;  // evenements.h, which includes this header
 
 inline constexpr const char* CHEMIN_JOURNAL = "donnee/journal.txt";
@@ -94,11 +105,14 @@ void detailler_vente(const Panier& panier, const TableArticles& articles, const 
 // The first row of each reference of `libelles`, for detailler_vente.
 ColonneCles index_libelles(const Libelles& libelles);
 
-// What the program's journal writer is told at start: the till's number and
-// the private key that signs the closures (DRIVE_CLE; empty for none).
+// What the program's journal writer is told at start: the till's number,
+// the private key that signs the records (DRIVE_CLE; empty for none) and the
+// signing service's socket (DRIVE_SIGNATAIRE or the default one that exists;
+// empty for none). The key, when named, comes first (choisir_signeur).
 struct ReglagesJournal {
   int poste = POSTE_DEFAUT;
-  std::string cle;
+  std::string cle = {};
+  std::string signataire = {};
 };
 
 // One checkout, as recorded. A budget not above 0 means none applied.
@@ -182,6 +196,32 @@ bool formater_cloture(CalculEmpreinte& calcul, int sequence, std::time_t quand,
                       const Cloture& cloture, std::string_view precedente, CleSignature* cle,
                       std::string& ligne, Empreinte& empreinte);
 
+// ---------------------------------------------------------------- unsigned stretches
+
+inline constexpr std::string_view NOM_SIGNATURE_ABSENTE = "SIGNATURE_ABSENTE";
+// Its fields: the 7 named above, then the two digests (and the signature).
+inline constexpr int CHAMPS_ABSENCE = 9;
+
+// Records left unsigned one after the other: the first's and the last's
+// sequence numbers and digests.
+struct TrouSignature {
+  int premier = 0;
+  int dernier = 0;
+  Empreinte empreintePremier = EMPREINTE_ZERO;
+  Empreinte empreinteDernier = EMPREINTE_ZERO;
+};
+
+// The SIGNATURE_ABSENTE line that names `trou`, newline included, unsigned
+// (signer_ligne signs it).
+bool formater_absence(CalculEmpreinte& calcul, int sequence, std::time_t quand,
+                      const TrouSignature& trou, std::string_view precedente, std::string& ligne,
+                      Empreinte& empreinte);
+
+// Signs the record `ligne` (newline included) of `chaine`: its signature
+// goes after its digest. False, the line unchanged, when `signeur` cannot.
+bool signer_ligne(Signeur& signeur, std::string_view chaine, const Empreinte& empreinte,
+                  std::string& ligne);
+
 // ---------------------------------------------------------------- reading back
 
 // Where a record's parts lie in its line, whatever its format; the strings
@@ -193,7 +233,8 @@ struct Disposition {
   int nombreChamps = 0;
   std::size_t corps = 0;  // the length the digest covers, up to the previous digest
   std::string_view precedente, empreinte, signature;
-  bool signee = false;  // a closure with a field after its digest
+  bool signee = false;   // a field after the digest
+  bool absente = false;  // a SIGNATURE_ABSENTE
   // Format 2: a sale's lines (5 fields each) and rates (4 each); a
   // closure's rates and grand totals' rates. Tab-separated text.
   std::string_view lignes, taux, grandsTaux;
@@ -201,6 +242,10 @@ struct Disposition {
 };
 // `champs` receives the first CHAMPS_MAX fields.
 bool disposer(std::string_view ligne, ChampsFixes& champs, Disposition& d);
+
+// The records a signing service's head may lag behind the journal's end and
+// still be brought up to it by the till.
+inline constexpr std::size_t RATTRAPAGE_MAX = 100000;
 
 // Reads tab-separated fields one after the other.
 class ChampsSuivants {
@@ -233,7 +278,9 @@ struct Enregistrement {
   TypeVente typeVente = TypeVente::Paiement;
   int client = 0;
   bool cloture = false;
-  bool signee = false;  // a field after the digest
+  bool absente = false;  // a SIGNATURE_ABSENTE: neither a sale nor a closure
+  TrouSignature trou;    // the stretch a SIGNATURE_ABSENTE names
+  bool signee = false;   // a field after the digest
   bool signatureVerifiee = false;
 };
 
@@ -253,6 +300,8 @@ enum class Alteration {
   // The checks of a whole journal (completude.h).
   ClotureManquante,
   DateAnterieure,
+  NonCouvert,
+  AbsenceFausse,
 };
 const char* texte_alteration(Alteration alteration);
 
@@ -280,8 +329,32 @@ class VerificationJournal {
   // The revenue of every payment since the first record.
   const Total& grandTotal() const { return grandTotal_; }
   int cloturesSignees() const { return signees_; }
-  // Whether a closure read so far is signed: every later one must be.
+  // Every record read signed, closures included.
+  int enregistrementsSignes() const { return enregistrementsSignes_; }
+  // Whether a record read so far is signed. Every later closure must be;
+  // from the first signed sale on, every later record must be, or be named
+  // by a SIGNATURE_ABSENTE (before it, sales stood unsigned beside signed
+  // closures).
   bool signe() const { return signatureVue_; }
+  // The unsigned records since the last signed one, which the next record
+  // must name in a SIGNATURE_ABSENTE; false when there are none.
+  bool trouOuvert(TrouSignature& trou) const {
+    trou = trou_;
+    return trou_.premier > 0;
+  }
+  // The stretches named by a SIGNATURE_ABSENTE so far.
+  int trous() const { return trous_; }
+  // After the last record: NonCouvert when unsigned records end the journal.
+  Alteration terminer();
+  // The record a fault is about: the one read last, or the first of an
+  // unsigned stretch no SIGNATURE_ABSENTE named.
+  int enregistrementFautif() const { return fautif_ > 0 ? fautif_ : nombre_ + 1; }
+  // Keeps in `lignes`, without their signature, the records read after
+  // `sequence` (to bring a signing service's head up to the journal's end).
+  void garderApres(long long sequence, std::vector<std::string>* lignes) {
+    garderApres_ = sequence;
+    gardees_ = lignes;
+  }
   // The closures a sale on `jour` (AAAA-MM-JJ) must follow: each earlier
   // day with records not closed yet, then each earlier month, then each
   // earlier year, in that order.
@@ -292,6 +365,8 @@ class VerificationJournal {
  private:
   Alteration lire_vente(Enregistrement& e);
   Alteration lire_cloture(Enregistrement& e, const Disposition& d);
+  static Alteration lire_absence(Enregistrement& e);
+  Alteration lire_signature(Enregistrement& e, const Disposition& d);
 
   const CleVerification* cle_;
   CalculEmpreinte calcul_;
@@ -304,7 +379,14 @@ class VerificationJournal {
   // Pot movements given up, per customer, until a REPRISE completes them.
   std::unordered_map<int, Sommes> abandons_;
   bool signatureVue_ = false;
+  bool toutSigne_ = false;  // a sale or a SIGNATURE_ABSENTE read signed
   int signees_ = 0;
+  int enregistrementsSignes_ = 0;
+  TrouSignature trou_;
+  int trous_ = 0;
+  int fautif_ = 0;
+  long long garderApres_ = 0;
+  std::vector<std::string>* gardees_ = nullptr;
   bool partielle_ = false;
 };
 
@@ -335,25 +417,6 @@ Alteration verifier_journal(std::string_view contenu, int& nombre, int& ligne, V
 
 // ---------------------------------------------------------------- writing
 
-// Signs the closures with the private key named at start, read when first
-// needed (and again after a failed read).
-class SignataireClotures {
- public:
-  explicit SignataireClotures(std::string chemin = {});
-  ~SignataireClotures();
-  SignataireClotures(const SignataireClotures&) = delete;
-  SignataireClotures& operator=(const SignataireClotures&) = delete;
-  // Whether a key was named.
-  bool demande() const { return !chemin_.empty(); }
-  // The key; null when none was named or it cannot be read.
-  CleSignature* cle();
-
- private:
-  std::string chemin_;
-  std::unique_ptr<CleSignature> cle_;
-  bool lue_ = false;
-};
-
 // Reads the whole journal through `verification`, record after record;
 // false when it cannot be read or a record is not sound.
 using RelireJournal = std::function<bool(VerificationJournal& verification)>;
@@ -374,24 +437,27 @@ struct AjoutJournal {
 // `suivi` says it was this session), and is the last record's when the
 // clock is outside years 1970-9999 (said in red on `console`). The first
 // sale of a day follows the closures owed, which `relire` gives (from the
-// whole journal read again), signed when the key is named; a key named but
-// unreadable, or after signed closures none, leaves them owed (said in red).
-// False, errno EINVAL, when `derniere` is no record to chain to or no
-// sequence is left; false when a digest or a signature cannot be made.
+// whole journal read again). Each record is signed by `signeur` (none:
+// unsigned); one it cannot sign is written unsigned (said in red), never
+// refused, and the next append that can sign first writes the
+// SIGNATURE_ABSENTE of that stretch (signature_absente.h). Closures owed
+// when no signature can be had, after signed records, stay owed (said in
+// red): a closure is never unsigned. False, errno EINVAL, when `derniere`
+// is no record to chain to or no sequence is left; false when a digest
+// cannot be made.
 bool preparer_ajout(Console& console, std::string_view derniere, std::time_t maintenant,
                     const Vente& vente, const Panier& panier, const ReglagesJournal& reglages,
-                    SignataireClotures& signataire, const SuiviHorloge& suivi,
-                    const RelireJournal& relire, AjoutJournal& ajout);
+                    Signeur* signeur, const SuiviHorloge& suivi, const RelireJournal& relire,
+                    AjoutJournal& ajout);
 
 // The closures owed alone, by preparer_ajout's rule, for a session's start:
 // the first session of a day closes the days before it without waiting for
 // a sale. Nothing when none is owed, when the clock is put back or outside
 // years 1970-9999 (the next sale, dated by the last record, says so), or
-// when the key cannot be read (the next sale says that in red). False as
+// when no signature can be had (the next sale says that in red). False as
 // preparer_ajout.
 bool preparer_clotures(Console& console, std::string_view derniere, std::time_t maintenant,
-                       SignataireClotures& signataire, const RelireJournal& relire,
-                       AjoutJournal& ajout);
+                       Signeur* signeur, const RelireJournal& relire, AjoutJournal& ajout);
 
 // The files' journal read again, whole, through `verification`: the
 // RelireJournal of donnee/journal.txt.

@@ -23,7 +23,7 @@ bool recu_de_ligne(std::string_view ligne, Recu& recu) {
   recu = {};
   ChampsFixes c;
   Disposition d;
-  if (!disposer(ligne, c, d) || d.cloture || d.format != 2) return false;
+  if (!disposer(ligne, c, d) || d.cloture || d.absente || d.format != 2) return false;
   const bool correction = c[2] == "CORRECTION";
   if (c[2] != "PAIEMENT" && !correction) return false;
   Centimes deduit = 0;

@@ -18,6 +18,8 @@
 #include "app/core_logic/journal.h"
 #include "app/core_logic/rapport_html.h"
 #include "app/core_logic/recu.h"
+#include "app/core_logic/signataire.h"
+#include "app/core_logic/signataire_client.h"
 #include "app/core_logic/signature.h"
 #include "app/stockage/stockage.h"
 
@@ -145,7 +147,7 @@ constexpr std::string_view COLONNES_JOURNAL =
 void csv_journal(Console& console, const OptionsJournal& o, const Enregistrement& e) {
   Csv csv(o.csvFr);
   const auto& c = e.champs;
-  if (!e.cloture) {
+  if (!e.cloture && !e.absente) {
     for (std::size_t i = 0; i < CHAMPS_JOURNAL - 2; ++i) {
       if (i == 8 && c[i] == "-") {
         csv.champ("");  // no budget
@@ -157,7 +159,19 @@ void csv_journal(Console& console, const OptionsJournal& o, const Enregistrement
     }
     csv.champ(e.precedente);
     csv.champ(e.empreinte);
-    csv.vides(5);
+    csv.vides(4);
+    csv.champ(e.signature);
+  } else if (e.absente) {
+    // The stretch it names in the period's column: "12-15".
+    csv.champ(c[0]);
+    csv.champ(c[1]);
+    csv.champ(c[2]);
+    csv.vides(10);
+    csv.champ(e.precedente);
+    csv.champ(e.empreinte);
+    csv.champ(std::string(c[3]) + "-" + std::string(c[4]));
+    csv.vides(3);
+    csv.champ(e.signature);
   } else {
     csv.champ(c[0]);
     csv.champ(c[1]);
@@ -227,6 +241,13 @@ void ligne_cloture(Console& console, const Enregistrement& e, bool cle) {
   console.imprimer("      cagnotte créditée %s, dépensée %s, %s\n",
                    texte_total(b.sommes.credits).c_str(), texte_total(b.sommes.deduit).c_str(),
                    signature);
+}
+
+void ligne_absence(Console& console, const Enregistrement& e) {
+  const auto& c = e.champs;
+  console.imprimer(
+      "%5d %.10s %.5s Signature absente des enregistrements %d à %d, empreinte %.16s\n", e.sequence,
+      c[1].data(), c[1].data() + 11, e.trou.premier, e.trou.dernier, e.empreinte.data());
 }
 
 void imprimer_somme(Console& console, std::string_view titre, const Sommes& s) {
@@ -326,6 +347,26 @@ class RelectureCorrections final : public VisiteurJournal {
   ControleCorrections& controle_;
 };
 
+// What --signataire finds wrong with a journal of `nombre` records against
+// the service's head, `aTete` being the journal's digest at the head's
+// sequence; empty when the journal reaches it.
+std::string ecart_a_la_tete(const TeteChaine& tete, int nombre, const Empreinte& aTete) {
+  if (tete.sequence == 0) return {};
+  const std::string signe = "le service de signature a signé jusqu'à l'enregistrement " +
+                            std::to_string(tete.sequence) + " (empreinte " + seize(tete.empreinte) +
+                            ")";
+  if (nombre == 0) return "Journal vide ou supprimé : " + signe + ".";
+  if (nombre < tete.sequence) {
+    return "Journal coupé après l'enregistrement " + std::to_string(nombre) + " : " + signe + ".";
+  }
+  if (aTete != tete.empreinte) {
+    return "Journal remplacé : son enregistrement " + std::to_string(tete.sequence) +
+           " n'est pas celui que le service de signature a signé (empreinte " +
+           seize(tete.empreinte) + ", le journal a " + seize(aTete) + ").";
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace {
@@ -390,6 +431,20 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
   bool derniereSignee = false;
   bool entete = false;
   ControleCorrections corrections;
+  // --signataire: the service's head, asked before the journal is read (a
+  // till may sign more meanwhile, never less).
+  TeteChaine teteService;
+  Empreinte empreinteATete = EMPREINTE_ZERO;
+  const bool service = options.signataire;
+  if (service) {
+    SignataireDistant distant(options.socketSignataire);
+    if (!distant.tete(CHAINE_VENTES, teteService)) {
+      erreur_rouge(console, "Le service de signature (" + options.socketSignataire +
+                                ") n'a pas donné sa tête (" + distant.erreur() +
+                                ") : le journal n'a pas pu lui être comparé.");
+      return 1;
+    }
+  }
   const Parcours parcours = parcourir<Enregistrement>(
       console, stockage, TypeJournal::Ventes, verification,
       [&] {
@@ -409,6 +464,7 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
           derniereCloture = e.sequence;
           derniereSignee = !e.signature.empty();
         }
+        if (service && e.sequence == teteService.sequence) copier(e.empreinte, empreinteATete);
         if (apercu) {
           if (e.cloture) {
             static constexpr const char* QUOI[] = {"du jour", "du mois", "de l'année"};
@@ -425,13 +481,15 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
           // A record without lines (one written before they were recorded)
           // counts by its cart.
           const bool detaille = recu_de_ligne(ligne_de(e), recu) && !recu.lignes.empty();
-          if (!e.cloture) apercu->ajouter(e, detaille ? &recu : nullptr);
+          if (!e.cloture && !e.absente) apercu->ajouter(e, detaille ? &recu : nullptr);
           return;
         }
         if (options.csv) {
           csv_journal(console, options, e);
         } else if (e.cloture) {
           ligne_cloture(console, e, aCle);
+        } else if (e.absente) {
+          ligne_absence(console, e);
         } else {
           ligne_vente(console, e);
           auto it = jours.find(e.jour);
@@ -469,10 +527,23 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
     return presenter(
         1, std::string("Le journal ") + stockage.nom(Donnee::Journal) + " n'a pas pu être lu.", {});
   }
-  if (parcours.alteration != Alteration::Aucune) {
+  // Unsigned records no SIGNATURE_ABSENTE names end it: altered too.
+  const Alteration alteration = parcours.alteration != Alteration::Aucune
+                                    ? parcours.alteration
+                                    : verification.VerificationJournal::terminer();
+  // A journal read past the service's head that departs from it says so
+  // first: a restored copy is more than an unsigned record after it.
+  const std::string ecart =
+      service ? ecart_a_la_tete(teteService, verification.nombre(), empreinteATete) : "";
+  if (!ecart.empty() &&
+      (alteration == Alteration::Aucune || verification.nombre() >= teteService.sequence)) {
+    erreur_rouge(console, ecart);
+    return presenter(1, ecart, {});
+  }
+  if (alteration != Alteration::Aucune) {
     const std::string texte = "Journal altéré à l'enregistrement " +
-                              std::to_string(verification.nombre() + 1) + " (" +
-                              texte_alteration(parcours.alteration) + ").";
+                              std::to_string(verification.enregistrementFautif()) + " (" +
+                              texte_alteration(alteration) + ").";
     erreur_rouge(console, texte);
     return presenter(1, texte, {precedant});
   }
@@ -541,6 +612,23 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
                       ", non vérifiées (aucune clé publique).");
     } else if (clotures > 0) {
       bilan.push_back("Clôtures : " + std::to_string(clotures) + ", non signées.");
+    }
+    // Every record signed, not only the closures: the stretches the signer
+    // missed, each named by a signed SIGNATURE_ABSENTE.
+    const int autres = verification.enregistrementsSignes() - verification.cloturesSignees();
+    if (autres > 0) {
+      bilan.push_back(
+          "Enregistrements signés : " + std::to_string(verification.enregistrementsSignes()) +
+          (aCle ? ", vérifiés." : ", non vérifiés (aucune clé publique).") +
+          " Tronçons non signés : " + std::to_string(verification.trous()) +
+          (verification.trous() > 0 ? ", chacun nommé par un SIGNATURE_ABSENTE signé." : "."));
+    }
+    if (service) {
+      bilan.push_back(teteService.sequence == 0
+                          ? std::string("Le service de signature n'a encore rien signé.")
+                          : "Tête du service de signature atteinte : enregistrement " +
+                                std::to_string(teteService.sequence) + ", empreinte " +
+                                seize(teteService.empreinte) + ".");
     }
     verdict = "Journal intègre : " + std::to_string(nombre) + " enregistrements, chaîne vérifiée.";
     if (!apercu) {

@@ -24,6 +24,10 @@ struct OptionsJournal {
   std::vector<std::string> ancres = {};
   std::string clePublique = {};   // a key file, instead of the shop's public key
   std::string empreinteCle = {};  // the fingerprint the key must have
+  // --signataire: the journal must reach the head the signing service keeps,
+  // asked on that socket (DRIVE_SIGNATAIRE, or the default one).
+  bool signataire = false;
+  std::string socketSignataire = {};
   // --format=html, --graphique: the period at a glance (apercu.h) instead of
   // the records; --par-heure: the chart per hour of the day.
   bool html = false;

@@ -287,9 +287,13 @@ TEST(Clotures, SansLaCleEllesAttendent) {
   const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
   Champs genres;
   for (const auto& l : lignes) genres.push_back(l[2] + (essai::signee(l) ? "+" : ""));
-  EXPECT_EQ(genres, (Champs{"PAIEMENT", "CLOTURE_JOUR+", "PAIEMENT", "PAIEMENT", "CLOTURE_JOUR+",
-                            "CLOTURE_JOUR+", "CLOTURE_MOIS+", "CLOTURE_MOIS+", "CLOTURE_ANNEE+",
-                            "PAIEMENT"}));
+  // Every record signed but the sale made without the key, which the
+  // SIGNATURE_ABSENTE written when the key came back names.
+  EXPECT_EQ(genres, (Champs{"PAIEMENT+", "CLOTURE_JOUR+", "PAIEMENT+", "PAIEMENT",
+                            "SIGNATURE_ABSENTE+", "CLOTURE_JOUR+", "CLOTURE_JOUR+", "CLOTURE_MOIS+",
+                            "CLOTURE_MOIS+", "CLOTURE_ANNEE+", "PAIEMENT+"}));
+  EXPECT_EQ(Champs(lignes[4].begin() + 3, lignes[4].begin() + 7),
+            (Champs{"4", "4", essai::empreinte(lignes[3]), essai::empreinte(lignes[3])}));
   EXPECT_EQ(rapport().statut, 0);
 }
 

@@ -160,19 +160,21 @@ TEST(CloturesSession, LaisseALaVenteCeQuElleDit) {
     EXPECT_EQ(d.lire("donnee/journal.txt"), avant);
     const essai::Journal achat = session(ACHAT, LE_31_DECEMBRE, "absente.pem");
     EXPECT_EQ(achat.erreur, CLE_ILLISIBLE);
-    // Until they are written, the report says which is missing.
+    // Until it is named, the sale left unsigned is what the report says.
     const essai::Rapport r = essai::rapport();
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.journal.erreur,
-              "\033[31mERREUR : Journal altéré après l'enregistrement 4 (clôture manquante : "
-              "CLOTURE_JOUR 2026-12-30).\033[0m\n");
-    // The key back, the next day's first session closes what waited, signed.
+              "\033[31mERREUR : Journal altéré à l'enregistrement 4 (enregistrement non signé "
+              "après un enregistrement signé, sans SIGNATURE_ABSENTE).\033[0m\n");
+    // The key back, the next day's first session names the unsigned sale,
+    // then closes what waited, signed.
     session("2\n", LE_1ER_JANVIER, "cle.pem");
     const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
-    ASSERT_EQ(lignes.size(), 8U);
-    EXPECT_EQ(lignes[4][2], "CLOTURE_JOUR");
-    EXPECT_EQ(lignes[4][3], "2026-12-30");
-    EXPECT_TRUE(essai::signee(lignes[4]));
+    ASSERT_EQ(lignes.size(), 9U);
+    EXPECT_EQ(lignes[4][2], "SIGNATURE_ABSENTE");
+    EXPECT_EQ(lignes[5][2], "CLOTURE_JOUR");
+    EXPECT_EQ(lignes[5][3], "2026-12-30");
+    EXPECT_TRUE(essai::signee(lignes[5]));
     EXPECT_EQ(essai::rapport().statut, 0);
   }
 }

@@ -381,7 +381,8 @@ Resultat StockagePostgresql::cloturerJournees() {
     if (deplaces > 0) avis_ = AVIS_PARTIEL;
     AjoutJournal ajout;
     const auto relire = [this](VerificationJournal& v) { return relireJournal(v); };
-    if (!preparer_clotures(console_, derniere, horloge_.maintenant(), signataire_, relire, ajout)) {
+    if (!preparer_clotures(console_, derniere, horloge_.maintenant(), signeur_.get(), relire,
+                           ajout)) {
       return false;
     }
     std::string_view lignes = ajout.lignes;
@@ -418,7 +419,7 @@ bool StockagePostgresql::ajouterVente(const Vente& vente, const Panier& panier) 
   AjoutJournal ajout;
   const auto relire = [this](VerificationJournal& v) { return relireJournal(v); };
   if (!preparer_ajout(console_, derniere, horloge_.maintenant(), vente, panier, reglages_,
-                      signataire_, SuiviHorloge{}, relire, ajout)) {
+                      signeur_.get(), SuiviHorloge{}, relire, ajout)) {
     return false;
   }
   evenementsVente_ = std::move(ajout.evenements);
@@ -939,7 +940,7 @@ bool StockagePostgresql::ajouterEvenements(const std::vector<Evenement>& eveneme
              return lu && sain;
            };
            AjoutEvenements ajout;
-           if (!preparer_evenements(derniere, moment, tous, signataire_, relire, ajout)) {
+           if (!preparer_evenements(derniere, moment, tous, cleEvenements_, relire, ajout)) {
              return false;
            }
            std::string_view ligne;

@@ -15,13 +15,16 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/core_logic/chaine_evenements.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
+#include "app/core_logic/signeur.h"
 #include "app/stockage/postgresql/connexion.h"
 #include "app/stockage/stockage.h"
 
@@ -30,14 +33,15 @@ class Console;
 class StockagePostgresql final : public Stockage {
  public:
   // Nothing is connected before the session first needs its data.
-  // `reglages`: the till and the closures' key, read once at start.
+  // `reglages`: the till and the records' signer, read once at start.
   StockagePostgresql(Console& console, Horloge& horloge, const char* uri,
                      ReglagesJournal reglages = {})
       : console_(console),
         horloge_(horloge),
         uri_(uri),
         reglages_(std::move(reglages)),
-        signataire_(reglages_.cle) {}
+        signeur_(choisir_signeur(reglages_.cle, reglages_.signataire)),
+        cleEvenements_(reglages_.cle) {}
   // Lets go of the session's holds before the connection closes.
   ~StockagePostgresql() override;
   StockagePostgresql(const StockagePostgresql&) = delete;
@@ -114,7 +118,8 @@ class StockagePostgresql final : public Stockage {
   Horloge& horloge_;
   std::string uri_;
   ReglagesJournal reglages_;
-  SignataireClotures signataire_;
+  std::unique_ptr<Signeur> signeur_;
+  CleEvenements cleEvenements_;
   postgresql::Connexion connexion_;
   bool ouverte_ = false;
   bool responsable_ = false;

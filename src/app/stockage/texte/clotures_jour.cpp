@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
+#include "app/core_logic/signeur.h"
 
 namespace {
 
@@ -66,8 +68,8 @@ bool cloturer_journal(Console& console, const std::function<std::time_t()>& main
     return false;
   }
   AjoutJournal ajout;
-  SignataireClotures signataire(reglages.cle);
-  if (!preparer_clotures(console, fichier.derniere(), maintenant(), signataire,
+  const std::unique_ptr<Signeur> signeur = choisir_signeur(reglages.cle, reglages.signataire);
+  if (!preparer_clotures(console, fichier.derniere(), maintenant(), signeur.get(),
                          relire_journal_fichier, ajout)) {
     return false;
   }

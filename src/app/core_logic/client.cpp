@@ -179,6 +179,22 @@ bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>&
       avantSynchro);
 }
 
+bool recopier_clients(Console& console, const TableClients& clients,
+                      const AvantSynchro& avantSynchro) {
+  const int lignes = std::clamp(clients.nbClients, 0, clients.numero.size());
+  return reecrireFichierDonnees(
+      console, CHEMIN_CLIENTS,
+      [&](LecteurChamps& /*lecteur*/, TamponEcriture& sortie, bool& /*tronquee*/) {
+        for (int i = 0; i < lignes; ++i) {
+          const auto rang = static_cast<std::size_t>(i);
+          sortie.avancer(static_cast<std::size_t>(formater_client(
+              sortie.place(), clients.numero[i], clients.cagnotte[rang], clients.etat[rang])));
+        }
+        return true;
+      },
+      avantSynchro);
+}
+
 int sauvegarde_clients(Console& console, const TableClients& clients) {
   if (!ecrire_clients(console, clients)) {
     console.signalerErreurSysteme("fopen", errno);

@@ -74,6 +74,12 @@ bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>&
                       const AvantSynchro& avantSynchro = {},
                       const std::vector<LigneClient>* stockees = nullptr);
 
+// The same with no change, for a file known to hold the rows `clients` was
+// loaded with, whole, and nothing changed since: its rows are written from
+// the table instead of being read again.
+bool recopier_clients(Console& console, const TableClients& clients,
+                      const AvantSynchro& avantSynchro = {});
+
 // Loads donnee/client.txt's records into `lignes` as charger_clients loads
 // them, with the same reports and result, for a session that only reads
 // them row by row: no index is built.

@@ -148,7 +148,8 @@ int charger_lignes_clients(Console& console, std::vector<LigneClient>& lignes, b
 
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
                       const std::function<void(std::vector<LigneClient>&)>& completer,
-                      const AvantSynchro& avantSynchro, const std::vector<LigneClient>* stockees) {
+                      const AvantSynchro& avantSynchro, const std::vector<LigneClient>* stockees,
+                      FermetureDifferee* fermeture) {
   return reecrireFichierDonnees(
       console, CHEMIN_CLIENTS,
       [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
@@ -176,11 +177,11 @@ bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>&
         for (const LigneClient& ajout : ajouts) ecrire_ligne(sortie, ajout);
         return true;
       },
-      avantSynchro);
+      avantSynchro, fermeture);
 }
 
 bool recopier_clients(Console& console, const TableClients& clients,
-                      const AvantSynchro& avantSynchro) {
+                      const AvantSynchro& avantSynchro, FermetureDifferee* fermeture) {
   const int lignes = std::clamp(clients.nbClients, 0, clients.numero.size());
   return reecrireFichierDonnees(
       console, CHEMIN_CLIENTS,
@@ -192,7 +193,7 @@ bool recopier_clients(Console& console, const TableClients& clients,
         }
         return true;
       },
-      avantSynchro);
+      avantSynchro, fermeture);
 }
 
 int sauvegarde_clients(Console& console, const TableClients& clients) {

@@ -69,16 +69,19 @@ struct LigneClient {
 // `avantSynchro` as for reecrireFichierDonnees.
 // `stockees`, when given, are the records the file holds, read whole and
 // known unchanged since: they are taken instead of reading it again.
+// `fermeture` as for reecrireFichierDonnees.
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
                       const std::function<void(std::vector<LigneClient>&)>& completer,
                       const AvantSynchro& avantSynchro = {},
-                      const std::vector<LigneClient>* stockees = nullptr);
+                      const std::vector<LigneClient>* stockees = nullptr,
+                      FermetureDifferee* fermeture = nullptr);
 
 // The same with no change, for a file known to hold the rows `clients` was
 // loaded with, whole, and nothing changed since: its rows are written from
 // the table instead of being read again.
 bool recopier_clients(Console& console, const TableClients& clients,
-                      const AvantSynchro& avantSynchro = {});
+                      const AvantSynchro& avantSynchro = {},
+                      FermetureDifferee* fermeture = nullptr);
 
 // Loads donnee/client.txt's records into `lignes` as charger_clients loads
 // them, with the same reports and result, for a session that only reads

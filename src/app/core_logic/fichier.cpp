@@ -16,6 +16,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "app/console/console.h"
 #include "app/console/interruption.h"
@@ -245,10 +247,20 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin,
   return remplacerAtomique(chemin, 0666, Droits::Conserver, remplir);
 }
 
+void FermetureDifferee::fermer(int fd) {
+  if (fd < 0) return;
+  attendre();
+  try {
+    fil_ = std::thread([fd] { ::close(fd); });
+  } catch (const std::system_error&) {
+    ::close(fd);  // no thread to be had: closed here
+  }
+}
+
 bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
     const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier,
-    const AvantSynchro& avantSynchro) {
+    const AvantSynchro& avantSynchro, FermetureDifferee* fermeture) {
   struct stat st {};
   const int source = ouvrirFichierRegulier(chemin.c_str(), O_RDONLY, 0, &st);
   std::size_t taille = 0;
@@ -262,7 +274,7 @@ bool reecrireFichierDonnees(
     taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
   }
   LecteurChamps lecteur(source, taille);
-  return remplacerAtomique(
+  const bool fait = remplacerAtomique(
       chemin, 0666, Droits::Conserver,
       [&](int fd) {
         TamponEcriture sortie(fd);
@@ -279,6 +291,14 @@ bool reecrireFichierDonnees(
         return ecrit;
       },
       avantSynchro);
+  // A small file's close costs less than a thread.
+  constexpr std::size_t TAILLE_FERMETURE_DIFFEREE = std::size_t{1} << 20;
+  if (fermeture != nullptr && taille >= TAILLE_FERMETURE_DIFFEREE) {
+    const int erreur = errno;
+    fermeture->fermer(lecteur.liberer());
+    errno = erreur;
+  }
+  return fait;
 }
 
 bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero) {

@@ -74,7 +74,7 @@ bool ecrire_articles(Console& console, const TableArticles& articles) {
 }
 
 bool reecrire_articles(Console& console, const ModificationsCatalogue& modifications,
-                       const AvantSynchro& avantSynchro) {
+                       const AvantSynchro& avantSynchro, FermetureDifferee* fermeture) {
   FusionCatalogue fusion(modifications);
   const auto ecrire = [](TamponEcriture& sortie, const LigneArticle& l) {
     sortie.avancer(static_cast<std::size_t>(
@@ -102,11 +102,11 @@ bool reecrire_articles(Console& console, const ModificationsCatalogue& modificat
         for (const LigneArticle& ajout : ajouts) ecrire(sortie, ajout);
         return true;
       },
-      avantSynchro);
+      avantSynchro, fermeture);
 }
 
 bool recopier_articles(Console& console, const TableArticles& articles,
-                       const AvantSynchro& avantSynchro) {
+                       const AvantSynchro& avantSynchro, FermetureDifferee* fermeture) {
   const int lignes = std::clamp(articles.nbArticles, 0, articles.reference.size());
   return reecrireFichierDonnees(
       console, CHEMIN_ARTICLES,
@@ -119,7 +119,7 @@ bool recopier_articles(Console& console, const TableArticles& articles,
         }
         return true;
       },
-      avantSynchro);
+      avantSynchro, fermeture);
 }
 
 int sauvegardArticles(Console& console, const TableArticles& articles) {

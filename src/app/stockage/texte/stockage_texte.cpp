@@ -87,10 +87,10 @@ Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) 
                         ::stat(CHEMIN_ARTICLES, &catalogueCharge_.etat) == 0;
   registreCharge_.lu = stable && nbClients >= 0 && !clients.tronquee &&
                        ::stat(CHEMIN_CLIENTS, &registreCharge_.etat) == 0;
+  generationCharges_ = avant;
   // A rewrite between the reads and the status leaves the generation raised.
   catalogueCharge_.lu = catalogueCharge_.lu && intact(catalogueCharge_);
   registreCharge_.lu = registreCharge_.lu && intact(registreCharge_);
-  generationCharges_ = avant;
   return Resultat::reussi();
 }
 
@@ -459,7 +459,7 @@ void StockageTexte::ecrireCagnotte(const Vente& vente, Encaissement& etat,
       // The record written, a rename lost in a crash is redone from it by the
       // next session: the directory's sync can go. Without it, it stays.
       [&] { return modification.avantSynchro([&] { return !avantSynchro || avantSynchro(); }); },
-      stockees);
+      stockees, &fermetures_);
   if (!fait) {
     etat.cagnotte = depuisErrno();
   } else {
@@ -486,8 +486,8 @@ Resultat StockageTexte::enregistrerCatalogue(const ModificationsCatalogue& modif
     ModificationMarquee modification(verrous_);
     const AvantSynchro marquer = [&] { return modification.avantSynchro(); };
     errno = 0;
-    fait = depuisTable ? recopier_articles(console_, *articlesCharges_, marquer)
-                       : reecrire_articles(console_, modifications, marquer);
+    fait = depuisTable ? recopier_articles(console_, *articlesCharges_, marquer, &fermetures_)
+                       : reecrire_articles(console_, modifications, marquer, &fermetures_);
   }
   const int erreur = errno;
   suivreReecriture(catalogueCharge_, avantLu, avant);
@@ -531,11 +531,12 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
     ModificationMarquee modification(verrous_);
     const AvantSynchro marquer = [&] { return modification.avantSynchro(); };
     errno = 0;
-    fait = depuisTable ? recopier_clients(console_, *clientsCharges_, marquer)
-                       : reecrire_clients(
-                             console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
-                             [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); },
-                             marquer);
+    fait = depuisTable
+               ? recopier_clients(console_, *clientsCharges_, marquer, &fermetures_)
+               : reecrire_clients(
+                     console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
+                     [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); }, marquer,
+                     nullptr, &fermetures_);
   }
   const int erreur = errno;
   suivreReecriture(registreCharge_, avantLu, avant);

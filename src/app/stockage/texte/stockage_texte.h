@@ -129,4 +129,6 @@ class StockageTexte final : public Stockage {
   bool registreLu_ = false;
   std::uint64_t generationRegistre_ = 0;
   struct stat etatRegistre_ {};
+  // The old content of a large file replaced, closed meanwhile.
+  FermetureDifferee fermetures_;
 };

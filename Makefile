@@ -159,6 +159,8 @@ bench:
 	@cc -O2 -o $(BENCH_BUILD)/plancher_visite bench/plancher_visite.c
 	@echo "The short visit against its floor (a program making only its system calls):"
 	python3 bench/comparer.py $(BENCH_BUILD)/plancher_visite --drive $(BENCH_BUILD)/drive --sessions visite
+	@echo "The long visit and the listings against their floor (cat of the same output):"
+	python3 bench/comparer.py "$$(command -v cat)" --plancher-cat --drive $(BENCH_BUILD)/drive --sessions client,liste
 	@if [ -n "$(BASELINE)" ]; then \
 	  python3 bench/comparer.py "$(BASELINE)" --drive $(BENCH_BUILD)/drive; \
 	else \

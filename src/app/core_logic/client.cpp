@@ -48,25 +48,6 @@ int chercher(int valeur, const ColonnePanier& colonne, int nbLignes) {
 
 }  // namespace
 
-namespace {
-
-// The index gives the first row of all: it is among the first `nbLignes`
-// exactly when some row there holds the value.
-int premiereParmi(int valeur, const ColonneCles& colonne, int nbLignes) {
-  const int ligne = colonne.trouver(valeur);
-  return ligne < nbLignes ? ligne : -1;
-}
-
-}  // namespace
-
-int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes) {
-  return premiereParmi(reference, colonne, nbLignes);
-}
-
-int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes) {
-  return premiereParmi(numero, colonne, nbLignes);
-}
-
 int trouver_index_article(int reference, const ColonnePanier& colonne, int nbLignes) {
   return chercher(reference, colonne, nbLignes);
 }

@@ -36,8 +36,16 @@ struct SessionClient {
 
 // First row among the first `nbLignes` whose key equals the value, or -1:
 // through the column's index for the tables, a scan of the cart's lines.
-int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes);
-int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes);
+// Inline: every line of every summary looks its article up. The index gives
+// the first row of all: it is among the first `nbLignes` exactly when some
+// row there holds the value.
+inline int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes) {
+  const int ligne = colonne.trouver(reference);
+  return ligne < nbLignes ? ligne : -1;
+}
+inline int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes) {
+  return trouver_index_article(numero, colonne, nbLignes);
+}
 int trouver_index_article(int reference, const ColonnePanier& colonne, int nbLignes);
 
 // Loads donnee/client.txt; returns the rows read or -1 when the file cannot be

@@ -58,10 +58,10 @@ void ajouter_alerte(Bilan& bilan, float exces) {
 // multiply-add, fmaf is one instruction instead of a call (the same
 // result: both round once).
 [[gnu::target_clones("fma", "default")]] void cumuler_ligne(Bilan& bilan,
-                                                          const TableArticles& articles,
-                                                          int article, int quantite,
-                                                          float volumeVehicule, float chargeMax,
-                                                          float budget) {
+                                                            const TableArticles& articles,
+                                                            int article, int quantite,
+                                                            float volumeVehicule, float chargeMax,
+                                                            float budget) {
   const auto q = static_cast<float>(quantite);
   bilan.poids = std::fmaf(articles.poids[article], q, bilan.poids);
   bilan.volume = std::fmaf(articles.volume[article], q, bilan.volume);

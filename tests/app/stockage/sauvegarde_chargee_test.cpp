@@ -38,7 +38,8 @@ TEST(SauvegardeChargee, SansChangementLesLignesCommeLeProgramme) {
       essai::lancerProgramme({.dossier = d.racine(), .saisie = "1\npatron\n12\n"});
   EXPECT_EQ(r.statut, 0);
   EXPECT_TRUE(r.combine.ends_with("Au revoir !\n")) << r.combine;
-  EXPECT_EQ(d.lire("donnee/articles.txt"), "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  0.50\t 1.00\t 9.99\n");
+  EXPECT_EQ(d.lire("donnee/articles.txt"),
+            "\t 1\t  1.50\t 2.00\t 3.25\n\t 2\t  0.50\t 1.00\t 9.99\n");
   EXPECT_EQ(d.lire("donnee/client.txt"), "1 0.00 0\n2 12.50 0\n3 5.00 1\n");
 }
 
@@ -68,8 +69,7 @@ TEST(SauvegardeChargee, UnChangementEntreLeChargementEtLaSauvegardeEstGarde) {
     responsable.taper("1\npatron\n");
     ASSERT_TRUE(responsable.attendre("Vous choisissez: "));
     if (!c.autre.empty()) {
-      const essai::Issue autre =
-          essai::lancerProgramme({.dossier = d.racine(), .saisie = c.autre});
+      const essai::Issue autre = essai::lancerProgramme({.dossier = d.racine(), .saisie = c.autre});
       EXPECT_EQ(autre.statut, 0);
       EXPECT_TRUE(autre.combine.ends_with("Au revoir !\n")) << autre.combine;
     }

@@ -81,8 +81,8 @@ Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) 
   const int nbClients = charger_clients(console_, clients, CAPACITE_REGISTRE);
   if (nbClients == CHARGEMENT_IMPOSSIBLE) return illisible;
   std::uint64_t apres = 0;
-  const bool stable = generationLue && avant % 2 == 0 && verrous_.lireGeneration(apres) &&
-                      apres == avant;
+  const bool stable =
+      generationLue && avant % 2 == 0 && verrous_.lireGeneration(apres) && apres == avant;
   catalogueCharge_.lu = stable && nbArticles >= 0 && !articles.tronquee &&
                         ::stat(CHEMIN_ARTICLES, &catalogueCharge_.etat) == 0;
   registreCharge_.lu = stable && nbClients >= 0 && !clients.tronquee &&
@@ -115,8 +115,7 @@ bool StockageTexte::intact(const FichierCharge& f) const {
 void StockageTexte::suivreReecriture(FichierCharge& ecrit, bool avantLu, std::uint64_t avant) {
   ecrit.lu = false;
   std::uint64_t apres = 0;
-  if (avantLu && avant == generationCharges_ && verrous_.lireGeneration(apres) &&
-      apres % 2 == 0) {
+  if (avantLu && avant == generationCharges_ && verrous_.lireGeneration(apres) && apres % 2 == 0) {
     generationCharges_ = apres;
   } else {
     catalogueCharge_.lu = registreCharge_.lu = false;
@@ -531,12 +530,11 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
     ModificationMarquee modification(verrous_);
     const AvantSynchro marquer = [&] { return modification.avantSynchro(); };
     errno = 0;
-    fait = depuisTable
-               ? recopier_clients(console_, *clientsCharges_, marquer, &fermetures_)
-               : reecrire_clients(
-                     console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
-                     [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); }, marquer,
-                     nullptr, &fermetures_);
+    fait = depuisTable ? recopier_clients(console_, *clientsCharges_, marquer, &fermetures_)
+                       : reecrire_clients(
+                             console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
+                             [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); },
+                             marquer, nullptr, &fermetures_);
   }
   const int erreur = errno;
   suivreReecriture(registreCharge_, avantLu, avant);

@@ -161,6 +161,8 @@ bench:
 	python3 bench/comparer.py $(BENCH_BUILD)/plancher_visite --drive $(BENCH_BUILD)/drive --sessions visite
 	@echo "The same, every record signed (DRIVE_CLE):"
 	python3 bench/comparer.py $(BENCH_BUILD)/plancher_visite --drive $(BENCH_BUILD)/drive --sessions visite --cle
+	@echo "The long visit and the listings against their floor (cat of the same output):"
+	python3 bench/comparer.py "$$(command -v cat)" --plancher-cat --drive $(BENCH_BUILD)/drive --sessions client,liste
 	@if [ -n "$(BASELINE)" ]; then \
 	  python3 bench/comparer.py "$(BASELINE)" --drive $(BENCH_BUILD)/drive; \
 	else \

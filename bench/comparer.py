@@ -16,10 +16,14 @@ a disk (the directory holding the candidate program, a build tree) and on a
 tmpfs where one is mounted (/dev/shm), where the saves' fsync costs nothing.
 
   python3 bench/comparer.py BASELINE [--drive build/drive] [--tours 15] [--sessions visite]
-                                     [--dossier DIR]... [--cle]
+                                     [--dossier DIR]... [--cle] [--plancher-cat]
 
 With --cle the shop signs its records (DRIVE_CLE, a key made by drive
 --creer-cle): every checkout then signs its record.
+
+With --plancher-cat the baseline is `cat` (BASELINE names it, /bin/cat say)
+of the very bytes the candidate writes in that session, captured once: the
+floor of a session that does nothing but write its output.
 
 The three sessions:
   client   a customer fills a 100-line cart, then asks for 20,000 summaries;
@@ -82,7 +86,7 @@ CHRONO_C = r"""
 #include <time.h>
 #include <unistd.h>
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc < 4) return 2;
   int entree = open(argv[2], O_RDONLY), nul = open("/dev/null", O_WRONLY);
   if (entree < 0 || nul < 0 || chdir(argv[3]) != 0) return 2;
   struct timespec t0, t1;
@@ -90,7 +94,8 @@ int main(int argc, char** argv) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(entree, 0); dup2(nul, 1); dup2(nul, 2);
-    execl(argv[1], argv[1], (char*)0);
+    argv[3] = argv[1];  /* the program's name, then its own arguments */
+    execv(argv[1], argv + 3);
     _exit(127);
   }
   int statut; struct rusage u;
@@ -111,11 +116,12 @@ def compiler_chrono(dossier):
     return binaire
 
 
-def executer(chrono, programme, donnees, fichier_saisie, travail):
+def executer(chrono, programme, donnees, fichier_saisie, travail, arguments=()):
     """One run in a fresh copy of the data: (wall seconds, peak RSS in KiB)."""
     shutil.rmtree(travail, ignore_errors=True)
     shutil.copytree(donnees, travail)
-    r = subprocess.run([chrono, programme, fichier_saisie, travail], capture_output=True, text=True)
+    r = subprocess.run([chrono, programme, fichier_saisie, travail, *arguments],
+                       capture_output=True, text=True)
     if r.returncode != 0:
         sys.exit(f"{programme} ended with status {r.returncode}")
     secondes, rss = r.stdout.split()
@@ -184,6 +190,16 @@ def comparer(args, programmes, dossier):
             if session not in choisies:
                 continue
             fichier = ecrire_saisie(tmp, session)
+            arguments = {nom: () for nom in programmes}
+            if args.plancher_cat:
+                # The candidate's output of this session, for cat to write again.
+                sortie = os.path.join(tmp, session + ".sortie")
+                shutil.rmtree(travail, ignore_errors=True)
+                shutil.copytree(donnees, travail)
+                with open(fichier) as entree, open(sortie, "wb") as f:
+                    subprocess.run([programmes["drive"]], stdin=entree, stdout=f,
+                                   stderr=subprocess.DEVNULL, cwd=travail, check=True)
+                arguments["baseline"] = (sortie,)
             tours = args.tours * (10 if session == "visite" else 1)
             temps = {nom: [] for nom in programmes}
             memoire = {nom: 0 for nom in programmes}
@@ -191,7 +207,8 @@ def comparer(args, programmes, dossier):
                 # Alternate which one goes first, so neither always runs warm.
                 ordre = list(programmes) if tour % 2 == 0 else list(reversed(programmes))
                 for nom in ordre:
-                    duree, rss = executer(chrono, programmes[nom], donnees, fichier, travail)
+                    duree, rss = executer(chrono, programmes[nom], donnees, fichier, travail,
+                                          arguments[nom])
                     temps[nom].append(duree)
                     memoire[nom] = max(memoire[nom], rss)
             m = {nom: statistics.median(v) * 1000 for nom, v in temps.items()}
@@ -214,6 +231,9 @@ def main():
                               "the candidate's directory, then /dev/shm when it is a tmpfs)")
     parseur.add_argument("--cle", action="store_true",
                          help="the candidate signs every record with a key (DRIVE_CLE)")
+    parseur.add_argument("--plancher-cat", action="store_true",
+                         help="the baseline (cat) writes the candidate's own output of each "
+                              "session again")
     args = parseur.parse_args()
     programmes = {"drive": os.path.abspath(args.drive), "baseline": os.path.abspath(args.baseline)}
     for nom, chemin in programmes.items():

@@ -48,15 +48,7 @@ float au_centime(float montant) {
   return resultat;
 }
 
-bool depasse_limite(float total, float limite) {
-  const float ecart = total - limite;
-  // Every line of every summary asks. A difference not above 0 (or NaN)
-  // shows no cent, one of at least the float 0.01 shows "0.01" or more; only
-  // those between need their text.
-  if (!(ecart > 0.0f)) return false;
-  if (ecart >= 0.01f) return true;
-  return centimes(ecart) >= 1.0;
-}
+bool depasse_de_moins_d_un_centime(float ecart) { return centimes(ecart) >= 1.0; }
 
 float cagnotte_sans_zero_negatif(float cagnotte) {
   if (std::signbit(cagnotte) && centimes(cagnotte) == 0.0) return 0.0f;

@@ -48,25 +48,6 @@ int chercher(int valeur, const ColonnePanier& colonne, int nbLignes) {
 
 }  // namespace
 
-namespace {
-
-// The index gives the first row of all: it is among the first `nbLignes`
-// exactly when some row there holds the value.
-int premiereParmi(int valeur, const ColonneCles& colonne, int nbLignes) {
-  const int ligne = colonne.trouver(valeur);
-  return ligne < nbLignes ? ligne : -1;
-}
-
-}  // namespace
-
-int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes) {
-  return premiereParmi(reference, colonne, nbLignes);
-}
-
-int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes) {
-  return premiereParmi(numero, colonne, nbLignes);
-}
-
 int trouver_index_article(int reference, const ColonnePanier& colonne, int nbLignes) {
   return chercher(reference, colonne, nbLignes);
 }
@@ -148,7 +129,8 @@ int charger_lignes_clients(Console& console, std::vector<LigneClient>& lignes, b
 
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
                       const std::function<void(std::vector<LigneClient>&)>& completer,
-                      const AvantSynchro& avantSynchro, const std::vector<LigneClient>* stockees) {
+                      const AvantSynchro& avantSynchro, const std::vector<LigneClient>* stockees,
+                      FermetureDifferee* fermeture) {
   return reecrireFichierDonnees(
       console, CHEMIN_CLIENTS,
       [&](LecteurChamps& lecteur, TamponEcriture& sortie, bool& tronquee) {
@@ -176,7 +158,23 @@ bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>&
         for (const LigneClient& ajout : ajouts) ecrire_ligne(sortie, ajout);
         return true;
       },
-      avantSynchro);
+      avantSynchro, fermeture);
+}
+
+bool recopier_clients(Console& console, const TableClients& clients,
+                      const AvantSynchro& avantSynchro, FermetureDifferee* fermeture) {
+  const int lignes = std::clamp(clients.nbClients, 0, clients.numero.size());
+  return reecrireFichierDonnees(
+      console, CHEMIN_CLIENTS,
+      [&](LecteurChamps& /*lecteur*/, TamponEcriture& sortie, bool& /*tronquee*/) {
+        for (int i = 0; i < lignes; ++i) {
+          const auto rang = static_cast<std::size_t>(i);
+          sortie.avancer(static_cast<std::size_t>(formater_client(
+              sortie.place(), clients.numero[i], clients.cagnotte[rang], clients.etat[rang])));
+        }
+        return true;
+      },
+      avantSynchro, fermeture);
 }
 
 int sauvegarde_clients(Console& console, const TableClients& clients) {

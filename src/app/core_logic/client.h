@@ -36,8 +36,16 @@ struct SessionClient {
 
 // First row among the first `nbLignes` whose key equals the value, or -1:
 // through the column's index for the tables, a scan of the cart's lines.
-int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes);
-int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes);
+// Inline: every line of every summary looks its article up. The index gives
+// the first row of all: it is among the first `nbLignes` exactly when some
+// row there holds the value.
+inline int trouver_index_article(int reference, const ColonneCles& colonne, int nbLignes) {
+  const int ligne = colonne.trouver(reference);
+  return ligne < nbLignes ? ligne : -1;
+}
+inline int trouver_index_client(int numero, const ColonneCles& colonne, int nbLignes) {
+  return trouver_index_article(numero, colonne, nbLignes);
+}
 int trouver_index_article(int reference, const ColonnePanier& colonne, int nbLignes);
 
 // Loads donnee/client.txt; returns the rows read or -1 when the file cannot be
@@ -69,10 +77,19 @@ struct LigneClient {
 // `avantSynchro` as for reecrireFichierDonnees.
 // `stockees`, when given, are the records the file holds, read whole and
 // known unchanged since: they are taken instead of reading it again.
+// `fermeture` as for reecrireFichierDonnees.
 bool reecrire_clients(Console& console, const std::function<bool(LigneClient&)>& garder,
                       const std::function<void(std::vector<LigneClient>&)>& completer,
                       const AvantSynchro& avantSynchro = {},
-                      const std::vector<LigneClient>* stockees = nullptr);
+                      const std::vector<LigneClient>* stockees = nullptr,
+                      FermetureDifferee* fermeture = nullptr);
+
+// The same with no change, for a file known to hold the rows `clients` was
+// loaded with, whole, and nothing changed since: its rows are written from
+// the table instead of being read again.
+bool recopier_clients(Console& console, const TableClients& clients,
+                      const AvantSynchro& avantSynchro = {},
+                      FermetureDifferee* fermeture = nullptr);
 
 // Loads donnee/client.txt's records into `lignes` as charger_clients loads
 // them, with the same reports and result, for a session that only reads

@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/console/console.h"
@@ -246,10 +248,27 @@ bool remplacerFichierDonnees(Console& console, const std::string& chemin,
   return remplacerAtomique(chemin, 0666, Droits::Conserver, remplir);
 }
 
+void FermetureDifferee::fermer(int fd) {
+  if (fd < 0) return;
+  attendre();
+  Disque& d = disque();
+  // Only the system's disk is closed from another thread; any other is
+  // a test's, used from one thread.
+  if (&d != &disque_posix()) {
+    d.fermer(fd);
+    return;
+  }
+  try {
+    fil_ = std::thread([fd, &d] { d.fermer(fd); });
+  } catch (const std::system_error&) {
+    d.fermer(fd);  // no thread to be had: closed here
+  }
+}
+
 bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
     const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier,
-    const AvantSynchro& avantSynchro) {
+    const AvantSynchro& avantSynchro, FermetureDifferee* fermeture) {
   struct stat st {};
   const int source = ouvrirFichierRegulier(chemin.c_str(), O_RDONLY, 0, &st);
   std::size_t taille = 0;
@@ -263,7 +282,7 @@ bool reecrireFichierDonnees(
     taille = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
   }
   LecteurChamps lecteur(source, taille);
-  return remplacerAtomique(
+  const bool fait = remplacerAtomique(
       chemin, 0666, Droits::Conserver,
       [&](int fd) {
         TamponEcriture sortie(fd);
@@ -286,6 +305,14 @@ bool reecrireFichierDonnees(
         return ecrit;
       },
       avantSynchro);
+  // A small file's close costs less than a thread.
+  constexpr std::size_t TAILLE_FERMETURE_DIFFEREE = std::size_t{1} << 20;
+  if (fermeture != nullptr && taille >= TAILLE_FERMETURE_DIFFEREE) {
+    const int erreur = errno;
+    fermeture->fermer(lecteur.liberer());
+    errno = erreur;
+  }
+  return fait;
 }
 
 bool finPropre(Console& console, bool erreurLecture, int lus, const char* chemin, int numero) {

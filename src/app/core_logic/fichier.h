@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 #include <sys/stat.h>
@@ -124,6 +125,13 @@ class LecteurChamps {
   }
   // Whether a read of the file failed (its input then ended there).
   bool erreur() const { return erreur_; }
+  // Gives the descriptor up, the reader then reading nothing more.
+  int liberer() {
+    const int fd = fd_;
+    fd_ = -1;
+    finFichier_ = true;
+    return fd;
+  }
 
   // A field as the program writes it, at the start of `texte` (a sign,
   // digits, for a float a point and digits), converted exactly as sscanf's
@@ -252,6 +260,26 @@ class TamponEcriture {
   std::array<char, std::size_t{1} << 16> tampon_;
 };
 
+// Closes the descriptor of a replaced file on a thread of its own: the last
+// close of a large file's old content frees its pages and blocks, tens of
+// milliseconds that the save need not wait for. One close at a time; the
+// destructor waits for the last.
+class FermetureDifferee {
+ public:
+  FermetureDifferee() = default;
+  ~FermetureDifferee() { attendre(); }
+  FermetureDifferee(const FermetureDifferee&) = delete;
+  FermetureDifferee& operator=(const FermetureDifferee&) = delete;
+  // Takes `fd` over (-1 does nothing).
+  void fermer(int fd);
+  void attendre() {
+    if (fil_.joinable()) fil_.join();
+  }
+
+ private:
+  std::thread fil_;
+};
+
 // Rewrites the data file at `chemin` from what it holds now, never the whole
 // of it in memory: `recopier(lecteur, sortie, tronquee)` reads the stored
 // records (none when the file is missing) and writes the new content; when
@@ -261,12 +289,13 @@ class TamponEcriture {
 // why. `avantSynchro`, when given, runs once the new content is written and
 // before it is synced and renamed (never when the write failed); it gives
 // whether the directory must be synced after the rename: false for a caller
-// that can redo a rename lost in a crash.
+// that can redo a rename lost in a crash. `fermeture`, when given, closes
+// the old file's descriptor once the new one is in place, when it is large.
 using AvantSynchro = std::function<bool()>;
 bool reecrireFichierDonnees(
     Console& console, const std::string& chemin,
     const std::function<bool(LecteurChamps&, TamponEcriture&, bool&)>& recopier,
-    const AvantSynchro& avantSynchro = {});
+    const AvantSynchro& avantSynchro = {}, FermetureDifferee* fermeture = nullptr);
 
 // Saves rows 0 to `nb` - 1, each written by `formater(ligne, tampon, taille)`
 // as snprintf does, through remplacerFichierDonnees, a block at a time.

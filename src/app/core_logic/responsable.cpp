@@ -74,7 +74,8 @@ bool ecrire_articles(Console& console, const TableArticles& articles) {
                                     });
 }
 
-bool reecrire_articles(Console& console, const ModificationsCatalogue& modifications) {
+bool reecrire_articles(Console& console, const ModificationsCatalogue& modifications,
+                       const AvantSynchro& avantSynchro, FermetureDifferee* fermeture) {
   FusionCatalogue fusion(modifications);
   const auto ecrire = [](TamponEcriture& sortie, const LigneArticle& l) {
     sortie.avancer(static_cast<std::size_t>(
@@ -101,7 +102,25 @@ bool reecrire_articles(Console& console, const ModificationsCatalogue& modificat
         fusion.completer(ajouts);
         for (const LigneArticle& ajout : ajouts) ecrire(sortie, ajout);
         return true;
-      });
+      },
+      avantSynchro, fermeture);
+}
+
+bool recopier_articles(Console& console, const TableArticles& articles,
+                       const AvantSynchro& avantSynchro, FermetureDifferee* fermeture) {
+  const int lignes = std::clamp(articles.nbArticles, 0, articles.reference.size());
+  return reecrireFichierDonnees(
+      console, CHEMIN_ARTICLES,
+      [&](LecteurChamps& /*lecteur*/, TamponEcriture& sortie, bool& /*tronquee*/) {
+        for (int i = 0; i < lignes; ++i) {
+          const auto rang = static_cast<std::size_t>(i);
+          sortie.avancer(static_cast<std::size_t>(
+              formater_article(sortie.place(), articles.reference[i], articles.poids[rang],
+                               articles.volume[rang], articles.prix[rang])));
+        }
+        return true;
+      },
+      avantSynchro, fermeture);
 }
 
 int sauvegardArticles(Console& console, const TableArticles& articles) {

@@ -28,7 +28,16 @@ bool ecrire_articles(Console& console, const TableArticles& articles);
 // reecrire_clients does for the register: a file read only in part is kept
 // as articles.txt.bak first. Prints nothing but the backup line; false on
 // failure, errno telling why.
-bool reecrire_articles(Console& console, const ModificationsCatalogue& modifications);
+// `avantSynchro` and `fermeture` as for reecrireFichierDonnees.
+bool reecrire_articles(Console& console, const ModificationsCatalogue& modifications,
+                       const AvantSynchro& avantSynchro = {},
+                       FermetureDifferee* fermeture = nullptr);
+// The same with no modification, for a file known to hold the rows
+// `articles` was loaded with, whole, and nothing changed since: its rows
+// are written from the table instead of being read again.
+bool recopier_articles(Console& console, const TableArticles& articles,
+                       const AvantSynchro& avantSynchro = {},
+                       FermetureDifferee* fermeture = nullptr);
 // One line of donnee/articles.txt, newline included, as
 // "\t %d\t  %.2f\t %.2f\t %.2f\n" writes it, into at least 256 bytes; gives its
 // length.

@@ -80,13 +80,8 @@ void ColonneCles::vider() {
   dense_ = false;
 }
 
-int ColonneCles::trouver(int valeur) const {
+int ColonneCles::trouverHache(int valeur) const {
   if (index_.empty()) return -1;
-  if (dense_) {
-    const std::int64_t rang = std::int64_t{valeur} - base_;
-    if (rang < 0 || rang >= static_cast<std::int64_t>(index_.size())) return -1;
-    return index_[static_cast<std::size_t>(rang)];
-  }
   std::size_t sondages = 0;
   return index_[caseDe(index_, valeurs_, valeur, melange_, sondages)];
 }

@@ -44,8 +44,13 @@ class ColonneCles {
   // The later rows move down by one.
   void retirer(int ligne);
   void vider();
-  // The first row holding `valeur`, or -1.
-  int trouver(int valeur) const;
+  // The first row holding `valeur`, or -1. Dense keys inline.
+  int trouver(int valeur) const {
+    if (!dense_) return trouverHache(valeur);
+    const std::int64_t rang = std::int64_t{valeur} - base_;
+    if (rang < 0 || rang >= static_cast<std::int64_t>(index_.size())) return -1;
+    return index_[static_cast<std::size_t>(rang)];
+  }
   // How many times the index changed its mixing (keys chosen to collide).
   int melanges() const { return melanges_; }
   // Where a key's search starts, before the index's size masks it: spreads
@@ -72,6 +77,8 @@ class ColonneCles {
   bool indexerDense(std::size_t cases);
   // Twice the rows, so the index is never more than half full.
   static std::size_t casesPour(std::size_t lignes);
+  // trouver() over the open addressing.
+  int trouverHache(int valeur) const;
 
   std::vector<int> valeurs_;
   // Open addressing: each slot a row, or -1; a power of two, at most half

@@ -55,8 +55,14 @@ void ajouter_alerte(Bilan& bilan, float exces) {
 // Adds one cart line to the totals, then checks the totals so far against the
 // limits, in the order load, volume, budget; a limit is over only by a cent
 // or more, so no warning ever reads "de 0.00".
-void cumuler_ligne(Bilan& bilan, const TableArticles& articles, int article, int quantite,
-                   float volumeVehicule, float chargeMax, float budget) {
+// Built twice, the processor choosing at start: where it has the fused
+// multiply-add, fmaf is one instruction instead of a call (the same
+// result: both round once).
+[[gnu::target_clones("fma", "default")]] void cumuler_ligne(Bilan& bilan,
+                                                            const TableArticles& articles,
+                                                            int article, int quantite,
+                                                            float volumeVehicule, float chargeMax,
+                                                            float budget) {
   const auto q = static_cast<float>(quantite);
   bilan.poids = std::fmaf(articles.poids[article], q, bilan.poids);
   bilan.volume = std::fmaf(articles.volume[article], q, bilan.volume);

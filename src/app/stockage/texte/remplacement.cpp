@@ -12,6 +12,7 @@
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/responsable.h"
 #include "app/disque/disque.h"
+#include "app/stockage/texte/verrous.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool remplacer_catalogue(Console& console, const TableArticles& articles,
   return appliquer(texteArticles, texteLibelles);
 }
 
-bool terminer_remplacement_catalogue() {
+bool terminer_remplacement_catalogue(Verrous* verrous) {
   const int fd = ouvrirFichierRegulier(CHEMIN_REMPLACEMENT, O_RDONLY);
   if (fd < 0) return errno == ENOENT;
   std::string texte;
@@ -107,5 +108,12 @@ bool terminer_remplacement_catalogue() {
     errno = EINVAL;
     return false;
   }
-  return appliquer(articles, libelles);
+  // The catalogue changes: a session that read it must read it again.
+  if (verrous == nullptr) return appliquer(articles, libelles);
+  verrous->commencerModification();
+  const bool fait = appliquer(articles, libelles);
+  const int cause = errno;
+  verrous->finirModification();
+  errno = cause;
+  return fait;
 }

@@ -15,6 +15,7 @@
 #include "app/core_logic/tables.h"
 
 class Console;
+class Verrous;
 
 inline constexpr const char* CHEMIN_REMPLACEMENT = "donnee/catalogue.remplacement";
 
@@ -25,4 +26,4 @@ bool remplacer_catalogue(Console& console, const TableArticles& articles, const 
 
 // Under the write lock: finishes a replacement a crash interrupted, if any.
 // False, errno telling why, when one is there and could not be finished.
-bool terminer_remplacement_catalogue();
+bool terminer_remplacement_catalogue(Verrous* verrous = nullptr);

@@ -42,7 +42,7 @@ Resultat StockageTexte::ouvrir() {
   if (verrous_.essayerEcriture() == 0) {
     // An import a crash interrupted is finished before anything is read.
     errno = 0;
-    const bool termine = terminer_remplacement_catalogue();
+    const bool termine = terminer_remplacement_catalogue(&verrous_);
     const int cause = errno == 0 ? EIO : errno;
     supprimerDebris();
     verrous_.rendreEcriture();
@@ -78,13 +78,58 @@ Resultat StockageTexte::charger(TableArticles& articles, TableClients& clients) 
   // The pots loaded tell which sales before here may be unfinished; of
   // those after, nothing is judged on them.
   if (!fin_du_journal(finAuChargement_)) finAuChargement_ = 0;
+  // The tables are kept for the saves only when both files were read whole
+  // at one even generation (no rewrite under way or in between).
+  catalogueCharge_.lu = registreCharge_.lu = false;
+  articlesCharges_ = &articles;
+  clientsCharges_ = &clients;
+  std::uint64_t avant = 0;
+  const bool generationLue = verrous_.lireGeneration(avant);
   // A file that exists but cannot be read must not be replaced by an empty one.
-  if (chargementArticles(console_, articles, CAPACITE_CATALOGUE) == CHARGEMENT_IMPOSSIBLE) {
-    return illisible;
-  }
-  if (charger_clients(console_, clients, CAPACITE_REGISTRE) == CHARGEMENT_IMPOSSIBLE)
-    return illisible;
+  const int nbArticles = chargementArticles(console_, articles, CAPACITE_CATALOGUE);
+  if (nbArticles == CHARGEMENT_IMPOSSIBLE) return illisible;
+  const int nbClients = charger_clients(console_, clients, CAPACITE_REGISTRE);
+  if (nbClients == CHARGEMENT_IMPOSSIBLE) return illisible;
+  std::uint64_t apres = 0;
+  const bool stable =
+      generationLue && avant % 2 == 0 && verrous_.lireGeneration(apres) && apres == avant;
+  catalogueCharge_.lu = stable && nbArticles >= 0 && !articles.tronquee &&
+                        disque().etatChemin(CHEMIN_ARTICLES, &catalogueCharge_.etat) == 0;
+  registreCharge_.lu = stable && nbClients >= 0 && !clients.tronquee &&
+                       disque().etatChemin(CHEMIN_CLIENTS, &registreCharge_.etat) == 0;
+  generationCharges_ = avant;
+  // A rewrite between the reads and the status leaves the generation raised.
+  catalogueCharge_.lu = catalogueCharge_.lu && intact(catalogueCharge_);
+  registreCharge_.lu = registreCharge_.lu && intact(registreCharge_);
   return Resultat::reussi();
+}
+
+namespace {
+
+bool memeEtat(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+bool StockageTexte::intact(const FichierCharge& f) const {
+  if (!f.lu) return false;
+  std::uint64_t g = 0;
+  struct stat st {};
+  return verrous_.lireGeneration(g) && g == generationCharges_ &&
+         disque().etatChemin(f.chemin, &st) == 0 && memeEtat(st, f.etat);
+}
+
+void StockageTexte::suivreReecriture(FichierCharge& ecrit, bool avantLu, std::uint64_t avant) {
+  ecrit.lu = false;
+  std::uint64_t apres = 0;
+  if (avantLu && avant == generationCharges_ && verrous_.lireGeneration(apres) && apres % 2 == 0) {
+    generationCharges_ = apres;
+  } else {
+    catalogueCharge_.lu = registreCharge_.lu = false;
+  }
 }
 
 Resultat StockageTexte::chargerPourClient(TableArticles& articles, bool& registreVide) {
@@ -424,7 +469,7 @@ void StockageTexte::ecrireCagnotte(const Vente& vente, Encaissement& etat,
       // The record written, a rename lost in a crash is redone from it by the
       // next session: the directory's sync can go. Without it, it stays.
       [&] { return modification.avantSynchro([&] { return !avantSynchro || avantSynchro(); }); },
-      stockees);
+      stockees, &fermetures_);
   if (!fait) {
     etat.cagnotte = depuisErrno();
   } else {
@@ -443,8 +488,21 @@ Resultat StockageTexte::enregistrerCatalogue(const ModificationsCatalogue& modif
   attenteEnregistrementMs_ = 0;
   const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS, &attenteEnregistrementMs_);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
-  errno = 0;
-  return reecrire_articles(console_, modifications) ? Resultat::reussi() : depuisErrno();
+  const bool depuisTable = modifications.empty() && intact(catalogueCharge_);
+  std::uint64_t avant = 0;
+  const bool avantLu = verrous_.lireGeneration(avant);
+  bool fait = false;
+  {
+    ModificationMarquee modification(verrous_);
+    const AvantSynchro marquer = [&] { return modification.avantSynchro(); };
+    errno = 0;
+    fait = depuisTable ? recopier_articles(console_, *articlesCharges_, marquer, &fermetures_)
+                       : reecrire_articles(console_, modifications, marquer, &fermetures_);
+  }
+  const int erreur = errno;
+  suivreReecriture(catalogueCharge_, avantLu, avant);
+  errno = erreur;
+  return fait ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modifications) {
@@ -474,13 +532,24 @@ Resultat StockageTexte::enregistrerRegistre(const ModificationsRegistre& modific
                                                   attendre_vraiment, &suiviHorloge_, reglages_)) {
     return depuisErrno();
   }
-  FusionRegistre fusion(modifications);
-  ModificationMarquee modification(verrous_);
-  errno = 0;
-  const bool fait = reecrire_clients(
-      console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
-      [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); },
-      [&] { return modification.avantSynchro(); });
+  const bool depuisTable = modifications.empty() && intact(registreCharge_);
+  std::uint64_t avant = 0;
+  const bool avantLu = verrous_.lireGeneration(avant);
+  bool fait = false;
+  {
+    FusionRegistre fusion(modifications);
+    ModificationMarquee modification(verrous_);
+    const AvantSynchro marquer = [&] { return modification.avantSynchro(); };
+    errno = 0;
+    fait = depuisTable ? recopier_clients(console_, *clientsCharges_, marquer, &fermetures_)
+                       : reecrire_clients(
+                             console_, [&](LigneClient& ligne) { return fusion.garder(ligne); },
+                             [&](std::vector<LigneClient>& ajouts) { fusion.completer(ajouts); },
+                             marquer, nullptr, &fermetures_);
+  }
+  const int erreur = errno;
+  suivreReecriture(registreCharge_, avantLu, avant);
+  errno = erreur;
   return fait ? Resultat::reussi() : depuisErrno();
 }
 
@@ -495,8 +564,15 @@ Resultat StockageTexte::remplacerCatalogue(const TableArticles& articles,
                                            const Libelles& libelles) {
   const EcritureTenue ecriture(verrous_, horloge_, DELAI_ECRITURE_MS);
   if (ecriture.erreur() != 0) return Resultat::es(ecriture.erreur());
+  // Marked as any rewrite of a data file: a session that read the
+  // catalogue reads it again.
+  verrous_.commencerModification();
   errno = 0;
-  return remplacer_catalogue(console_, articles, libelles) ? Resultat::reussi() : depuisErrno();
+  const bool fait = remplacer_catalogue(console_, articles, libelles);
+  const int cause = errno;
+  verrous_.finirModification();
+  errno = cause;
+  return fait ? Resultat::reussi() : depuisErrno();
 }
 
 Resultat StockageTexte::lireJournal(TypeJournal journal, VisiteurJournal& visiteur,

@@ -121,6 +121,28 @@ class StockageTexte final : public Stockage {
   std::string erreursRetenues_;
   // Whether this session logged its clock put back already.
   SuiviHorloge suiviHorloge_;
+  // A file the manager's load read whole, from a table `charger` filled:
+  // while the file stays the one read and the session gives no change, a
+  // save writes the table's rows rather than reading the file again. The
+  // tables are the session's, living as long as its saves.
+  struct FichierCharge {
+    const char* chemin = nullptr;
+    bool lu = false;
+    struct stat etat {};
+  };
+  // Whether `f` is still the file read, at the generation of the load.
+  bool intact(const FichierCharge& f) const;
+  // After a rewrite of `ecrit` marked under the write lock, the generation
+  // read before it being `avant` (`avantLu` false when it was not): the
+  // other file stays the one read only when nothing but this rewrite raised
+  // the generation since the load.
+  void suivreReecriture(FichierCharge& ecrit, bool avantLu, std::uint64_t avant);
+  const TableArticles* articlesCharges_ = nullptr;
+  const TableClients* clientsCharges_ = nullptr;
+  FichierCharge catalogueCharge_{.chemin = CHEMIN_ARTICLES};
+  FichierCharge registreCharge_{.chemin = CHEMIN_CLIENTS};
+  std::uint64_t generationCharges_ = 0;
+
   // What the catalogue's save waited for the write lock, taken from the
   // register's save that follows it.
   int attenteEnregistrementMs_ = 0;
@@ -131,4 +153,6 @@ class StockageTexte final : public Stockage {
   bool registreLu_ = false;
   std::uint64_t generationRegistre_ = 0;
   struct stat etatRegistre_ {};
+  // The old content of a large file replaced, closed meanwhile.
+  FermetureDifferee fermetures_;
 };

@@ -114,7 +114,7 @@ bool relire_evenements(VerificationEvenements& verification) {
     EnregistrementEvenement e;
     sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
   }
-  ::close(fd);
+  disque().fermer(fd);
   return sain;
 }
 

@@ -591,7 +591,7 @@ bool LecteurChamps::champ(const char* format, void* valeur, int& lus, bool& finE
 
 void supprimerTemporaireEnCours() {
   for (std::size_t i = 0; i < TEMPORAIRES_MAX; ++i) {
-    if (temporairesActifs[i] != 0) ::unlink(temporairesEnCours[i]);
+    if (temporairesActifs[i] != 0) disque().supprimer(temporairesEnCours[i]);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/fichier.h"
 #include "app/core_logic/signeur.h"
+#include "app/disque/disque.h"
 
 namespace {
 
@@ -31,15 +32,16 @@ Etat examiner(std::string_view jour) {
   if (fd < 0) return errno == ENOENT ? Etat::Rien : Etat::AJuger;
   struct stat st {};
   std::string fin;
-  bool lu = ::fstat(fd, &st) == 0;
+  bool lu = disque().etat(fd, &st) == 0;
   if (lu && st.st_size > 0) {
     const auto taille = static_cast<std::size_t>(
         std::min<long long>(static_cast<long long>(st.st_size), FIN_EXAMINEE));
     fin.resize(taille);
-    const ssize_t n = ::pread(fd, fin.data(), taille, st.st_size - static_cast<off_t>(taille));
+    const ssize_t n =
+        disque().lireA(fd, fin.data(), taille, st.st_size - static_cast<off_t>(taille));
     lu = n == static_cast<ssize_t>(taille);
   }
-  ::close(fd);
+  disque().fermer(fd);
   if (!lu) return Etat::AJuger;
   // Empty, or a line a crash left unfinished: the next sale's business.
   if (fin.empty() || fin.back() != '\n') return Etat::Rien;

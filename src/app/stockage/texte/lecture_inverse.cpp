@@ -15,6 +15,7 @@
 #include "app/core_logic/enregistrement.h"
 #include "app/core_logic/evenements.h"
 #include "app/core_logic/journal.h"
+#include "app/disque/disque.h"
 #include "app/stockage/texte/stockage_texte.h"
 
 namespace {
@@ -52,7 +53,8 @@ class LigneInverse {
 bool lire_a(int fd, off_t position, char* tampon, std::size_t taille) {
   std::size_t lu = 0;
   while (lu < taille) {
-    const ssize_t n = ::pread(fd, tampon + lu, taille - lu, position + static_cast<off_t>(lu));
+    const ssize_t n =
+        disque().lireA(fd, tampon + lu, taille - lu, position + static_cast<off_t>(lu));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;  // shorter than its size: changed under the lock
@@ -74,10 +76,10 @@ Resultat StockageTexte::lireJournalALEnvers(TypeJournal journal, VisiteurJournal
   }
   struct Fermer {
     int fd;
-    ~Fermer() { ::close(fd); }
+    ~Fermer() { disque().fermer(fd); }
   } const fermer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return Resultat::es(errno);
+  if (disque().etat(fd, &st) != 0) return Resultat::es(errno);
   const auto tampon = std::make_unique<char[]>(BLOC_INVERSE);
   LigneInverse ligne;
   // Until the last newline is met, the bytes are an unfinished line: skipped.

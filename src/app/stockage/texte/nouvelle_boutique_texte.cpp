@@ -10,6 +10,7 @@
 
 #include "app/console/console.h"
 #include "app/core_logic/tables.h"
+#include "app/disque/disque.h"
 #include "app/stockage/texte/dossier_neuf.h"
 
 bool NouvelleBoutiqueTexte::libre() { return dossier_donnees_libre(console_); }
@@ -36,7 +37,7 @@ bool signalerSansDossierDonnees(Console& console) {
   // Only an absent donnee/ (a dangling link too): anything else there is the
   // session's to report.
   struct stat etat {};
-  if (::stat(DOSSIER_DONNEES, &etat) == 0 || errno != ENOENT) return false;
+  if (disque().etatChemin(DOSSIER_DONNEES, &etat) == 0 || errno != ENOENT) return false;
   std::error_code erreur;
   const std::filesystem::path ici = std::filesystem::current_path(erreur);
   console.imprimerErreur(

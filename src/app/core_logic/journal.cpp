@@ -880,8 +880,9 @@ namespace {
 // a digest cannot be made.
 bool ecrire_clotures_dues(SignatureAjout& signature, bool signeurDonne,
                           std::string_view jourDernier, std::time_t quand,
-                          const std::function<bool()>& relire, VerificationJournal& verification,
-                          bool dire, int& sequence, std::string& precedente, AjoutJournal& ajout) {
+                          const std::function<bool()>& relire,
+                          const VerificationJournal& verification, bool dire, int& sequence,
+                          std::string& precedente, AjoutJournal& ajout) {
   const std::string jour = date_iso(quand).substr(0, 10);
   if (jourDernier >= jour) return true;
   const std::vector<Cloture> dues =

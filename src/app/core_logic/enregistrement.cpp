@@ -567,3 +567,18 @@ bool AjoutChaine::ecrire(std::string_view lignes) {
   taille_ += static_cast<long long>(lignes.size());
   return true;
 }
+
+bool relire_chaine(const char* chemin, const std::function<bool(std::string_view)>& saine) {
+  const int fd = ouvrirFichierRegulier(chemin, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0) return false;
+  LecteurLignes lecteur(fd);
+  bool sain = true;
+  while (sain) {
+    std::string_view ligne;
+    const LecteurLignes::Etat etat = lecteur.suivante(ligne);
+    if (etat == LecteurLignes::Etat::Fin) break;
+    sain = etat == LecteurLignes::Etat::Ligne && saine(ligne);
+  }
+  disque().fermer(fd);
+  return sain;
+}

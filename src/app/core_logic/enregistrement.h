@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,6 +160,12 @@ class LecteurLignes {
   bool fin_ = false;
   unsigned long long longueur_ = 0;
 };
+
+// Reads the file at `chemin` again, whole, line after line in bounded
+// memory, each through `saine`: false when it cannot be opened or read, or
+// a line is incomplete, too long, or not sound (a chain read again under an
+// append's lock, for the closures it owes).
+bool relire_chaine(const char* chemin, const std::function<bool(std::string_view)>& saine);
 
 // ---------------------------------------------------------------- appending
 

@@ -103,19 +103,10 @@ namespace {
 // The files' log read again, whole, for the closures owed (under the
 // append's lock, which a second reader's lock would wait for).
 bool relire_evenements(VerificationEvenements& verification) {
-  const int fd = ouvrirFichierRegulier(CHEMIN_EVENEMENTS, O_RDONLY | O_NOFOLLOW);
-  if (fd < 0) return false;
-  LecteurLignes lecteur(fd);
-  bool sain = true;
-  while (sain) {
-    std::string_view ligne;
-    const LecteurLignes::Etat etat = lecteur.suivante(ligne);
-    if (etat == LecteurLignes::Etat::Fin) break;
+  return relire_chaine(CHEMIN_EVENEMENTS, [&](std::string_view ligne) {
     EnregistrementEvenement e;
-    sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
-  }
-  disque().fermer(fd);
-  return sain;
+    return verification.lire(ligne, e) == Alteration::Aucune;
+  });
 }
 
 }  // namespace

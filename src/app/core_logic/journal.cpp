@@ -940,25 +940,16 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
                     AjoutJournal& ajout) {
   ajout.lignes.clear();
   ajout.nombre = 0;
+  // The chain goes on from the last record; a last line that is not one
+  // is left for the shop to look at, not written after. A sequence with
+  // no room left for a day's closures and a sale is left so too.
   int sequence = 1;
-  std::string precedente(EMPREINTE_INITIALE);
+  std::string precedente;
   std::time_t dernier = 0;
   bool aDernier = false;
   std::string_view jourDernier;
-  if (!derniere.empty()) {
-    // The chain goes on from the last record; a last line that is not one
-    // is left for the shop to look at, not written after. A sequence with
-    // no room left for a day's closures and a sale is left so too.
-    std::string_view suite;
-    if (!suite_du_journal(derniere, sequence, suite) ||
-        sequence > std::numeric_limits<int>::max() - 16) {
-      errno = EINVAL;
-      return false;
-    }
-    precedente = suite;
-    const std::string_view date = derniere.substr(derniere.find('\t') + 1, LONGUEUR_DATE_ISO);
-    aDernier = lire_date_iso(date, dernier);
-    if (aDernier) jourDernier = date.substr(0, 10);
+  if (!suite_pour_ajout(derniere, sequence, precedente, dernier, aDernier, jourDernier)) {
+    return false;
   }
 
   // Times never go back, and never outside what a record can hold.
@@ -1041,19 +1032,10 @@ bool preparer_clotures(Console& console, std::string_view derniere, std::time_t 
 }
 
 bool relire_journal_fichier(VerificationJournal& verification) {
-  const int fd = ouvrirFichierRegulier(CHEMIN_JOURNAL, O_RDONLY | O_NOFOLLOW);
-  if (fd < 0) return false;
-  LecteurLignes lecteur(fd);
-  bool sain = true;
-  while (sain) {
-    std::string_view ligne;
-    const LecteurLignes::Etat etat = lecteur.suivante(ligne);
-    if (etat == LecteurLignes::Etat::Fin) break;
+  return relire_chaine(CHEMIN_JOURNAL, [&](std::string_view ligne) {
     Enregistrement e;
-    sain = etat == LecteurLignes::Etat::Ligne && verification.lire(ligne, e) == Alteration::Aucune;
-  }
-  disque().fermer(fd);
-  return sain;
+    return verification.lire(ligne, e) == Alteration::Aucune;
+  });
 }
 
 bool ajouter_vente(Console& console, const Vente& vente, const Panier& panier, std::time_t quand,

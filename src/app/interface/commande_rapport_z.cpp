@@ -117,17 +117,7 @@ int commande_rapport_jour(Console& console, Stockage& stockage, SortieFd& sortie
   int duplicata = 0;
   if (z) {
     Impressions impressions(objet);
-    const Resultat evenementsLus =
-        stockage.lireJournal(TypeJournal::Evenements, impressions, incomplete);
-    if (!evenementsLus.ok() && evenementsLus.echec != Echec::Absent) {
-      if (!evenementsLus.signale) {
-        console.imprimerErreur(
-            "drive: impossible de lire le journal des événements (%s) : sans "
-            "lui, un duplicata ne peut être marqué ; rien n'est imprimé\n",
-            cause(evenementsLus));
-      }
-      return 1;
-    }
+    if (!compter_impressions(console, stockage, impressions)) return 1;
     duplicata = impressions.nombre();
   }
   const std::string octets =

@@ -130,6 +130,19 @@ bool imprimer_document(Console& console, SortieFd& sortie, const char* chemin,
   return false;
 }
 
+bool compter_impressions(Console& console, Stockage& stockage, VisiteurJournal& impressions) {
+  unsigned long long incomplete = 0;
+  const Resultat lus = stockage.lireJournal(TypeJournal::Evenements, impressions, incomplete);
+  if (lus.ok() || lus.echec == Echec::Absent) return true;
+  if (!lus.signale) {
+    console.imprimerErreur(
+        "drive: impossible de lire le journal des événements (%s) : sans "
+        "lui, un duplicata ne peut être marqué ; rien n'est imprimé\n",
+        cause(lus));
+  }
+  return false;
+}
+
 int commande_ticket(Console& console, Stockage& stockage, SortieFd& sortie,
                     const OptionsTicket& options, int poste, LecteurRecu lecteur) {
   Recu recu;
@@ -158,17 +171,7 @@ int commande_ticket(Console& console, Stockage& stockage, SortieFd& sortie,
   }
   // A copy that could not be told from the original must not be printed.
   Impressions impressions(recu.numero);
-  const Resultat evenementsLus =
-      stockage.lireJournal(TypeJournal::Evenements, impressions, incomplete);
-  if (!evenementsLus.ok() && evenementsLus.echec != Echec::Absent) {
-    if (!evenementsLus.signale) {
-      console.imprimerErreur(
-          "drive: impossible de lire le journal des événements (%s) : sans "
-          "lui, un duplicata ne peut être marqué ; rien n'est imprimé\n",
-          cause(evenementsLus));
-    }
-    return 1;
-  }
+  if (!compter_impressions(console, stockage, impressions)) return 1;
   const int duplicata = impressions.nombre();
   const std::string octets = options.escpos
                                  ? ticket_escpos(recu, boutique, duplicata, options.largeur)

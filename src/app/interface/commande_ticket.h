@@ -13,6 +13,7 @@
 class Console;
 class SortieFd;
 class Stockage;
+class VisiteurJournal;
 
 struct OptionsTicket {
   enum class Choix {
@@ -34,6 +35,11 @@ struct OptionsTicket {
 // after saying why on standard error ("drive: erreur d'écriture : ...").
 bool imprimer_document(Console& console, SortieFd& sortie, const char* chemin,
                        std::string_view octets);
+
+// Counts from the events log, into `impressions`, the copies printed
+// before; false after saying why on standard error: without the log a copy
+// could pass for the original, so nothing is printed.
+bool compter_impressions(Console& console, Stockage& stockage, VisiteurJournal& impressions);
 
 // Reads a journal's record into a receipt (recu.h's recu_de_ligne).
 using LecteurRecu = bool (*)(std::string_view ligne, Recu& recu);

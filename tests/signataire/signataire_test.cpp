@@ -276,9 +276,15 @@ class Comptes {
                 "id drive-essai-caisse >/dev/null") == 0;
   }
   ~Comptes() {
+    // Tried again: another program may hold the account files' lock a
+    // moment (the tools then fail with status 10).
     const int fait = std::system(
+        "for essai in 1 2 3 4 5 6 7 8 9 10; do "
         "userdel drive-essai-sign 2>/dev/null; userdel drive-essai-caisse 2>/dev/null; "
-        "groupdel drive-essai-caisses 2>/dev/null");
+        "groupdel drive-essai-caisses 2>/dev/null; "
+        "getent group drive-essai-caisses >/dev/null || getent passwd drive-essai-sign "
+        ">/dev/null || getent passwd drive-essai-caisse >/dev/null || exit 0; sleep 0.2; "
+        "done; exit 1");
     EXPECT_EQ(fait, 0);
   }
   Comptes(const Comptes&) = delete;

@@ -34,6 +34,7 @@ constexpr std::time_t QUAND = 1797944709;
 // Every storage the program has. Another one is one more line here.
 const GenreDeStockage GENRES[] = {
     {"Fichiers", essai::magasin_fichiers},
+    {"Memoire", essai::magasin_memoire},
 #ifdef DRIVE_AVEC_BASE
     {"Base", essai::magasin_base},
 #endif

@@ -2,10 +2,12 @@
 #include "conformance/magasins.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include <gtest/gtest.h>
 
+#include "app/disque/memoire.h"
 #include "app/stockage/texte/stockage_texte.h"
 #include "support/dossier.h"
 #include "support/transcript.h"
@@ -68,6 +70,37 @@ class MagasinFichiers final : public Magasin {
   DossierDonnees d_;
 };
 
+// The same files on a disk in memory: set up and replaced through that disk,
+// every call of the storages made to it. The empty working directory
+// around it catches a call that would still go to the system's disk.
+class MagasinMemoire final : public Magasin {
+ public:
+  ~MagasinMemoire() override {
+    EXPECT_TRUE(std::filesystem::is_empty(vide_.racine() / "donnee"))
+        << "a storage wrote to the system's disk";
+  }
+  bool tenuesPerdables() const override { return false; }
+  void installer(const DonneesBoutique& donnees) override {
+    disque_.poser("donnee/articles.txt", donnees.articles);
+    disque_.poser("donnee/client.txt", donnees.clients);
+    if (!donnees.motDePasse.empty()) disque_.poser("donnee/mdp.txt", donnees.motDePasse);
+  }
+  std::unique_ptr<Stockage> ouvrir(Console& console, Horloge& horloge,
+                                   ReglagesJournal reglages) override {
+    return std::make_unique<StockageTexte>(console, horloge, disque_, std::move(reglages));
+  }
+  void remplacerArticles(const std::vector<LigneArticle>& lignes) override {
+    disque_.poser("donnee/articles.txt", texte_articles(lignes));
+  }
+  void remplacerClients(const std::vector<LigneClient>& lignes) override {
+    disque_.poser("donnee/client.txt", texte_clients(lignes));
+  }
+
+ private:
+  DossierDonnees vide_;
+  DisqueMemoire disque_;
+};
+
 #ifdef DRIVE_AVEC_BASE
 class MagasinBase final : public Magasin {
  public:
@@ -118,6 +151,7 @@ class MagasinBase final : public Magasin {
 }  // namespace
 
 std::unique_ptr<Magasin> magasin_fichiers() { return std::make_unique<MagasinFichiers>(); }
+std::unique_ptr<Magasin> magasin_memoire() { return std::make_unique<MagasinMemoire>(); }
 #ifdef DRIVE_AVEC_BASE
 std::unique_ptr<Magasin> magasin_base() { return std::make_unique<MagasinBase>(); }
 #endif

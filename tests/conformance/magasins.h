@@ -55,6 +55,8 @@ void PrintTo(const GenreDeStockage& genre, std::ostream* flux);
 
 // The text files in a temporary working directory.
 std::unique_ptr<Magasin> magasin_fichiers();
+// The same files on a disk in memory, in an empty working directory.
+std::unique_ptr<Magasin> magasin_memoire();
 #ifdef DRIVE_AVEC_BASE
 // A new database on the test program's server, the files imported into it.
 std::unique_ptr<Magasin> magasin_base();

@@ -104,7 +104,9 @@ TEST_P(DisquesTest, RepondComme) {
   std::string gabarit = "donnee/a.tmp-XXXXXX";
   const int tmp = disque.creerTemporaire(gabarit.data(), O_CLOEXEC);
   ASSERT_GE(tmp, 0);
-  EXPECT_EQ(gabarit.find('X'), std::string::npos);
+  // The name is filled in (its random letters may hold an X of their own).
+  EXPECT_NE(gabarit, "donnee/a.tmp-XXXXXX");
+  EXPECT_EQ(gabarit.size(), std::string("donnee/a.tmp-XXXXXX").size());
   EXPECT_EQ(disque.ecrire(tmp, "neuf", 4), 4);
   EXPECT_EQ(disque.fermer(tmp), 0);
   EXPECT_EQ(disque.renommer(gabarit.c_str(), "donnee/a"), 0);

@@ -6,6 +6,7 @@
 // the kill-based tests start the program at every step.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -146,12 +148,11 @@ Appels compterAppels(const std::function<void(DisqueMemoire&)>& preparer,
 
 // Whether a full disk can make that call fail: those that may allocate.
 bool peutManquerDePlace(const std::string& appel) {
-  for (const char* nom :
-       {"ouvrir", "creerTemporaire", "ecrire", "ecrireA", "synchroniser", "synchroniserDonnees",
-        "tronquer", "renommer", "lier", "creerDossier", "ecrireAttribut", "fermer"}) {
-    if (appel == nom) return true;
-  }
-  return false;
+  constexpr std::array<std::string_view, 12> NOMS = {
+      "ouvrir",       "creerTemporaire",     "ecrire",         "ecrireA",
+      "synchroniser", "synchroniserDonnees", "tronquer",       "renommer",
+      "lier",         "creerDossier",        "ecrireAttribut", "fermer"};
+  return std::ranges::any_of(NOMS, [&](std::string_view nom) { return appel == nom; });
 }
 
 // What a session that met a failure printed differs from a run without.

@@ -42,7 +42,7 @@ TEST(LectureInverse, ToutesLesLignesDeLaDerniereALaPremiere) {
   // beyond LIGNE_MAX, then an unfinished one.
   std::vector<std::string> lignes;
   for (std::size_t n : {0u, 1u, 200u, 65535u, 65536u, 65537u, 3u, 131072u, 7u}) {
-    lignes.push_back(std::string(n, static_cast<char>('a' + lignes.size())));
+    lignes.emplace_back(n, static_cast<char>('a' + lignes.size()));
   }
   std::string texte;
   for (const std::string& l : lignes) texte += l + "\n";
@@ -53,7 +53,7 @@ TEST(LectureInverse, ToutesLesLignesDeLaDerniereALaPremiere) {
   Releve r;
   ASSERT_TRUE(stockage.lireJournalALEnvers(TypeJournal::Ventes, r).ok());
   std::vector<std::string> attendues = {"x", "<trop longue>"};
-  for (auto l = lignes.rbegin(); l != lignes.rend(); ++l) attendues.push_back(*l);
+  attendues.insert(attendues.end(), lignes.rbegin(), lignes.rend());
   EXPECT_EQ(r.lignes, attendues);
 
   Releve deux(2);

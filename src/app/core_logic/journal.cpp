@@ -888,8 +888,8 @@ namespace {
 // False when a digest cannot be made.
 bool ecrire_clotures_dues(SignatureAjout& signature, std::string_view jourDernier,
                           std::time_t quand, const std::function<bool()>& relire,
-                          VerificationJournal& verification, int& sequence,
-                          std::string& precedente, AjoutJournal& ajout, bool& nonSignees) {
+                          VerificationJournal& verification, int& sequence, std::string& precedente,
+                          AjoutJournal& ajout, bool& nonSignees) {
   nonSignees = false;
   const std::string jour = date_iso(quand).substr(0, 10);
   if (jourDernier >= jour) return true;
@@ -996,9 +996,9 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
     return false;
   }
   bool cloturesNonSignees = false;
-  if (aDernier && !ecrire_clotures_dues(signature, jourDernier, quand, relire_une_fois,
-                                        verification, sequence, precedente, ajout,
-                                        cloturesNonSignees)) {
+  if (aDernier &&
+      !ecrire_clotures_dues(signature, jourDernier, quand, relire_une_fois, verification, sequence,
+                            precedente, ajout, cloturesNonSignees)) {
     return false;
   }
   if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne, empreinte,

@@ -137,8 +137,8 @@ void SignatureAjout::dire(NonSigne quoi, AjoutJournal& ajout) {
       service ? "Le service de signature (DRIVE_SIGNATAIRE) n'a pas signé (" + raison_ + ")"
               : std::string("La clé de signature (DRIVE_CLE) n'a pas pu être lue");
   texte += quoi == NonSigne::Vente      ? " : la vente est enregistrée sans signature."
-            : quoi == NonSigne::Clotures ? " : les clôtures sont enregistrées sans signature."
-                                         : " : les clôtures et la vente sont enregistrées sans "
-                                           "signature.";
+           : quoi == NonSigne::Clotures ? " : les clôtures sont enregistrées sans signature."
+                                        : " : les clôtures et la vente sont enregistrées sans "
+                                          "signature.";
   console_.ecrireErreur("\033[31mERREUR : " + texte + "\033[0m\n");
 }

@@ -23,7 +23,9 @@ constexpr std::time_t EN_2099 = 4070952000;  // 2099-01-01 12:00 UTC, later than
 constexpr char VISITE[] = "2\n1\n0\n100\n100\n9\n0\n";
 constexpr char CLE_ILLISIBLE[] =
     "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
-    "attendront la prochaine journée.\033[0m\n";
+    "sont enregistrées sans signature.\033[0m\n"
+    "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : la vente est "
+    "enregistrée sans signature.\033[0m\n";
 
 Issue drive(const essai::DossierDonnees& d, const std::vector<std::string>& arguments,
             const std::string& saisie = "", const std::vector<std::string>& environnement = {}) {
@@ -34,11 +36,11 @@ Issue drive(const essai::DossierDonnees& d, const std::vector<std::string>& argu
                                  .fluxSepares = true});
 }
 
-// A journal whose closures are signed, its key then unset: a new day's
-// first sale is recorded and its closures wait, as they do on the files,
-// rather than follow signed ones unsigned. That sale stays unsigned, an
-// alteration until the key comes back and names it in a SIGNATURE_ABSENTE.
-TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
+// A signed journal, its key then unreadable: a new day's first session
+// closes the day before unsigned, and its sale is unsigned too, as on the
+// files. Once the key is back, a SIGNATURE_ABSENTE names the closures and
+// the sale, and the journal verifies on both.
+TEST(Base, SansLaCleLesCloturesSontEcritesCommeSurLesFichiers) {
   EXIGER_GRAPPE();
   essai::DossierDonnees d;
   d.ecrire("donnee/articles.txt", "\t 1\t  1.50\t 2.00\t 3.25\n");
@@ -59,8 +61,9 @@ TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
   const std::string uri = "--base=" + essai::grappe().nouvelleBase();
   ASSERT_EQ(drive(d, {uri, "--initialiser-base"}).statut, 0);
 
-  const Issue fichiers = drive(d, {}, VISITE);
-  const Issue base = drive(d, {uri}, VISITE);
+  const std::vector<std::string> sansCle = {"DRIVE_CLE=absente.pem"};
+  const Issue fichiers = drive(d, {}, VISITE, sansCle);
+  const Issue base = drive(d, {uri}, VISITE, sansCle);
   EXPECT_EQ(fichiers.erreur, CLE_ILLISIBLE);
   EXPECT_EQ(base.erreur, CLE_ILLISIBLE);
   EXPECT_EQ(base.sortie, fichiers.sortie);
@@ -69,23 +72,22 @@ TEST(Base, SansLaCleLesCloturesAttendentCommeSurLesFichiers) {
       "enregistrement signé, sans SIGNATURE_ABSENTE).\033[0m\n";
   EXPECT_EQ(drive(d, {"-j"}).erreur, nonCouvert);
   EXPECT_EQ(drive(d, {"-j", uri}).erreur, nonCouvert);
-  // The key back: the stretch named, signed, then the sale. The day that
-  // waited for its closure is already behind a sale of a later day, so its
-  // closure stays missing, and the report says so, the same on both.
+  // The key back: the stretch named, signed, then the sale.
   const std::vector<std::string> cle = {"DRIVE_CLE=cle.pem"};
   EXPECT_EQ(drive(d, {}, VISITE, cle).erreur, "");
   EXPECT_EQ(drive(d, {uri}, VISITE, cle).erreur, "");
   const Issue apresFichiers = drive(d, {"-j"});
   const Issue apresBase = drive(d, {"-j", uri});
-  EXPECT_EQ(apresFichiers.statut, 1);
-  EXPECT_EQ(apresBase.statut, 1);
-  EXPECT_NE(apresBase.erreur.find("clôture manquante : CLOTURE_JOUR 2026-01-11"), std::string::npos)
-      << apresBase.erreur;
-  EXPECT_EQ(apresBase.erreur, apresFichiers.erreur);
-  EXPECT_NE(apresBase.sortie.find("Signature absente des enregistrements 4 à 4"), std::string::npos)
-      << apresBase.sortie;
-  EXPECT_NE(apresFichiers.sortie.find("Signature absente des enregistrements 4 à 4"),
-            std::string::npos);
+  EXPECT_EQ(apresFichiers.statut, 0) << apresFichiers.erreur;
+  EXPECT_EQ(apresBase.statut, 0) << apresBase.erreur;
+  EXPECT_EQ(apresBase.erreur, "");
+  EXPECT_EQ(apresFichiers.erreur, "");
+  EXPECT_EQ(apresBase.sortie, apresFichiers.sortie);
+  // The closures of the day that was waiting, and the stretch named.
+  for (const char* attendu : {" 4 ", "Clôture du jour 2026-01-11", " 5 ", "Clôture du mois 2026-01",
+                              " 7 ", "Signature absente des enregistrements 4 à 6"}) {
+    EXPECT_NE(apresBase.sortie.find(attendu), std::string::npos) << attendu << apresBase.sortie;
+  }
 }
 
 // A journal whose last record is later than the clock: the sale takes that

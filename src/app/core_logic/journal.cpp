@@ -581,11 +581,12 @@ Alteration VerificationJournal::lire_signature(Enregistrement& e, const Disposit
     // A SIGNATURE_ABSENTE is only ever written signed.
     if (e.absente) return Alteration::Champ;
     if (partielle_ || !signatureVue_) return Alteration::Aucune;
-    // A closure is never written unsigned after signed records: it waits.
-    if (e.cloture) return Alteration::NonSignee;
     // Sales were written unsigned beside signed closures until every record
-    // was signed: the rule holds from the first signed sale on.
-    if (!toutSigne_) return Alteration::Aucune;
+    // was signed: the rule holds from the first signed sale on, and for a
+    // closure (written unsigned only when the signer failed) from the first
+    // signed closure on. Unsigned records after it join its stretch.
+    if (!e.cloture && !toutSigne_ && trou_.premier == 0) return Alteration::Aucune;
+    if (e.cloture && clotureDuTrou_ == 0) clotureDuTrou_ = e.sequence;
     if (trou_.premier == 0) {
       trou_.premier = e.sequence;
       std::copy(d.empreinte.begin(), d.empreinte.end(), trou_.empreintePremier.begin());
@@ -609,7 +610,13 @@ Alteration VerificationJournal::lire_signature(Enregistrement& e, const Disposit
       return Alteration::AbsenceFausse;
     }
     trou_ = {};
+    clotureDuTrou_ = 0;
     ++trous_;
+  } else if (clotureDuTrou_ > 0) {
+    // A signed record right after an unsigned closure, with no
+    // SIGNATURE_ABSENTE between: its signature was taken off.
+    fautif_ = clotureDuTrou_;
+    return Alteration::NonSignee;
   } else if (trou_.premier > 0) {
     fautif_ = trou_.premier;
     return Alteration::NonCouvert;
@@ -874,20 +881,20 @@ namespace {
 // record's day is `jourDernier`: those of the earlier days, months and years
 // not closed yet, from the whole journal read again through `relire` (none
 // when it does not verify: its report says why), chained from `sequence`
-// and `precedente`, which move past them. After signed records a closure is
-// signed or waits, to be written signed at a later day's first sale:
-// unsigned it would be an alteration (said in red when `dire`). False when
-// a digest cannot be made.
-bool ecrire_clotures_dues(SignatureAjout& signature, bool signeurDonne,
-                          std::string_view jourDernier, std::time_t quand,
-                          const std::function<bool()>& relire,
-                          const VerificationJournal& verification, bool dire, int& sequence,
-                          std::string& precedente, AjoutJournal& ajout) {
+// and `precedente`, which move past them. Each is signed when it can be,
+// else written unsigned like a sale (`nonSignees` then true), for the next
+// append that can sign to name in a SIGNATURE_ABSENTE: a closure that
+// waited would leave its day unclosed once a later day's sale is written.
+// False when a digest cannot be made.
+bool ecrire_clotures_dues(SignatureAjout& signature, std::string_view jourDernier,
+                          std::time_t quand, const std::function<bool()>& relire,
+                          const VerificationJournal& verification, int& sequence,
+                          std::string& precedente, AjoutJournal& ajout, bool& nonSignees) {
+  nonSignees = false;
   const std::string jour = date_iso(quand).substr(0, 10);
   if (jourDernier >= jour) return true;
   const std::vector<Cloture> dues =
       relire() ? verification.cloturesDues(jour) : std::vector<Cloture>{};
-  const bool signees = signeurDonne || verification.signe();
   CalculEmpreinte calcul;
   std::string ligne;
   Empreinte empreinte{};
@@ -896,10 +903,7 @@ bool ecrire_clotures_dues(SignatureAjout& signature, bool signeurDonne,
                           empreinte)) {
       return false;
     }
-    if (!signature.signer(ligne, empreinte) && signees) {
-      if (dire) signature.dire(true, ajout);
-      break;
-    }
+    if (!signature.signer(ligne, empreinte)) nonSignees = true;
     ++sequence;
     ajout.lignes += ligne;
     ++ajout.nombre;
@@ -982,9 +986,10 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
                            ajout)) {
     return false;
   }
+  bool cloturesNonSignees = false;
   if (aDernier &&
-      !ecrire_clotures_dues(signature, signeur != nullptr, jourDernier, quand, relire_une_fois,
-                            verification, true, sequence, precedente, ajout)) {
+      !ecrire_clotures_dues(signature, jourDernier, quand, relire_une_fois, verification, sequence,
+                            precedente, ajout, cloturesNonSignees)) {
     return false;
   }
   if (!formater_enregistrement(calcul, sequence, quand, vente, panier, precedente, ligne, empreinte,
@@ -992,7 +997,11 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
     return false;
   }
   // Never a sale refused for its signature: unsigned, a later append names it.
-  if (!signature.signer(ligne, empreinte) && signeur != nullptr) signature.dire(false, ajout);
+  if (!signature.signer(ligne, empreinte) && signeur != nullptr) {
+    signature.dire(cloturesNonSignees ? SignatureAjout::NonSigne::CloturesEtVente
+                                      : SignatureAjout::NonSigne::Vente,
+                   ajout);
+  }
   ajout.lignes += ligne;
   ++ajout.nombre;
   return true;
@@ -1027,8 +1036,13 @@ bool preparer_clotures(Console& console, std::string_view derniere, std::time_t 
                            precedente, ajout)) {
     return false;
   }
-  return ecrire_clotures_dues(signature, signeur != nullptr, jourDernier, maintenant,
-                              relire_une_fois, verification, false, sequence, precedente, ajout);
+  bool nonSignees = false;
+  if (!ecrire_clotures_dues(signature, jourDernier, maintenant, relire_une_fois, verification,
+                            sequence, precedente, ajout, nonSignees)) {
+    return false;
+  }
+  if (nonSignees && signeur != nullptr) signature.dire(SignatureAjout::NonSigne::Clotures, ajout);
+  return true;
 }
 
 bool relire_journal_fichier(VerificationJournal& verification) {

@@ -331,10 +331,10 @@ class VerificationJournal {
   int cloturesSignees() const { return signees_; }
   // Every record read signed, closures included.
   int enregistrementsSignes() const { return enregistrementsSignes_; }
-  // Whether a record read so far is signed. Every later closure must be;
-  // from the first signed sale on, every later record must be, or be named
-  // by a SIGNATURE_ABSENTE (before it, sales stood unsigned beside signed
-  // closures).
+  // Whether a record read so far is signed. Every later closure must be,
+  // or be named by a SIGNATURE_ABSENTE; from the first signed sale on,
+  // every later record likewise (before it, sales stood unsigned beside
+  // signed closures).
   bool signe() const { return signatureVue_; }
   // The unsigned records since the last signed one, which the next record
   // must name in a SIGNATURE_ABSENTE; false when there are none.
@@ -383,6 +383,7 @@ class VerificationJournal {
   int signees_ = 0;
   int enregistrementsSignes_ = 0;
   TrouSignature trou_;
+  int clotureDuTrou_ = 0;  // the first closure in trou_, 0 for none
   int trous_ = 0;
   int fautif_ = 0;
   long long garderApres_ = 0;
@@ -441,8 +442,8 @@ struct AjoutJournal {
 // unsigned); one it cannot sign is written unsigned (said in red), never
 // refused, and the next append that can sign first writes the
 // SIGNATURE_ABSENTE of that stretch (signature_absente.h). Closures owed
-// when no signature can be had, after signed records, stay owed (said in
-// red): a closure is never unsigned. False, errno EINVAL, when `derniere`
+// are written likewise, unsigned when no signature can be had, and named
+// in that stretch. False, errno EINVAL, when `derniere`
 // is no record to chain to or no sequence is left; false when a digest
 // cannot be made.
 bool preparer_ajout(Console& console, std::string_view derniere, std::time_t maintenant,
@@ -453,9 +454,9 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
 // The closures owed alone, by preparer_ajout's rule, for a session's start:
 // the first session of a day closes the days before it without waiting for
 // a sale. Nothing when none is owed, when the clock is put back or outside
-// years 1970-9999 (the next sale, dated by the last record, says so), or
-// when no signature can be had (the next sale says that in red). False as
-// preparer_ajout.
+// years 1970-9999 (the next sale, dated by the last record, says so).
+// Unsigned when no signature can be had (said in red), as preparer_ajout.
+// False as preparer_ajout.
 bool preparer_clotures(Console& console, std::string_view derniere, std::time_t maintenant,
                        Signeur* signeur, const RelireJournal& relire, AjoutJournal& ajout);
 

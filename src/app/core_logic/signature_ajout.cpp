@@ -123,18 +123,22 @@ bool SignatureAjout::signer(std::string& ligne, const Empreinte& empreinte) {
   return false;
 }
 
-void SignatureAjout::dire(bool clotures, AjoutJournal& ajout) {
+void SignatureAjout::dire(NonSigne quoi, AjoutJournal& ajout) {
   if (dit_) return;
   dit_ = true;
   const bool service = signeur_ != nullptr && signeur_->gardeUneTete();
   ajout.evenements.push_back({TypeEvenement::CleIllisible,
                               service ? "DRIVE_SIGNATAIRE" : "DRIVE_CLE",
-                              clotures ? "clôtures du journal" : "vente du journal",
+                              quoi == NonSigne::Vente      ? "vente du journal"
+                              : quoi == NonSigne::Clotures ? "clôtures du journal"
+                                                           : "clôtures et vente du journal",
                               raison_.empty() ? std::strerror(EINVAL) : raison_});
   std::string texte =
       service ? "Le service de signature (DRIVE_SIGNATAIRE) n'a pas signé (" + raison_ + ")"
               : std::string("La clé de signature (DRIVE_CLE) n'a pas pu être lue");
-  texte += clotures ? " : les clôtures attendront la prochaine journée."
-                    : " : la vente est enregistrée sans signature.";
+  texte += quoi == NonSigne::Vente      ? " : la vente est enregistrée sans signature."
+           : quoi == NonSigne::Clotures ? " : les clôtures sont enregistrées sans signature."
+                                        : " : les clôtures et la vente sont enregistrées sans "
+                                          "signature.";
   console_.ecrireErreur("\033[31mERREUR : " + texte + "\033[0m\n");
 }

@@ -39,10 +39,11 @@ class SignatureAjout {
   // Signs the record `ligne` (newline included) whose digest is `empreinte`;
   // false when it could not, and from then on for the rest of the append.
   bool signer(std::string& ligne, const Empreinte& empreinte);
-  // Says in red, once, why records went unsigned: `clotures` when the
-  // closures owed wait, else the sale recorded without its signature.
-  // Logged too, in `ajout`'s events, as a key error.
-  void dire(bool clotures, AjoutJournal& ajout);
+  // What went unsigned, for dire.
+  enum class NonSigne { Vente, Clotures, CloturesEtVente };
+  // Says in red, once, why records went unsigned and which. Logged too, in
+  // `ajout`'s events, as a key error.
+  void dire(NonSigne quoi, AjoutJournal& ajout);
 
  private:
   void echouer();

@@ -463,6 +463,11 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
           ++clotures;
           derniereCloture = e.sequence;
           derniereSignee = !e.signature.empty();
+        } else if (e.absente && e.trou.premier <= derniereCloture &&
+                   derniereCloture <= e.trou.dernier) {
+          // Written unsigned while the key was out: the signed
+          // SIGNATURE_ABSENTE (checked against the chain) vouches for it.
+          derniereSignee = true;
         }
         if (service && e.sequence == teteService.sequence) copier(e.empreinte, empreinteATete);
         if (apercu) {
@@ -574,8 +579,9 @@ int commande_journal(Console& console, Stockage& stockage, const OptionsJournal&
       return presenter(1, texte, {});
     }
   }
-  // A journal said to be signed by that key: its last closure must be, or
-  // the closures were made again by someone without the key.
+  // A journal said to be signed by that key: its last closure must be (or
+  // be named by a signed SIGNATURE_ABSENTE), or the closures were made
+  // again by someone without the key.
   if (!options.empreinteCle.empty() && derniereCloture > 0 && !derniereSignee) {
     const std::string texte = "Journal altéré à l'enregistrement " +
                               std::to_string(derniereCloture) +

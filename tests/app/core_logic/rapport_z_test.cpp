@@ -258,10 +258,22 @@ TEST(CollecteRapportJour, UneJourneeSansCloture) {
   essai::ConsoleMemoire cm("");
   vendre(cm.console, JOUR_18, TypeVente::Paiement, {{1, 1, 3.25f, 550}});
   vendre(cm.console, JOUR_18 + 2 * JOUR, TypeVente::Paiement, {{1, 1, 3.25f, 550}});
-  // A key named but unreadable leaves the 20th's closure owed on the 21st.
-  essai::ConsoleMemoire silencieuse("");
-  vendre(silencieuse.console, JOUR_18 + 3 * JOUR, TypeVente::Paiement, {{1, 1, 3.25f, 550}}, 0, 0,
-         {.cle = "absente.pem"});
+  // A sale of the 20th moved to the 21st, the chain made again: the 20th's
+  // closure is owed on the 21st (as a journal rewritten by hand would leave it).
+  vendre(cm.console, JOUR_18 + 2 * JOUR + 3600, TypeVente::Paiement, {{1, 1, 3.25f, 550}});
+  {
+    std::vector<std::string> lignes;
+    std::istringstream texte(d.lire("donnee/journal.txt"));
+    for (std::string ligne; std::getline(texte, ligne);) lignes.push_back(ligne);
+    std::string& derniere = lignes.back();
+    const std::size_t date = derniere.find('\t') + 1;
+    ASSERT_EQ(derniere.substr(date, 10), "2026-12-20");
+    derniere.replace(date, 10, "2026-12-21");
+    essai::rechainer(lignes);
+    std::string journal;
+    for (const std::string& ligne : lignes) journal += ligne + "\n";
+    d.ecrire("donnee/journal.txt", journal);
+  }
   using Absence = CollecteRapportJour::Absence;
   struct Cas {
     std::string jour;

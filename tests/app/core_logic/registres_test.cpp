@@ -265,9 +265,10 @@ TEST(Clotures, SignaturesEtAncres) {
   EXPECT_NE(r.journal.sortie.find("Grand total perpétuel : 18.00 euros\n"), std::string::npos);
 }
 
-// A signed journal whose key cannot be read at a new day: the sale is
-// recorded, its closures wait for the key rather than break the signatures.
-TEST(Clotures, SansLaCleEllesAttendent) {
+// A signed journal whose key cannot be read at a new day: the closures owed
+// and the sale are recorded unsigned, and the SIGNATURE_ABSENTE written when
+// the key comes back names them all, so the journal verifies.
+TEST(Clotures, SansLaCleEllesSontEcritesNonSignees) {
   essai::FuseauParis fuseau;
   DossierDonnees d;
   {
@@ -277,24 +278,43 @@ TEST(Clotures, SansLaCleEllesAttendent) {
   reglagesEssai.cle = "cle.pem";
   vendre(paiement(1, 10.0f), J30);
   vendre(paiement(1, 20.0f), J31);
-  reglagesEssai.cle.clear();
+  reglagesEssai.cle = "absente.pem";
   vendre(paiement(1, 5.0f), J2,
          e("\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
-           "attendront la prochaine journée.\033[0m\n"));
+           "et la vente sont enregistrées sans signature.\033[0m\n"));
+  reglagesEssai.cle.clear();
+  {
+    // Until the key is back, the unsigned stretch is the report's fault.
+    const Rapport r = rapport();
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_EQ(r.journal.erreur,
+              "\033[31mERREUR : Journal altéré à l'enregistrement 4 (enregistrement non signé "
+              "après un enregistrement signé, sans SIGNATURE_ABSENTE).\033[0m\n");
+  }
+  // The key back the same day: the stretch named, the sale signed. The last
+  // closure, unsigned but named, passes the key's fingerprint.
+  CleVerification cle;
+  ASSERT_TRUE(cle.charger("donnee/journal.pub"));
+  reglagesEssai.cle = "cle.pem";
+  vendre(paiement(1, 2.0f), J2 + 3600);
+  reglagesEssai.cle.clear();
+  {
+    const Rapport r = rapport({.empreinteCle = cle.empreinte()});
+    EXPECT_EQ(r.statut, 0) << r.journal.erreur;
+  }
   reglagesEssai.cle = "cle.pem";
   vendre(paiement(1, 1.0f), F1);
   reglagesEssai.cle.clear();
   const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
   Champs genres;
   for (const auto& l : lignes) genres.push_back(l[2] + (essai::signee(l) ? "+" : ""));
-  // Every record signed but the sale made without the key, which the
-  // SIGNATURE_ABSENTE written when the key came back names.
-  EXPECT_EQ(genres, (Champs{"PAIEMENT+", "CLOTURE_JOUR+", "PAIEMENT+", "PAIEMENT",
-                            "SIGNATURE_ABSENTE+", "CLOTURE_JOUR+", "CLOTURE_JOUR+", "CLOTURE_MOIS+",
-                            "CLOTURE_MOIS+", "CLOTURE_ANNEE+", "PAIEMENT+"}));
-  EXPECT_EQ(Champs(lignes[4].begin() + 3, lignes[4].begin() + 7),
-            (Champs{"4", "4", essai::empreinte(lignes[3]), essai::empreinte(lignes[3])}));
+  EXPECT_EQ(genres, (Champs{"PAIEMENT+", "CLOTURE_JOUR+", "PAIEMENT+", "CLOTURE_JOUR",
+                            "CLOTURE_MOIS", "CLOTURE_ANNEE", "PAIEMENT", "SIGNATURE_ABSENTE+",
+                            "PAIEMENT+", "CLOTURE_JOUR+", "CLOTURE_MOIS+", "PAIEMENT+"}));
+  EXPECT_EQ(Champs(lignes[7].begin() + 3, lignes[7].begin() + 7),
+            (Champs{"4", "7", essai::empreinte(lignes[3]), essai::empreinte(lignes[6])}));
   EXPECT_EQ(rapport().statut, 0);
+  EXPECT_EQ(rapport({.empreinteCle = cle.empreinte()}).statut, 0);
 }
 
 // A sale whose pot save was given up counts its revenue only; a REPRISE that

@@ -27,9 +27,12 @@ constexpr std::time_t LE_1ER_JANVIER = 1798797600;  // 2027-01-01T11:00:00+01:00
 constexpr char ARTICLES[] = "\t 7\t  2.00\t 3.00\t 10.00\n";
 constexpr char CLIENTS[] = "1 0.00 0\n2 12.50 0\n";
 constexpr char ACHAT[] = "2\n1\n0\n100\n100\n3\n7\n1\n9\n0\n";
-constexpr char CLE_ILLISIBLE[] =
+const std::string CLOTURES_NON_SIGNEES =
     "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : les clôtures "
-    "attendront la prochaine journée.\033[0m\n";
+    "sont enregistrées sans signature.\033[0m\n";
+constexpr char VENTE_NON_SIGNEE[] =
+    "\033[31mERREUR : La clé de signature (DRIVE_CLE) n'a pas pu être lue : la vente est "
+    "enregistrée sans signature.\033[0m\n";
 
 essai::Journal session(const std::string& saisie, std::time_t quand, const std::string& cle = {}) {
   essai::ConsoleMemoire cm(saisie);
@@ -155,26 +158,36 @@ TEST(CloturesSession, LaisseALaVenteCeQuElleDit) {
     session(ACHAT, LE_30_DECEMBRE - 86400, "cle.pem");
     session(ACHAT, LE_30_DECEMBRE, "cle.pem");
     const std::string avant = d.lire("donnee/journal.txt");
+    // The day's first session closes the 30th all the same, unsigned, as a
+    // sale would be: a closure that waited would stay missing for ever once
+    // the 31st's sale is written.
     const essai::Journal arret = session("2\n", LE_31_DECEMBRE, "absente.pem");
-    EXPECT_EQ(arret.erreur, essai::FIN_SAISIE);
-    EXPECT_EQ(d.lire("donnee/journal.txt"), avant);
+    EXPECT_EQ(arret.erreur, CLOTURES_NON_SIGNEES + std::string(essai::FIN_SAISIE));
+    const std::string apres = d.lire("donnee/journal.txt");
+    ASSERT_TRUE(apres.starts_with(avant));
+    const auto cloture = essai::champsDuJournal(apres.substr(avant.size()));
+    ASSERT_EQ(cloture.size(), 1U);
+    EXPECT_EQ(cloture[0][2], "CLOTURE_JOUR");
+    EXPECT_EQ(cloture[0][3], "2026-12-30");
+    EXPECT_FALSE(essai::signee(cloture[0]));
     const essai::Journal achat = session(ACHAT, LE_31_DECEMBRE, "absente.pem");
-    EXPECT_EQ(achat.erreur, CLE_ILLISIBLE);
-    // Until it is named, the sale left unsigned is what the report says.
+    EXPECT_EQ(achat.erreur, VENTE_NON_SIGNEE);
+    // Until it is named, the unsigned stretch is what the report says.
     const essai::Rapport r = essai::rapport();
     EXPECT_EQ(r.statut, 1);
     EXPECT_EQ(r.journal.erreur,
               "\033[31mERREUR : Journal altéré à l'enregistrement 4 (enregistrement non signé "
               "après un enregistrement signé, sans SIGNATURE_ABSENTE).\033[0m\n");
-    // The key back, the next day's first session names the unsigned sale,
-    // then closes what waited, signed.
+    // The key back, the next day's first session names the unsigned
+    // closure and sale, then closes the 31st, signed.
     session("2\n", LE_1ER_JANVIER, "cle.pem");
     const auto lignes = essai::champsDuJournal(d.lire("donnee/journal.txt"));
     ASSERT_EQ(lignes.size(), 9U);
-    EXPECT_EQ(lignes[4][2], "SIGNATURE_ABSENTE");
-    EXPECT_EQ(lignes[5][2], "CLOTURE_JOUR");
-    EXPECT_EQ(lignes[5][3], "2026-12-30");
-    EXPECT_TRUE(essai::signee(lignes[5]));
+    EXPECT_EQ(lignes[5][2], "SIGNATURE_ABSENTE");
+    EXPECT_EQ(Champs(lignes[5].begin() + 3, lignes[5].begin() + 5), (Champs{"4", "5"}));
+    EXPECT_EQ(lignes[6][2], "CLOTURE_JOUR");
+    EXPECT_EQ(lignes[6][3], "2026-12-31");
+    for (std::size_t i = 5; i < lignes.size(); ++i) EXPECT_TRUE(essai::signee(lignes[i])) << i;
     EXPECT_EQ(essai::rapport().statut, 0);
   }
 }

@@ -365,11 +365,17 @@ TEST(Signataire, LaCaisseSigneSansLireLaCle) {
   // The journal already has record 1 of the test above in the service's
   // head: the shop's journal starts its own chain, so the head is set to it.
   fs::remove(r / "etat/ventes.tete");
+  // The program copied where the till's account reaches it: the build tree
+  // may lie in a home it cannot enter.
+  const fs::path programme = r / "drive";
+  fs::copy_file(DRIVE_BINAIRE, programme, fs::copy_options::overwrite_existing);
+  fs::permissions(programme, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
   const auto commeCaisse = [&](const std::vector<std::string>& arguments,
                                const std::string& saisie) {
     std::vector<std::string> a = {
-        "--reuid=drive-essai-caisse",           "--regid=nogroup", "--init-groups", "--", "env",
-        "DRIVE_SIGNATAIRE=" + service.socket(), "NO_COLOR=1",      DRIVE_BINAIRE};
+        "--reuid=drive-essai-caisse",           "--regid=nogroup", "--init-groups",   "--", "env",
+        "DRIVE_SIGNATAIRE=" + service.socket(), "NO_COLOR=1",      programme.string()};
     a.insert(a.end(), arguments.begin(), arguments.end());
     return essai::lancerProgramme({.dossier = boutique,
                                    .arguments = a,

@@ -877,6 +877,23 @@ bool enregistrement_sain(std::string_view ligne) {
 
 namespace {
 
+// The whole journal read again at most once an append, into
+// `verification`, through `lire`.
+struct RelectureUnique {
+  explicit RelectureUnique(const RelireJournal& relire)
+      : lire([this, &relire] {
+          if (!relu) sain = relire(verification);
+          relu = true;
+          return sain;
+        }) {}
+  RelectureUnique(const RelectureUnique&) = delete;
+  RelectureUnique& operator=(const RelectureUnique&) = delete;
+  VerificationJournal verification;
+  bool relu = false;
+  bool sain = false;
+  std::function<bool()> lire;
+};
+
 // Appends to `ajout` the closures a record at `quand` owes when the last
 // record's day is `jourDernier`: those of the earlier days, months and years
 // not closed yet, from the whole journal read again through `relire` (none
@@ -972,15 +989,9 @@ bool preparer_ajout(Console& console, std::string_view derniere, std::time_t mai
   CalculEmpreinte calcul;
   std::string ligne;
   Empreinte empreinte{};
-  // The whole journal is read again at most once an append.
-  VerificationJournal verification;
-  bool relu = false;
-  bool sain = false;
-  const std::function<bool()> relire_une_fois = [&] {
-    if (!relu) sain = relire(verification);
-    relu = true;
-    return sain;
-  };
+  RelectureUnique relecture(relire);
+  VerificationJournal& verification = relecture.verification;
+  const std::function<bool()>& relire_une_fois = relecture.lire;
   SignatureAjout signature(console, signeur);
   if (!signature.commencer(derniere, quand, relire_une_fois, verification, sequence, precedente,
                            ajout)) {
@@ -1023,14 +1034,9 @@ bool preparer_clotures(Console& console, std::string_view derniere, std::time_t 
   // by the last record, says so.
   if (!aDernier || !date_acceptee(maintenant) || maintenant < dernier) return true;
   ajout.quand = maintenant;
-  VerificationJournal verification;
-  bool relu = false;
-  bool sain = false;
-  const std::function<bool()> relire_une_fois = [&] {
-    if (!relu) sain = relire(verification);
-    relu = true;
-    return sain;
-  };
+  RelectureUnique relecture(relire);
+  VerificationJournal& verification = relecture.verification;
+  const std::function<bool()>& relire_une_fois = relecture.lire;
   SignatureAjout signature(console, signeur);
   if (!signature.commencer(derniere, maintenant, relire_une_fois, verification, sequence,
                            precedente, ajout)) {
